@@ -13,6 +13,10 @@ CREATE TABLE SISTEMA (
     VER_DATE        DATE,
     VER_CHAR        VARCHAR(10),
     VER_OK          D_BOOL,
+    -- The digest of the files SCRIPT_KELVAMAR and UPDATES_* were last copied from,
+    -- and the transaction that copied them: a later write to them makes it stale.
+    SCRIPTS_DIGEST     VARCHAR(40),
+    SCRIPTS_TRANSACCAO BIGINT,
     CONSTRAINT PK_SISTEMA PRIMARY KEY (ID),
     CONSTRAINT CHK_SISTEMA_UMA_LINHA CHECK (ID = 1)
 );

@@ -2,6 +2,6 @@
 -- newest script in db/updates/system: move it with every new upgrade script
 -- (see db/README.md).
 
-UPDATE SISTEMA SET VER_DATE = '2027-02-13', VER_CHAR = 'C';
+UPDATE SISTEMA SET VER_DATE = '2027-03-09', VER_CHAR = 'A';
 
 COMMIT;

@@ -3,6 +3,7 @@
 #include "SharedInstallation.h"
 
 #include "core/common/engine/SchemaNames.h"
+#include "core/session/engine/DBUpgrade.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryDir>
+#include <functional>
 
 namespace kvtest {
 
@@ -37,23 +40,24 @@ const QString kStripReadySet = QStringLiteral("DELETE FROM TAB_TIPODOC_SERIES;\n
                                               "SET GENERATOR GEN_TAB_TIPODOC_SERIES_ID TO 0;\n"
                                               "SET GENERATOR GEN_TAB_SERIES_ID TO 0;\n");
 
-// What the installation template is made of: the SQL of db/ and the libraries that
-// hold the set-up code, so every test program of one build shares it.
-QString installationKey() {
+// A digest of the SQL files under the folders, with the libraries that hold the set-up
+// code: what a template made from them depends on.
+QString templateKey(const QStringList& folders, const QByteArray& extra) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    const QDir root(QStringLiteral(KV_TEST_DB_DIR));
-    QDirIterator it(root.path(), {QStringLiteral("*.sql")}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext()) files << it.next();
-    files.sort();
-    for (const QString& f : files) {
-        QFile file(f);
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        hash.addData(root.relativeFilePath(f).toUtf8());
-        hash.addData(file.readAll());
+    for (const QString& folder : folders) {
+        const QDir root(folder);
+        QDirIterator it(root.path(), {QStringLiteral("*.sql")}, QDir::Files, QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext()) files << it.next();
+        files.sort();
+        for (const QString& f : files) {
+            QFile file(f);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            hash.addData(root.relativeFilePath(f).toUtf8());
+            hash.addData(file.readAll());
+        }
     }
-    hash.addData(kStripReadySet.toUtf8());
-    hash.addData("sparse templates");
+    hash.addData(extra);
     for (const char* library : {KV_SETUP_LIBRARIES}) {
         const QFileInfo code(QString::fromLocal8Bit(library));
         hash.addData(code.absoluteFilePath().toUtf8());
@@ -70,41 +74,77 @@ void stripReadySet(const QString& companyFile) {
     company.detach();
 }
 
-// The program's first run in a folder of its own. ctest starts a process per test,
-// so the folder is kept on disk between them, keyed by what made it; a process that
-// finds none builds one aside and moves it into place, while the others that need it
-// meanwhile wait for it instead of building their own.
+// A folder of template databases shared by every test program of a build. ctest starts
+// a process per test, so the folder is kept on disk between them, keyed by what made
+// it; a process that finds none builds one aside and moves it into place, while the
+// others that need it meanwhile wait for it instead of building their own. `build`
+// makes the databases in the folder it is given; `last` names the one it makes last.
+QString sharedTemplates(const QString& kind, const QString& key, const QString& last,
+                        const std::function<void(const QString&)>& build) {
+    const QString cache = QDir::tempPath() + QLatin1Char('/') + kind;
+    const QString ready = cache + QLatin1Char('/') + key;
+    const auto isReady = [&] { return QFileInfo(ready + QLatin1Char('/') + last).exists(); };
+    if (isReady()) return ready;
+    QDir().mkpath(cache);
+    QLockFile lock(cache + QLatin1Char('/') + key + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0); // stale only when its process is gone
+    if (!lock.lock()) throw std::runtime_error("cannot lock the test templates");
+    if (isReady()) return ready;
+    // Templates of older builds go, unless another program may still be using one.
+    const QFileInfoList old = QDir(cache).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& d : old)
+        if (d.fileName() != key && d.lastModified().secsTo(QDateTime::currentDateTime()) > 3600)
+            QDir(d.absoluteFilePath()).removeRecursively();
+    QTemporaryDir building(cache + QLatin1Char('/') + key + QStringLiteral(".tmp-XXXXXX"));
+    build(building.path());
+    for (const QFileInfo& f : QDir(building.path()).entryInfoList({QStringLiteral("*.fdb")}, QDir::Files))
+        prepareTemplate(f.absoluteFilePath());
+    if (QDir().rename(building.path(), ready)) building.setAutoRemove(false);
+    if (!isReady()) throw std::runtime_error("cannot keep the test templates");
+    return ready;
+}
+
+// The program's first run in a folder of its own.
 const QString& installationTemplate() {
-    static const QString path = [] {
-        const QString cache = QDir::tempPath() + QStringLiteral("/kvtest-installations");
-        const QString key = installationKey();
-        const QString ready = cache + QLatin1Char('/') + key;
-        const auto isReady = [&] {
-            return QFileInfo(ready + QStringLiteral("/") + kv::kSystemDatabaseName).exists();
-        };
-        if (isReady()) return ready;
-        QDir().mkpath(cache);
-        QLockFile lock(cache + QLatin1Char('/') + key + QStringLiteral(".lock"));
-        lock.setStaleLockTime(0); // stale only when its process is gone
-        if (!lock.lock()) throw std::runtime_error("cannot lock the installation template");
-        if (isReady()) return ready;
-        // Templates of older builds go, unless another program may still be using one.
-        const QFileInfoList old = QDir(cache).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QFileInfo& d : old)
-            if (d.fileName() != key && d.lastModified().secsTo(QDateTime::currentDateTime()) > 3600)
-                QDir(d.absoluteFilePath()).removeRecursively();
-        QTemporaryDir building(cache + QLatin1Char('/') + key + QStringLiteral(".tmp-XXXXXX"));
-        kv::DbLocation loc;
-        loc.folder = building.path();
-        kv::DBSetup(loc, QStringLiteral(KV_TEST_DB_DIR)).Prepare();
-        stripReadySet(kv::companyDatabase(loc, kv::CompanyRow{kv::kFirstCompanyName, {}, 0, {}}).fileName);
-        for (const QFileInfo& f : QDir(loc.folder).entryInfoList({QStringLiteral("*.fdb")}, QDir::Files))
-            prepareTemplate(f.absoluteFilePath());
-        if (QDir().rename(building.path(), ready)) building.setAutoRemove(false);
-        if (!QFileInfo(ready + QStringLiteral("/") + kv::kSystemDatabaseName).exists())
-            throw std::runtime_error("cannot keep the installation template");
-        return ready;
-    }();
+    static const QString path = sharedTemplates(
+        QStringLiteral("kvtest-installations"),
+        templateKey({QStringLiteral(KV_TEST_DB_DIR)}, kStripReadySet.toUtf8() + "sparse templates"),
+        kv::kSystemDatabaseName, [](const QString& folder) {
+            kv::DbLocation loc;
+            loc.folder = folder;
+            kv::DBSetup(loc, QStringLiteral(KV_TEST_DB_DIR)).Prepare();
+            stripReadySet(
+                kv::companyDatabase(loc, kv::CompanyRow{kv::kFirstCompanyName, {}, 0, {}}).fileName);
+        });
+    return path;
+}
+
+const QString kFormerCompanyScripts =
+    QStringLiteral(KV_TEST_DB_DIR "/../tests/masterdata/fixtures/company-2026-12-14_B");
+
+// A company of the former version as its scripts made it, and the same taken through
+// every upgrade script of db/.
+const QString& formerCompanyTemplates() {
+    static const QString path = sharedTemplates(
+        QStringLiteral("kvtest-former-companies"),
+        templateKey({kFormerCompanyScripts, QStringLiteral(KV_TEST_DB_DIR "/updates/company")}, "former"),
+        QStringLiteral("actualizada.fdb"), [](const QString& folder) {
+            const QString made = folder + QStringLiteral("/antiga.fdb");
+            kv::createDatabaseFromScript(localParams(made), kv::readSqlFolder(kFormerCompanyScripts));
+            const QString upgraded = folder + QStringLiteral("/actualizada.fdb.tmp");
+            copyDatabaseFile(made, upgraded);
+            {
+                kv::db::Database db;
+                db.attach(localParams(upgraded));
+                kv::TDBUpgrade up;
+                if (!up.Execute(db, kv::readUpdateFolder(QStringLiteral(KV_TEST_DB_DIR "/updates/company"))))
+                    throw std::runtime_error("the former company does not upgrade: " +
+                                             up.lastError()->message().toStdString());
+                db.detach();
+            }
+            if (!QFile::rename(upgraded, folder + QStringLiteral("/actualizada.fdb")))
+                throw std::runtime_error("cannot keep the upgraded former company");
+        });
     return path;
 }
 
@@ -112,6 +152,12 @@ void copyFromInstallation(const QString& name, const QString& target) {
     copyFileWithHoles(installationTemplate() + QLatin1Char('/') + name, target);
 }
 } // namespace
+
+void formerCompany(const QString& file, bool upgraded) {
+    copyFileWithHoles(formerCompanyTemplates() +
+                          (upgraded ? QStringLiteral("/actualizada.fdb") : QStringLiteral("/antiga.fdb")),
+                      file);
+}
 
 SystemFixture::SystemFixture() : m_folder(m_dir.path()) {
     copyFromInstallation(kv::kGeneralDatabaseName, generalFile());

@@ -37,6 +37,11 @@ private:
     std::unique_ptr<kv::db::Database> m_company;
 };
 
+// A company database of the former version (its scripts among the master data's
+// fixtures) at `file`; `upgraded` takes it through every upgrade script of db/ first.
+// Made once for every test program of a build and copied.
+void formerCompany(const QString& file, bool upgraded = false);
+
 // Writes the settings file of a home folder so that a data module started on
 // `home` uses the installation of `sys`; `extraLines` go after it in the file.
 void writeSettings(const TempDir& home, const SystemFixture& sys, const QString& extraLines = {});

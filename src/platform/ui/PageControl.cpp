@@ -50,7 +50,12 @@ bool TPageControl::isPageVisible(QWidget* page) const {
 void TPageControl::setPageVisible(QWidget* page, bool visible) {
     const int index = indexOf(page);
     if (index < 0) return;
+    // A hidden page is left out of the updates the stack turns off and on at every
+    // change of page: with many windows kept hidden in their tabs that walk grew
+    // with all their widgets.
+    if (visible) page->setUpdatesEnabled(true);
     setTabVisible(index, visible);
+    if (!visible) page->setUpdatesEnabled(false);
     ensureVisibleCurrent();
 }
 

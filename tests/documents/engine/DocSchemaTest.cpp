@@ -156,15 +156,17 @@ TEST(DocSchema, NewAndUpgradedCompaniesHoldTheDocumentObjects) {
     EXPECT_EQ(missingObjects(f.company()), QStringList());
 
     kvtest::TempDir dir;
-    const QString file = dir.file(QStringLiteral("antiga.fdb"));
-    createDatabaseFromScript(kvtest::localParams(file),
-                             readSqlFolder(QStringLiteral(KV_MASTERDATA_FIXTURES "/company-2026-12-14_B")));
+    const QString before = dir.file(QStringLiteral("antiga.fdb"));
+    kvtest::formerCompany(before);
+    {
+        Database former;
+        former.attach(kvtest::localParams(before));
+        ASSERT_FALSE(missingObjects(former).isEmpty());
+    }
+    const QString file = dir.file(QStringLiteral("actualizada.fdb"));
+    kvtest::formerCompany(file, true);
     Database old;
     old.attach(kvtest::localParams(file));
-    ASSERT_FALSE(missingObjects(old).isEmpty());
-    TDBUpgrade up;
-    ASSERT_TRUE(up.Execute(old, readUpdateFolder(kSqlDir + QStringLiteral("/updates/company"))))
-        << up.lastError()->message().toStdString();
     EXPECT_EQ(missingObjects(old), QStringList());
     // The header columns in the same order, whichever way the database was made.
     const QString columns = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "
@@ -614,8 +616,7 @@ TEST(DocSchema, DiscountsTakeTheMostSpecificRowAndPromotionsTheArticlesLatest) {
 TEST(DocSchema, UpgradeKeepsTheComponentsOfACompositeTheRightWayRound) {
     kvtest::TempDir dir;
     const QString file = dir.file(QStringLiteral("antiga.fdb"));
-    createDatabaseFromScript(kvtest::localParams(file),
-                             readSqlFolder(QStringLiteral(KV_MASTERDATA_FIXTURES "/company-2026-12-14_B")));
+    kvtest::formerCompany(file);
     Database db;
     db.attach(kvtest::localParams(file));
     const DBVersion swap{QDate(2026, 12, 28), QStringLiteral("C")};

@@ -187,13 +187,9 @@ TEST(WorksSchemaObjects, NewAndUpgradedCompaniesHoldTheSameObjects) {
 
     kvtest::TempDir dir;
     const QString file = dir.file(QStringLiteral("antiga.fdb"));
-    createDatabaseFromScript(kvtest::localParams(file),
-                             readSqlFolder(QStringLiteral(KV_MASTERDATA_FIXTURES "/company-2026-12-14_B")));
+    kvtest::formerCompany(file, true);
     Database old;
     old.attach(kvtest::localParams(file));
-    TDBUpgrade up;
-    ASSERT_TRUE(up.Execute(old, readUpdateFolder(QStringLiteral(KV_TEST_DB_DIR "/updates/company"))))
-        << up.lastError()->message().toStdString();
     EXPECT_EQ(objects(old), novo);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -372,7 +373,39 @@ int DBSetup::UpgradeSystemDatabase(Database& system) {
     return upgrade.appliedCount();
 }
 
+QString scriptsDigest(const QString& sqlDir) {
+    // Names, sizes and times of change only: hashing the texts costs more than the
+    // comparison it spares. A file written anew has a new time, and a digest that
+    // differs only costs one full comparison.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString& sub :
+         {QStringLiteral("company"), QStringLiteral("updates/general"), QStringLiteral("updates/company")}) {
+        const QFileInfoList files = QDir(sqlDir + QLatin1Char('/') + sub)
+                                        .entryInfoList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        for (const QFileInfo& f : files)
+            hash.addData(QStringLiteral("%1/%2 %3 %4\n")
+                             .arg(sub, f.fileName())
+                             .arg(f.size())
+                             .arg(f.lastModified().toMSecsSinceEpoch())
+                             .toUtf8());
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 bool DBSetup::SyncScripts(Database& system) {
+    // Every start asks this; the texts are compared only when the files are not the
+    // ones the system database last took, or when anything wrote the texts since (an
+    // older program on another computer writes its own, without a digest).
+    const QString digest = scriptsDigest(m_sqlDir);
+    {
+        Transaction tr(system, TransactionOptions::reading());
+        Query q(tr, CoreSql("DBSetup.SelectScriptsDigest"));
+        q.execute();
+        const bool same = q.next() && !q.isNull(0) && q.value(0).toString() == digest;
+        q.close();
+        tr.commit();
+        if (same) return false;
+    }
     const QString schema = companySchemaScript(m_sqlDir);
     const QVector<DBUpdateScript> geral = readUpdateFolder(m_sqlDir + QStringLiteral("/updates/general"));
     const QVector<DBUpdateScript> empresas = readUpdateFolder(m_sqlDir + QStringLiteral("/updates/company"));
@@ -430,7 +463,12 @@ bool DBSetup::SyncScripts(Database& system) {
             changed = true;
         }
     }
-    if (changed) scope.commit();
+    {
+        Query w(tr, CoreSql("DBSetup.UpdateScriptsDigest"));
+        w.setParam(QStringLiteral("H"), digest);
+        w.execute();
+    }
+    scope.commit();
     return changed;
 }
 

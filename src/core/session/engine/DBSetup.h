@@ -78,6 +78,9 @@ QString sqlSourceDir();
 QString readSqlFolder(const QString& folder);
 // The company schema (SCRIPT_KELVAMAR): the files of <sqlDir>/company.
 QString companySchemaScript(const QString& sqlDir);
+// What SyncScripts copies from <sqlDir> into the system database, in one short text:
+// the names, sizes and times of change of its files.
+QString scriptsDigest(const QString& sqlDir);
 // The upgrade scripts of a folder, files named "YYYY-MM-DD_L.sql" (L: capital
 // letters); a first line "-- ESPECIAL" makes the file one statement. A missing
 // folder has none; a badly named file throws DBSchemaError.

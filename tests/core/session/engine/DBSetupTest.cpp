@@ -384,6 +384,36 @@ TEST(DBSetup, NewUpgradeScriptsReachTheSystemDatabaseAndTheCompany) {
     DBSetup setup(f.location(), sql.path());
     EXPECT_TRUE(setup.SyncScripts(f.system()));
     EXPECT_FALSE(setup.SyncScripts(f.system())); // nothing new the second time
+    // A file changed under the same name is copied again.
+    const QString changed =
+        QStringLiteral("-- Observações das séries.\nALTER TABLE TAB_SERIES ADD OBS VARCHAR(100);\n");
+    sql.write(QStringLiteral("updates/company/") + name, changed);
+    EXPECT_TRUE(setup.SyncScripts(f.system()));
+    EXPECT_EQ(scalar(f.system(),
+                     QStringLiteral("SELECT SQL_SCRIPT FROM UPDATES_EMPRESAS WHERE VERSAO_DATA = :D"),
+                     {{QStringLiteral("D"), base.date.addDays(1)}})
+                  .toString(),
+              changed);
+    EXPECT_FALSE(setup.SyncScripts(f.system()));
+    // An older program on another computer writes its own texts, with no digest: the
+    // next start copies them again, the same files or not.
+    const auto stored = [&](const QString& sql, const QVariantMap& params = {}) {
+        return scalar(f.system(), sql, params).toString();
+    };
+    for (const QString& older :
+         {QStringLiteral("UPDATE SISTEMA SET SCRIPT_KELVAMAR = 'antigo';"),
+          QStringLiteral("UPDATE UPDATES_EMPRESAS SET SQL_SCRIPT = 'antigo' WHERE VERSAO_DATA = '%1';")
+              .arg(base.date.addDays(1).toString(Qt::ISODate))}) {
+        SCOPED_TRACE(older.toStdString());
+        kvtest::SystemFixture::exec(f.system(), older);
+        EXPECT_TRUE(setup.SyncScripts(f.system()));
+        EXPECT_EQ(stored(QStringLiteral("SELECT SCRIPT_KELVAMAR FROM SISTEMA")),
+                  companySchemaScript(sql.path()));
+        EXPECT_EQ(stored(QStringLiteral("SELECT SQL_SCRIPT FROM UPDATES_EMPRESAS WHERE VERSAO_DATA = :D"),
+                         {{QStringLiteral("D"), base.date.addDays(1)}}),
+                  changed);
+        EXPECT_FALSE(setup.SyncScripts(f.system()));
+    }
     EXPECT_EQ(scalar(f.system(), QStringLiteral("SELECT ESPECIAL FROM UPDATES_GERAL WHERE VERSAO_DATA = :D"),
                      {{QStringLiteral("D"), base.date.addDays(1)}})
                   .toInt(),

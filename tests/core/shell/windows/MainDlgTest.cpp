@@ -219,6 +219,7 @@ TEST_F(MainFormFixture, ACommandOpenedTwiceGivesOneWindowAndOneTab) {
     EXPECT_TRUE(tabs->isPageVisible(page));
     EXPECT_EQ(tabs->currentWidget(), page);
     EXPECT_FALSE(form->isHidden());
+    EXPECT_TRUE(form->updatesEnabled()); // painted again, though left out while hidden
 
     // The window's own close hides the tab too; its own show brings it back.
     form->close();
@@ -226,6 +227,7 @@ TEST_F(MainFormFixture, ACommandOpenedTwiceGivesOneWindowAndOneTab) {
     form->show();
     EXPECT_TRUE(tabs->isPageVisible(page));
     EXPECT_EQ(tabs->currentWidget(), page);
+    EXPECT_TRUE(form->updatesEnabled());
 
     // The home tab never closes, wherever it is dragged.
     tabs->tabBar()->moveTab(tabs->indexOf(tabs->homePage()), 1);

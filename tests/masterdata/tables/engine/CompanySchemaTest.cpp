@@ -202,8 +202,7 @@ TEST(CompanySchema, CompanyOfTheFormerVersionIsUpgradedToTheSameSchema) {
     SystemFixture f;
     kvtest::TempDir dir;
     const QString file = dir.file(QStringLiteral("antiga.fdb"));
-    createDatabaseFromScript(kvtest::localParams(file),
-                             readSqlFolder(QStringLiteral(KV_MASTERDATA_FIXTURES "/company-2026-12-14_B")));
+    kvtest::formerCompany(file);
     Database old;
     old.attach(kvtest::localParams(file));
     SystemFixture::exec(old, QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID) VALUES ('A');"));

@@ -19,9 +19,7 @@ const QString kSqlDir = QStringLiteral(KV_TEST_DB_DIR);
 TEST(CabecalhosRodapesUpgrade, TheSixTextsOfAnOlderCompanyAreKept) {
     kvtest::TempDir dir;
     const QString file = dir.file(QStringLiteral("antiga.fdb"));
-    createDatabaseFromScript(
-        kvtest::localParams(file),
-        readSqlFolder(kSqlDir + QStringLiteral("/../tests/masterdata/fixtures/company-2026-12-14_B")));
+    kvtest::formerCompany(file);
     db::Database old;
     old.attach(kvtest::localParams(file));
     const QStringList colunas = {QStringLiteral("DOC_CABECALHO1"), QStringLiteral("DOC_RODAPE1"),
