@@ -21,6 +21,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QMenu>
 #include <QPieSeries>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -421,10 +422,13 @@ TEST_F(GraficosPivotsFacturacaoTest, ThePivotByLineReadsTheFieldsItUsesAndMoreAs
         EXPECT_NEAR(*marco, somaLinhas("TOTAL_BASE", dentro + QStringLiteral(" AND D.MES = 3")), 0.005);
     };
     EXPECT_NEAR(somaLinhas("TOTAL_BASE"), 150.0, 0.005);
+    casa.resize(1000, 500);
+    casa.show();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.accao);
         auto w = pivotPorLinha(casa);
         ASSERT_TRUE(w) << shown();
+        w->resize(casa.size());
         TPivotEngine& m = w->Motor();
         // Read once, with its rows, columns and data; a filter field's date comes with the month.
         EXPECT_EQ(m.Leituras(), 1);
@@ -442,6 +446,11 @@ TEST_F(GraficosPivotsFacturacaoTest, ThePivotByLineReadsTheFieldsItUsesAndMoreAs
         ASSERT_TRUE(v);
         EXPECT_NEAR(*v, c.esperado, 0.005);
         figurasIguaisAoSql(m, c.fora);
+        // The strip made again on a shown window: its field buttons scroll, none squeezed.
+        QCoreApplication::processEvents();
+        for (const QToolButton* b : w->BarraCampos->findChildren<QToolButton*>())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+        if (&c == casos) shot(w.get(), QStringLiteral("pivot-linhas-por-familia.png"));
     }
 }
 

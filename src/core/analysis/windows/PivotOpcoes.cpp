@@ -148,6 +148,10 @@ void TPivotOpcoes::Refazer() {
     if (m_elementos.value(2))
         for (int i : m_motor.CamposEm(TArea::Linha)) botao(i);
     static_cast<QHBoxLayout*>(l)->addStretch(1);
+    // The strip as wide as its new buttons: many fields scroll rather than squeeze.
+    l->activate();
+    BarraCampos->resize(std::max(viewport()->width(), BarraCampos->minimumSizeHint().width()),
+                        BarraCampos->sizeHint().height());
     updateGeometry();
 }
 
