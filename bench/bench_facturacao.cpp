@@ -3,7 +3,8 @@
 // through the window's data set, plain and with a filter-row condition on the family's
 // name, each against the raw SELECT FIRST 100 of the lines joined to their documents in
 // the same order and condition; and the pivot by line read and pivoted year by month
-// against the database's GROUP BY of the same select, with the memory the pivot took.
+// against the database's GROUP BY of the same select (the fastest of two runs each), with
+// the memory the pivot took.
 // KV_BENCH_LINHAS sets another number of lines (ten per invoice); KV_BENCH_PLANO=1 prints
 // the server's plan of each first page's statement.
 
@@ -104,7 +105,7 @@ Empresa& empresa() {
     return *g_empresa;
 }
 
-double g_pivot = 0, g_groupBy = 0, g_memoria = 0;
+double g_memoria = 0;
 
 // The fastest run by the clock and by the processor time of this thread (the embedded
 // server works in the caller's thread): on a loaded machine the waits for a processor
@@ -112,7 +113,7 @@ double g_pivot = 0, g_groupBy = 0, g_memoria = 0;
 struct Melhor {
     double relogio = 0, cpu = 0;
 };
-Melhor g_pagina, g_filtrada, g_raw, g_rawFiltrada;
+Melhor g_pagina, g_filtrada, g_raw, g_rawFiltrada, g_pivot, g_groupBy;
 
 double CpuDaThread() {
     timespec t{};
@@ -202,15 +203,15 @@ double Residente() {
 void BM_PivotPorArtigos(benchmark::State& state) {
     Empresa& e = empresa();
     const QString select = AnalysesSql("ANALISE_FACTSTK_CLI");
-    g_pivot = kvbench::meanSeconds(state, [&] {
+    const TAnaliseMembro membro = PivotFacturacao(TTipoFacturacao::Facturas, TVistaFacturacao::Artigos, true);
+    g_pivot = Fastest(state, [&] {
         const double antes = Residente();
-        TPivotEngine motor(
-            PivotFacturacao(TTipoFacturacao::Facturas, TVistaFacturacao::Artigos, true).camposPivot);
+        TPivotEngine motor(membro.camposPivot);
         // As the pivot window reads: the member's select as its data set, only the
-        // fields' columns fetched.
+        // columns of the fields it uses as it opens fetched.
         kv::FibDataSet ds(e.dm.WorkDatabase());
         ds.setSelectSql(select);
-        motor.LerColunas(ds);
+        motor.LerColunas(ds, membro.soColunasVistas);
         motor.Pivotar();
         g_memoria = std::max(g_memoria, Residente() - antes);
         benchmark::DoNotOptimize(motor.ItensColunas().size());
@@ -222,7 +223,7 @@ void BM_GroupByNaBase(benchmark::State& state) {
     Empresa& e = empresa();
     QString select = AnalysesSql("ANALISE_FACTSTK_CLI");
     select.truncate(select.lastIndexOf(QLatin1String("ORDER BY")));
-    g_groupBy = kvbench::meanSeconds(state, [&] {
+    g_groupBy = Fastest(state, [&] {
         const int n = e.raw(QStringLiteral("SELECT EXTRACT(YEAR FROM V.DATA), EXTRACT(MONTH FROM V.DATA), "
                                            "SUM(V.TOTAL_BASE) FROM (%1) V GROUP BY 1, 2")
                                 .arg(select));
@@ -243,10 +244,11 @@ int main(int argc, char** argv) {
     std::printf("Sales by line over %d lines (fastest runs compared, by thread CPU time; by the clock in "
                 "brackets): first page %.2fx the raw select of 100 rows (%.2fx), with the family condition "
                 "%.2fx (%.2fx) (goal 2); the pivot year by month read and pivoted %.0f ms, %.2fx the "
-                "database's GROUP BY (goal 2), peak memory %.1f MB\n",
+                "database's GROUP BY (%.2fx) (goal 2), peak memory %.1f MB\n",
                 Linhas(), ratio(g_pagina.cpu, g_raw.cpu), ratio(g_pagina.relogio, g_raw.relogio),
                 ratio(g_filtrada.cpu, g_rawFiltrada.cpu), ratio(g_filtrada.relogio, g_rawFiltrada.relogio),
-                g_pivot * 1e3, ratio(g_pivot, g_groupBy), g_memoria / 1e6);
+                g_pivot.cpu * 1e3, ratio(g_pivot.cpu, g_groupBy.cpu),
+                ratio(g_pivot.relogio, g_groupBy.relogio), g_memoria / 1e6);
     if (g_empresa) g_empresa->lista.reset();
     g_empresa.reset();
     benchmark::Shutdown();

@@ -4,10 +4,12 @@
 // through their format, month names, averaged ages and totals equal to plain SQL.
 #include "CompanyUserFixture.h"
 
+#include "analyses/billing/engine/GraficosPivotsFacturacao.h"
 #include "analyses/windows/AnalysesWindows.h"
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
 #include "core/analysis/windows/AnalisePivotBaseForm.h"
 #include "core/analysis/windows/FiltroAnalise.h"
+#include "core/analysis/windows/PivotOpcoes.h"
 #include "core/common/engine/SavedFilters.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
@@ -16,9 +18,11 @@
 
 #include <QAbstractBarSeries>
 #include <QFile>
-#include <QMenu>
 #include <QGraphicsSimpleTextItem>
+#include <QMenu>
 #include <QPieSeries>
+#include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -60,6 +64,22 @@ struct GraficosPivotsFacturacaoTest : CompanyUserFixture {
                                          QStringLiteral("EnsureHosted%1Form").arg(QLatin1String(comando))));
     }
     double sql(const QString& texto) { return workValue(texto).toDouble(); }
+    // A column of the sales lines summed, signed by their document, under a condition.
+    double somaLinhas(const char* coluna, const QString& condicao = {}) {
+        return sql(QStringLiteral("SELECT COALESCE(SUM(L.%1 * D.VALOR_DELTA), 0) FROM DOCUMENTOS_LINHAS L "
+                                  "JOIN DOCUMENTOS D ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND "
+                                  "D.ANO = L.ANO AND D.NUMERO = L.NUMERO) JOIN TAB_TIPODOC T ON (T.CODIGO = "
+                                  "D.TIPO_DOC) LEFT JOIN ARTIGOS A ON (A.CODIGO = COALESCE(L.REF_ARTIGO, "
+                                  "L.CODIGO)) LEFT JOIN TAB_FAMILIAS F ON (F.ID = A.FAMILIA_ID) "
+                                  "WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 %2")
+                       .arg(QLatin1String(coluna), condicao));
+    }
+    // The sales pivot by line in a window of its own, read as it opens.
+    std::unique_ptr<TAnalisePivotBaseForm> pivotPorLinha(QWidget& casa) {
+        auto w = std::make_unique<TAnalisePivotBaseForm>(
+            *dm, PivotFacturacao(TTipoFacturacao::Facturas, TVistaFacturacao::Artigos, true), &casa);
+        return w->Execute() ? std::move(w) : nullptr;
+    }
     static void shot(QWidget* w, const QString& name) {
         const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (out.isEmpty()) return;
@@ -169,8 +189,8 @@ TEST_F(GraficosPivotsFacturacaoTest, EveryChartAndPivotOpensFromItsCommandUnderI
     // The suppliers' delivery-note pivot: the supplier's note only, not the customers'.
     auto* guias = abrir<TAnalisePivotBaseForm>("AnalisePivotGuiasDocFor");
     ASSERT_TRUE(guias) << shown();
-    TPivotEngine& motor = guias->Motor();
-    EXPECT_EQ(motor.Textos(motor.Campo(QStringLiteral("TIPO_DOC"))), QStringList{"XGF"});
+    // A filter field's values, as its header lists them (read then).
+    EXPECT_EQ(guias->Opcoes->Valores(QStringLiteral("TIPO_DOC")), QStringList{"XGF"});
 }
 
 TEST_F(GraficosPivotsFacturacaoTest, TheChartByDocumentDrillsFromYearsIntoNamedMonths) {
@@ -254,10 +274,10 @@ TEST_F(GraficosPivotsFacturacaoTest, PivotsShowRatesMonthsAndAveragesAndAgreeWit
     QStringList meses = l.Textos(l.Campo(QStringLiteral("MES_DATA")));
     for (QString& t : meses) t = t.toLower();
     EXPECT_EQ(meses, QStringList({QString::fromUtf8("março"), QStringLiteral("abril")}));
-    // The age shown as data: the average of the lines' ages (45, 45, 46, 46), never their sum.
+    // The age put among the data: the average of the lines' ages (45, 45, 46, 46), never
+    // their sum.
     const int idade = l.Campo(QStringLiteral("IDADE_ENTIDADE"));
-    l.Campos()[idade].visivel = true;
-    l.Pivotar();
+    ASSERT_TRUE(linhas->MoverCampo(QStringLiteral("IDADE_ENTIDADE"), TArea::Dados, 9));
     const int pos = int(l.CamposEm(TArea::Dados).indexOf(idade));
     ASSERT_GE(pos, 0);
     ASSERT_TRUE(l.Valor({}, {}, pos));
@@ -288,6 +308,150 @@ TEST_F(GraficosPivotsFacturacaoTest, AFilterSavedInThePurchasesPivotIsKeptUnderI
     vendas->Filtro->CarregarFiltros();
     for (QAction* a : vendas->Filtro->FiltrosGuardados->actions())
         EXPECT_NE(a->text(), QString::fromUtf8("EM DÓLARES"));
+}
+
+} // namespace
+
+namespace {
+
+// The group of a field whose text reads `texto` (-1 none).
+int Grupo(TPivotEngine& m, const char* campo, const QString& texto) {
+    const int c = m.Campo(QLatin1String(campo));
+    for (int g = 0; g < m.Textos(c).size(); ++g)
+        if (m.Texto(c, g).compare(texto, Qt::CaseInsensitive) == 0) return g;
+    return -1;
+}
+
+int Dado(TPivotEngine& m, const char* campo) {
+    return int(m.CamposEm(TArea::Dados).indexOf(m.Campo(QLatin1String(campo))));
+}
+
+// The pivot by line reads from the server only the fields it uses as it stands (its rows,
+// columns and data; a month reads its date); a field put in an area, filtered, listed or
+// brought by a saved view reads the rows again with it, and the figures stay plain SQL's.
+TEST_F(GraficosPivotsFacturacaoTest, ThePivotByLineReadsTheFieldsItUsesAndMoreAsTheyArePlaced) {
+    const QString vestuario = QString::fromUtf8("Vestuário");
+    QWidget casa;
+    struct Caso {
+        const char* accao;
+        const char* campo;
+        std::function<void(TAnalisePivotBaseForm&)> fazer;
+        // The figure the field brings, by the pivot and by plain SQL.
+        std::function<std::optional<double>(TPivotEngine&)> valor;
+        double esperado;
+        QString fora; // the SQL condition of the lines the pivot then leaves out
+    };
+    const auto mover = [](const char* campo, TArea area) {
+        return [=](TAnalisePivotBaseForm& w) { ASSERT_TRUE(w.MoverCampo(QLatin1String(campo), area, 9)); };
+    };
+    const auto totalDe = [](const char* dado) {
+        return [=](TPivotEngine& m) { return m.Valor({}, {}, Dado(m, dado)); };
+    };
+    const Caso casos[] = {
+        {"into the rows",
+         "NOME_DA_FAMILIA",
+         mover("NOME_DA_FAMILIA", TArea::Linha),
+         [&](TPivotEngine& m) {
+             return m.Valor({Grupo(m, "ANO", "2026"), Grupo(m, "NOME_DA_FAMILIA", vestuario)}, {},
+                            Dado(m, "TOTAL_BASE"));
+         },
+         somaLinhas("TOTAL_BASE", QStringLiteral("AND F.TEXTO_COMPLETO = '%1'").arg(vestuario)),
+         {}},
+        {"into the columns",
+         "TIPO_DOC",
+         mover("TIPO_DOC", TArea::Coluna),
+         [](TPivotEngine& m) {
+             return m.Valor({Grupo(m, "ANO", "2026")},
+                            {Grupo(m, "MES_DATA", QString::fromUtf8("março")), Grupo(m, "TIPO_DOC", "XNC")},
+                            Dado(m, "TOTAL_BASE"));
+         },
+         somaLinhas("TOTAL_BASE", QStringLiteral("AND D.TIPO_DOC = 'XNC'")),
+         {}},
+        {"into the data",
+         "VALOR_IVA_BASE",
+         mover("VALOR_IVA_BASE", TArea::Dados),
+         totalDe("VALOR_IVA_BASE"),
+         somaLinhas("VALOR_IVA_BASE"),
+         {}},
+        {"into the filter area, then listed",
+         "DESTINO",
+         [](TAnalisePivotBaseForm& w) {
+             ASSERT_TRUE(w.MoverCampo(QStringLiteral("DESTINO"), TArea::Filtro, 9));
+             // Its values wait until they are listed.
+             EXPECT_EQ(w.Motor().Leituras(), 1);
+             EXPECT_EQ(w.Opcoes->Valores(QStringLiteral("DESTINO")), QStringList{"0"});
+         },
+         totalDe("TOTAL_BASE"),
+         somaLinhas("TOTAL_BASE"),
+         {}},
+        {"listed and a value left out", "NOME_DA_FAMILIA",
+         [](TAnalisePivotBaseForm& w) {
+             EXPECT_EQ(w.Opcoes->Valores(QStringLiteral("NOME_DA_FAMILIA")),
+                       QStringList({QStringLiteral("Materiais"), QString::fromUtf8("Vestuário")}));
+             w.ExcluirValores(QStringLiteral("NOME_DA_FAMILIA"), {QStringLiteral("Materiais")});
+         },
+         totalDe("TOTAL_BASE"),
+         somaLinhas("TOTAL_BASE", QStringLiteral("AND F.TEXTO_COMPLETO <> 'Materiais'")),
+         QStringLiteral("AND F.TEXTO_COMPLETO = 'Materiais'")},
+        {"by a saved view", "TIPO_DOC",
+         [this, &casa](TAnalisePivotBaseForm& w) {
+             auto outra = pivotPorLinha(casa);
+             ASSERT_TRUE(outra);
+             ASSERT_TRUE(outra->MoverCampo(QStringLiteral("NOME_DA_FAMILIA"), TArea::Linha, 9));
+             outra->ExcluirValores(QStringLiteral("TIPO_DOC"), {QStringLiteral("XNC")});
+             ASSERT_TRUE(w.AplicarVista(outra->VistaActual()));
+             EXPECT_TRUE(w.Motor().Lido(w.Motor().Campo(QStringLiteral("NOME_DA_FAMILIA"))));
+         },
+         [&](TPivotEngine& m) {
+             return m.Valor({Grupo(m, "ANO", "2026"), Grupo(m, "NOME_DA_FAMILIA", "Materiais")}, {},
+                            Dado(m, "TOTAL_BASE"));
+         },
+         somaLinhas("TOTAL_BASE",
+                    QStringLiteral("AND F.TEXTO_COMPLETO = 'Materiais' AND D.TIPO_DOC <> 'XNC'")),
+         QStringLiteral("AND D.TIPO_DOC = 'XNC'")},
+    };
+    // Grand total and March's cell of "TOTAL $", against plain SQL without the lines left out.
+    const auto figurasIguaisAoSql = [this](TPivotEngine& m, const QString& fora) {
+        const QString dentro = fora.isEmpty() ? QString() : QStringLiteral("AND NOT (%1)").arg(fora.mid(4));
+        const int total = Dado(m, "TOTAL_BASE");
+        ASSERT_TRUE(m.Valor({}, {}, total));
+        EXPECT_NEAR(*m.Valor({}, {}, total), somaLinhas("TOTAL_BASE", dentro), 0.005);
+        const auto marco =
+            m.Valor({Grupo(m, "ANO", "2026")}, {Grupo(m, "MES_DATA", QString::fromUtf8("março"))}, total);
+        ASSERT_TRUE(marco);
+        EXPECT_NEAR(*marco, somaLinhas("TOTAL_BASE", dentro + QStringLiteral(" AND D.MES = 3")), 0.005);
+    };
+    EXPECT_NEAR(somaLinhas("TOTAL_BASE"), 150.0, 0.005);
+    casa.resize(1000, 500);
+    casa.show();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.accao);
+        auto w = pivotPorLinha(casa);
+        ASSERT_TRUE(w) << shown();
+        w->resize(casa.size());
+        TPivotEngine& m = w->Motor();
+        // Read once, with its rows, columns and data; a filter field's date comes with the month.
+        EXPECT_EQ(m.Leituras(), 1);
+        for (const char* campo : {"ANO", "MES_DATA", "DATA", "QTD", "TOTAL_BASE"})
+            EXPECT_TRUE(m.Lido(m.Campo(QLatin1String(campo)))) << campo;
+        for (const char* campo : {"NOME_DA_ENTIDADE", "NOME_DA_FAMILIA", "TIPO_DOC", "IDADE_ENTIDADE",
+                                  "VALOR_IVA_BASE", "DESTINO"})
+            EXPECT_FALSE(m.Lido(m.Campo(QLatin1String(campo)))) << campo;
+        figurasIguaisAoSql(m, {});
+
+        c.fazer(*w);
+        EXPECT_TRUE(m.Lido(m.Campo(QLatin1String(c.campo))));
+        EXPECT_EQ(m.Leituras(), 2);
+        const std::optional<double> v = c.valor(m);
+        ASSERT_TRUE(v);
+        EXPECT_NEAR(*v, c.esperado, 0.005);
+        figurasIguaisAoSql(m, c.fora);
+        // The strip made again on a shown window: its field buttons scroll, none squeezed.
+        QCoreApplication::processEvents();
+        for (const QToolButton* b : w->BarraCampos->findChildren<QToolButton*>())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+        if (&c == casos) shot(w.get(), QStringLiteral("pivot-linhas-por-familia.png"));
+    }
 }
 
 } // namespace

@@ -839,7 +839,19 @@ TEST_F(BancosWindowsTest, ThePivotSumsByAccountAndYearAndPivotsAgainWithoutReadi
 
     // The customiser refuses a measure among the rows; a dimension moves, nothing read.
     TPersonalizarPivotForm personalizar(*dm, *w);
-    EXPECT_EQ(personalizar.Lista(kv::pivot::TArea::Dados)->count(), 3);
+    // The balance, only offered, waits with the fields shown nowhere; put among the data
+    // it shows, and taken out it waits again.
+    const auto saldo = [&personalizar](kv::pivot::TArea a) {
+        return personalizar.Lista(a)->findItems(QStringLiteral("SALDO"), Qt::MatchExactly).size();
+    };
+    EXPECT_EQ(personalizar.Lista(kv::pivot::TArea::Dados)->count(), 2);
+    EXPECT_EQ(saldo(kv::pivot::TArea::Nenhuma), 1);
+    EXPECT_TRUE(personalizar.Largar(QStringLiteral("SALDO_BASE"), kv::pivot::TArea::Dados, 2));
+    EXPECT_EQ(saldo(kv::pivot::TArea::Dados), 1);
+    EXPECT_EQ(w->Motor().CamposEm(kv::pivot::TArea::Dados).size(), 3);
+    EXPECT_TRUE(personalizar.Largar(QStringLiteral("SALDO_BASE"), kv::pivot::TArea::Nenhuma, 0));
+    EXPECT_EQ(saldo(kv::pivot::TArea::Nenhuma), 1);
+    EXPECT_EQ(w->Motor().CamposEm(kv::pivot::TArea::Dados).size(), 2);
     texts.clear();
     EXPECT_FALSE(personalizar.Largar(QStringLiteral("DEBITO_BASE"), kv::pivot::TArea::Linha, 0));
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("O campo DÉBITOS não pode ficar nesta área.")});

@@ -318,6 +318,9 @@ TAnaliseMembro GraficoFacturacao(TTipoFacturacao tipo, TVistaFacturacao vista, b
 
 TAnaliseMembro PivotFacturacao(TTipoFacturacao tipo, TVistaFacturacao vista, bool clientes) {
     TAnaliseMembro m = Base(tipo, vista, clientes, "Pivot", 14, kLegendasPivots);
+    // Most of the field list waits in the filter area or the list, and its names are
+    // looked up on every line the server reads.
+    m.soColunasVistas = true;
     switch (vista) {
     case TVistaFacturacao::Documento:
         m.camposPivot = PivotPorDocumento();

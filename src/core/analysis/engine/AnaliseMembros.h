@@ -82,8 +82,10 @@ struct TAnaliseMembro {
     // select that also feeds charts and pivots returns more than the list shows.
     bool outrasOcultas = false;
     // The list reads from the server only the columns the grid shows and the row actions'
-    // keys; showing another column, a report or an export reads them all. For a select
-    // whose other columns cost the server on every row (names looked up, amounts signed).
+    // keys; showing another column, a report or an export reads them all. A pivot reads
+    // only the fields in its rows, columns and data and those filtered or listed; a field
+    // put there later reads the rows again. For a select whose other columns cost the
+    // server on every row (names looked up, amounts signed).
     bool soColunasVistas = false;
     bool hospedada = true; // a tab of the main window; else modal
     // Rows typed in the grid: the member gives its own data set with its update

@@ -72,8 +72,41 @@ bool TPivotEngine::Mover(const QString& nome, TArea area, int ordem) {
     na.removeAll(i);
     na.insert(std::clamp(ordem, 0, int(na.size())), i);
     m_campos[i].area = area;
+    // A measure offered in the field list shows once it is put among the data.
+    if (area == TArea::Dados) m_campos[i].visivel = true;
     for (int k = 0; k < na.size(); ++k) m_campos[na[k]].ordem = k;
     return true;
+}
+
+bool TPivotEngine::Necessario(int campo) const {
+    if (campo < 0 || campo >= m_campos.size()) return false;
+    const TCampo& c = m_campos[campo];
+    if (m_pedidos.value(campo) || (!c.medida && !c.excluidos.isEmpty())) return true;
+    switch (c.area) {
+    case TArea::Linha:
+    case TArea::Coluna:
+        return !c.medida;
+    case TArea::Dados:
+        return c.visivel;
+    default:
+        return false;
+    }
+}
+
+bool TPivotEngine::Lido(int campo) const {
+    return m_lidos.value(campo, true);
+}
+
+bool TPivotEngine::FaltaLer() const {
+    for (int i = 0; i < m_campos.size(); ++i)
+        if (!Lido(i) && Necessario(i)) return true;
+    return false;
+}
+
+void TPivotEngine::Pedir(int campo) {
+    if (campo < 0 || campo >= m_campos.size()) return;
+    m_pedidos.resize(m_campos.size());
+    m_pedidos[campo] = true;
 }
 
 void TPivotEngine::SetVisibilidadeTotais(const std::optional<QList<int>>& marcados) {
@@ -97,35 +130,36 @@ QVector<int> TPivotEngine::CamposEm(TArea area) const {
     return out;
 }
 
-void TPivotEngine::Acrescentar(const QVector<QVariant>& linha) {
-    for (int i = 0; i < m_campos.size(); ++i) {
-        const QVariant& v = i < linha.size() ? linha[i] : QVariant();
-        Coluna& c = m_colunas[i];
-        if (m_campos[i].medida) {
-            c.medidas << (v.isNull() ? kSemOrdem : v.toDouble());
-            continue;
-        }
-        if (v.isNull()) {
-            c.chaves << -1;
-            continue;
-        }
-        // Interned by kind, so a date and a number never meet; numbers and dates by their
-        // value (no text made per row), anything else by its text.
-        const int proximo = int(c.valores.size());
-        const auto interno = [proximo](auto& mapa, const auto& k) {
-            auto it = mapa.constFind(k);
-            return it != mapa.constEnd() ? it.value() : mapa.insert(k, proximo).value();
-        };
-        int chave;
-        if (Data(v))
-            chave = interno(c.porData, qint64(DataDe(v).toJulianDay()));
-        else if (Numero(v) && !std::isnan(v.toDouble()))
-            chave = interno(c.porNumero, v.toDouble() + 0.0); // 0 and -0 are one value
-        else
-            chave = interno(c.porTexto, v.toString());
-        if (chave == proximo) c.valores << v;
-        c.chaves << chave;
+void TPivotEngine::acrescentarValor(int campo, const QVariant& v) {
+    Coluna& c = m_colunas[campo];
+    if (m_campos[campo].medida) {
+        c.medidas << (v.isNull() ? kSemOrdem : v.toDouble());
+        return;
     }
+    if (v.isNull()) {
+        c.chaves << -1;
+        return;
+    }
+    // Interned by kind, so a date and a number never meet; numbers and dates by their
+    // value (no text made per row), anything else by its text.
+    const int proximo = int(c.valores.size());
+    const auto interno = [proximo](auto& mapa, const auto& k) {
+        auto it = mapa.constFind(k);
+        return it != mapa.constEnd() ? it.value() : mapa.insert(k, proximo).value();
+    };
+    int chave;
+    if (Data(v))
+        chave = interno(c.porData, qint64(DataDe(v).toJulianDay()));
+    else if (Numero(v) && !std::isnan(v.toDouble()))
+        chave = interno(c.porNumero, v.toDouble() + 0.0); // 0 and -0 are one value
+    else
+        chave = interno(c.porTexto, v.toString());
+    if (chave == proximo) c.valores << v;
+    c.chaves << chave;
+}
+
+void TPivotEngine::Acrescentar(const QVector<QVariant>& linha) {
+    for (int i = 0; i < m_campos.size(); ++i) acrescentarValor(i, i < linha.size() ? linha[i] : QVariant());
     ++m_linhas;
     m_gruposFeitos = false;
 }
@@ -145,31 +179,39 @@ int TPivotEngine::Ler(db::Query& q) {
     return n;
 }
 
-int TPivotEngine::LerColunas(FibDataSet& ds) {
+int TPivotEngine::LerColunas(FibDataSet& ds, bool soNecessarios) {
     if (ds.fieldCount() == 0) ds.prepareFields();
-    // One server column per distinct origin; fields sharing an origin share it.
+    Esquecer();
+    // Each field's column of the select; a field the select lacks reads as null.
+    QStringList nomes(m_campos.size());
+    for (int i = 0; i < m_campos.size(); ++i)
+        if (const int f = ds.fieldIndex(m_campos[i].Origem()); f >= 0 && ds.field(f).isData())
+            nomes[i] = ds.field(f).name();
+    // One server column per distinct origin needed; a field whose origin is read anyway
+    // (a date by day beside the same date by month) takes its values too.
     QStringList origens;
-    QVector<int> colunas(m_campos.size(), -1);
+    for (int i = 0; i < m_campos.size(); ++i)
+        if (!nomes[i].isEmpty() && (!soNecessarios || Necessario(i)) && !origens.contains(nomes[i]))
+            origens << nomes[i];
+    QVector<std::pair<int, int>> lidos; // field, server column
+    if (soNecessarios) m_lidos = QVector<bool>(m_campos.size(), true);
     for (int i = 0; i < m_campos.size(); ++i) {
-        const int f = ds.fieldIndex(m_campos[i].Origem());
-        if (f < 0 || !ds.field(f).isData()) continue;
-        const QString nome = ds.field(f).name();
-        int c = int(origens.indexOf(nome));
-        if (c < 0) {
-            c = int(origens.size());
-            origens << nome;
-        }
-        colunas[i] = c;
+        if (nomes[i].isEmpty()) continue;
+        const int c = int(origens.indexOf(nomes[i]));
+        if (c >= 0)
+            lidos.append({i, c});
+        else
+            m_lidos[i] = false;
     }
     const std::unique_ptr<db::Query> q = ds.serverQuery(origens);
     ++m_leituras;
     int n = 0;
-    QVector<QVariant> linha(m_campos.size());
     while (q->next()) {
-        for (int i = 0; i < m_campos.size(); ++i) linha[i] = colunas[i] >= 0 ? q->value(colunas[i]) : QVariant();
-        Acrescentar(linha);
+        for (const auto& [campo, coluna] : std::as_const(lidos)) acrescentarValor(campo, q->value(coluna));
         ++n;
     }
+    m_linhas = n;
+    m_gruposFeitos = false;
     return n;
 }
 
@@ -202,6 +244,7 @@ QStringList TPivotEngine::Textos(int campo) {
 void TPivotEngine::Esquecer() {
     m_colunas = QVector<Coluna>(m_campos.size());
     m_linhas = 0;
+    m_lidos.clear();
     m_gruposFeitos = false;
     m_celulas.clear();
     m_indice.clear();
@@ -342,15 +385,20 @@ void TPivotEngine::Pivotar() {
             fora[i][k] = m_campos[i].excluidos.contains(col.textos[col.grupo[k]]);
         filtra = true;
     }
-    const auto grupo = [this](int campo, int linha) {
-        const int k = m_colunas[campo].chaves[linha];
+    // A field whose values the rows lack (not read, or missing from the select) is null.
+    const auto chave = [this](int campo, int linha) {
+        const QVector<int>& chaves = m_colunas[campo].chaves;
+        return linha < chaves.size() ? chaves[linha] : -1;
+    };
+    const auto grupo = [&](int campo, int linha) {
+        const int k = chave(campo, linha);
         return k < 0 ? -1 : m_colunas[campo].grupo[k];
     };
     const auto excluida = [&](int l) {
         if (!filtra) return false;
         for (int i = 0; i < m_campos.size(); ++i) {
             if (fora[i].isEmpty()) continue;
-            const int k = m_colunas[i].chaves[l];
+            const int k = chave(i, l);
             if (k >= 0 && fora[i][k]) return true;
         }
         return false;
@@ -359,11 +407,11 @@ void TPivotEngine::Pivotar() {
         for (int i = 0; i < d.size(); ++i) {
             const Coluna& col = m_colunas[d[i]];
             if (m_campos[d[i]].medida) {
-                const double v = col.medidas[l];
+                const double v = l < col.medidas.size() ? col.medidas[l] : kSemOrdem;
                 if (std::isnan(v)) continue;
                 acc[i].soma += v;
                 acc[i].n += 1;
-            } else if (col.chaves[l] >= 0) {
+            } else if (chave(d[i], l) >= 0) {
                 acc[i].n += 1;
             }
         }

@@ -106,8 +106,18 @@ public:
     // Reads on the server only the columns the fields name from the data set's select,
     // with its conditions and parameters and without its order: a wide view costs what
     // its few columns cost, and no row is kept in the data set. A field whose column the
-    // select lacks reads as null.
-    int LerColunas(FibDataSet& dataSet);
+    // select lacks reads as null. soNecessarios: only the columns of the fields the pivot
+    // as it stands needs (Necessario); the others wait until one is needed (FaltaLer).
+    int LerColunas(FibDataSet& dataSet, bool soNecessarios = false);
+    // Whether the pivot as it stands uses a field's values: in the rows, columns or data
+    // shown, with values left out (wherever it is), or asked for (Pedir).
+    bool Necessario(int campo) const;
+    // Whether the rows hold a field's values: all do but those LerColunas left out.
+    bool Lido(int campo) const;
+    // A field needed that the rows were read without: they must be read again.
+    bool FaltaLer() const;
+    // A field's values wanted (its values listed to tick): needed from now on.
+    void Pedir(int campo);
     // The rows dropped (to read again); the fields and their areas stay.
     void Esquecer();
     // Rows given directly (tests): one value per field, in the fields' order.
@@ -153,12 +163,16 @@ private:
         QVector<int> posicao;       // group → its place in display order
     };
     void agrupar();
+    void acrescentarValor(int campo, const QVariant& v);
     int grupoDe(int campo, const QVariant& v, double& ordem, QString& texto) const;
     QVector<TItem> itens(const QVector<int>& campos, const QSet<QVector<int>>& folhas, bool deLinhas) const;
 
     QVector<TCampo> m_campos;
     QVector<Coluna> m_colunas;
     int m_linhas = 0;
+    // By field, whether the rows hold its values (empty: every field's).
+    QVector<bool> m_lidos;
+    QVector<bool> m_pedidos;
     int m_leituras = 0;
     QDate m_hoje = QDate::currentDate();
     bool m_gruposFeitos = false;

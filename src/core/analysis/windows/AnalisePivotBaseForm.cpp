@@ -206,8 +206,10 @@ bool TAnalisePivotBaseForm::Execute(const kv::DataSet& dados) {
 
 bool TAnalisePivotBaseForm::lerDados() {
     m_motor.Esquecer();
-    // Only the fields' columns, straight into the engine: the data set keeps no rows.
-    const bool ok = DataModule().Guard([&] { m_motor.LerColunas(*m_ds); });
+    // Only the fields' columns, straight into the engine: the data set keeps no rows. A
+    // member whose other columns cost the server on every row reads only those the pivot
+    // uses as it stands.
+    const bool ok = DataModule().Guard([&] { m_motor.LerColunas(*m_ds, m_membro.soColunasVistas); });
     if (!ok) m_motor.Esquecer();
     m_lido = ok;
     Pivotar();
@@ -215,6 +217,11 @@ bool TAnalisePivotBaseForm::lerDados() {
 }
 
 void TAnalisePivotBaseForm::Pivotar() {
+    // A field put in an area, filtered or listed that the rows were read without.
+    if (m_lido && m_motor.FaltaLer()) {
+        lerDados();
+        return;
+    }
     m_motor.Pivotar();
     mostrar();
 }
@@ -286,6 +293,7 @@ QByteArray TAnalisePivotBaseForm::VistaActual() const {
                               {QStringLiteral("area"), QString::fromLatin1(kAreas[int(c.area)])},
                               {QStringLiteral("ordem"), c.ordem},
                               {QStringLiteral("agrupamento"), int(c.agrupamento)},
+                              {QStringLiteral("visivel"), c.visivel},
                               {QStringLiteral("excluidos"), fora}};
     }
     const TTotais& t = m_motor.Totais();
@@ -325,6 +333,7 @@ bool TAnalisePivotBaseForm::AplicarVista(const QByteArray& dados) {
         for (int a = 0; a < 5; ++a)
             if (area == QLatin1String(kAreas[a]) && campo.Permite(TArea(a))) campo.area = TArea(a);
         campo.ordem = c.value(QStringLiteral("ordem")).toInt(campo.ordem);
+        campo.visivel = c.value(QStringLiteral("visivel")).toBool(campo.visivel);
         const int g = c.value(QStringLiteral("agrupamento")).toInt(int(campo.agrupamento));
         if (g >= 0 && g <= int(TAgrupamento::Intervalo)) campo.agrupamento = TAgrupamento(g);
         campo.excluidos.clear();
@@ -422,10 +431,14 @@ QListWidget* TPersonalizarPivotForm::Lista(TArea area) const {
 void TPersonalizarPivotForm::Actualizar() {
     for (QListWidget* l : std::as_const(m_listas)) l->clear();
     const QVector<TCampo>& campos = m_pivot.Motor().Campos();
+    // A measure only offered (among the data, not shown) is listed with the fields shown nowhere.
+    const auto area = [](const TCampo& c) {
+        return c.area == TArea::Dados && !c.visivel ? TArea::Nenhuma : c.area;
+    };
     for (int a = 0; a < 5; ++a) {
         QVector<int> ordem;
         for (int k = 0; k < campos.size(); ++k)
-            if (int(campos[k].area) == a) ordem << k;
+            if (int(area(campos[k])) == a) ordem << k;
         std::stable_sort(ordem.begin(), ordem.end(),
                          [&campos](int x, int y) { return campos[x].ordem < campos[y].ordem; });
         for (int k : ordem) {

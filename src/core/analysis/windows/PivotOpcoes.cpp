@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -93,6 +94,9 @@ QSize TPivotOpcoes::minimumSizeHint() const {
 }
 
 void TPivotOpcoes::Refazer() {
+    // Not while a field's menu is opening: its button would go with it. Reading changes
+    // no area or filter, so the strip stands as it was.
+    if (m_aLer) return;
     QLayout* l = BarraCampos->layout();
     while (QLayoutItem* item = l->takeAt(0)) {
         delete item->widget();
@@ -111,8 +115,9 @@ void TPivotOpcoes::Refazer() {
             const QString nome = c.nome;
             connect(menu, &QMenu::aboutToShow, this, [this, menu, campo, nome] {
                 menu->clear();
+                const QStringList valores = Valores(nome);
                 const QSet<QString> fora = m_motor.Campos()[campo].excluidos;
-                for (const QString& t : m_motor.Textos(campo)) {
+                for (const QString& t : valores) {
                     QAction* a = menu->addAction(t.isEmpty() ? QStringLiteral("(vazio)") : t);
                     a->setData(t);
                     a->setCheckable(true);
@@ -143,6 +148,10 @@ void TPivotOpcoes::Refazer() {
     if (m_elementos.value(2))
         for (int i : m_motor.CamposEm(TArea::Linha)) botao(i);
     static_cast<QHBoxLayout*>(l)->addStretch(1);
+    // The strip as wide as its new buttons: many fields scroll rather than squeeze.
+    l->activate();
+    BarraCampos->resize(std::max(viewport()->width(), BarraCampos->minimumSizeHint().width()),
+                        BarraCampos->sizeHint().height());
     updateGeometry();
 }
 
@@ -163,6 +172,17 @@ void TPivotOpcoes::ExcluirValores(const QString& nome, const QSet<QString>& excl
     if (i < 0) return;
     m_motor.Campos()[i].excluidos = excluidos;
     emit pivotar();
+}
+
+QStringList TPivotOpcoes::Valores(const QString& nome) {
+    const int i = m_motor.Campo(nome);
+    if (i < 0) return {};
+    if (!m_motor.Lido(i)) {
+        m_motor.Pedir(i);
+        const QScopedValueRollback<bool> aLer(m_aLer, true);
+        emit pivotar();
+    }
+    return m_motor.Textos(i);
 }
 
 void TPivotOpcoes::SetTotais(const QList<int>& marcados) {

@@ -37,6 +37,9 @@ public:
     bool MoverCampo(const QString& nome, kv::pivot::TArea area, int ordem);
     // The groups of a field left out (its values unticked).
     void ExcluirValores(const QString& nome, const QSet<QString>& excluidos);
+    // A field's values to tick, in display order: one the rows were read without is asked
+    // of the host first (on `pivotar` it reads the rows again).
+    QStringList Valores(const QString& nome);
     // The totals and elements as "Visibilidade:" ticks them (0-5 and 0-4).
     void SetTotais(const QList<int>& marcados);
     void SetPosicaoTotais(int posicao);
@@ -58,5 +61,6 @@ private:
     kv::pivot::TPivotEngine& m_motor;
     QList<bool> m_elementos{true, true, true, true, true};
     bool m_actualizando = false;
+    bool m_aLer = false; // a field's values being read for the menu that is opening
     QList<QPointer<QWidget>> m_soltos;
 };
