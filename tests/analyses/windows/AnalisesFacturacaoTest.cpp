@@ -284,8 +284,9 @@ TEST_F(AnalisesFacturacaoTest, TheListByLineReadsTheColumnsItShows) {
         ASSERT_TRUE(ds.locate(QStringLiteral("CODIGO"), QStringLiteral("CAM.AZUL.M")));
         c.fazer(*w);
         EXPECT_TRUE(ds.readsField(QStringLiteral("CLASSE_DOCUMENTO")));
-        if (QLatin1String(c.accao) == QLatin1String("shown"))
+        if (QLatin1String(c.accao) == QLatin1String("shown")) {
             EXPECT_EQ(ds.value(QStringLiteral("CODIGO")).toString(), QStringLiteral("CAM.AZUL.M"));
+        }
         for (ds.first(); !ds.eof(); ds.next())
             EXPECT_EQ(ds.value(QStringLiteral("CLASSE_DOCUMENTO")).toInt(), 0);
 
