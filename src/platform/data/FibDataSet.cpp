@@ -407,6 +407,8 @@ void FibDataSet::prepareFields() {
         m_describedAttachment == m_db->attachmentNumber())
         return;
     m_paramSources.clear();
+    // The insert's columns map to the new store's slots.
+    m_insertColumnsMade = false;
     auto st = std::make_shared<RecordStore>();
     st->fields = describe(*m_select);
     setStore(std::move(st));
@@ -783,7 +785,7 @@ db::Query* FibDataSet::partialUpdate(db::Transaction& tr, const QVector<QVariant
 }
 
 db::Query& FibDataSet::generatedInsert(db::Transaction& tr, const QVector<QVariant>& values) {
-    if (!m_insertColumnsMade || m_insertColumnsStore != store() || m_insertColumnsCatalogue.expired()) {
+    if (!m_insertColumnsMade || m_insertColumnsCatalogue.expired()) {
         // A column with a default is written even when null: left out it would take the default.
         const auto storedNull = m_db->columnsStoredNullWhenLeftOut(tr, m_genRelation);
         m_insertColumns.clear();
@@ -793,7 +795,6 @@ db::Query& FibDataSet::generatedInsert(db::Transaction& tr, const QVector<QVaria
             const int slot = storeSlot(c.field);
             m_insertColumns.append({i, slot, slot >= 0 && storedNull->contains(c.column)});
         }
-        m_insertColumnsStore = store();
         m_insertColumnsCatalogue = storedNull;
         m_insertColumnsMade = true;
     }

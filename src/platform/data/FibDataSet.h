@@ -302,14 +302,14 @@ private:
     QStringList m_neverWritten;
     QHash<QString, std::shared_ptr<db::Query>> m_partialUpdates;
     // The generated insert's columns, and whether each may be left out when null (the
-    // table has no default for it), for one row store and one reading of the catalogue.
+    // table has no default for it), made again for a new row store and after the
+    // catalogue is read again.
     struct InsertColumn {
         int gen;  // in m_genColumns
         int slot; // in the row store
         bool leaveOutWhenNull;
     };
     QVector<InsertColumn> m_insertColumns;
-    const RecordStore* m_insertColumnsStore = nullptr;
     std::weak_ptr<const QSet<QString>> m_insertColumnsCatalogue;
     bool m_insertColumnsMade = false;
     // Prepared inserts by the columns they leave out, the most recently used first.
