@@ -78,6 +78,76 @@ protected:
     ScratchDatabase s;
 };
 
+
+// A wide table as document lines have: most columns with no default, one with its own
+// default, one whose domain has one, a blob, and a trigger that fills the key and a
+// column left null.
+const char* kLargasSchema = R"(
+CREATE DOMAIN D_SIMNAO AS SMALLINT DEFAULT 0;
+CREATE GENERATOR GEN_LARGAS_ID;
+CREATE TABLE LARGAS (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  CODIGO VARCHAR(10),
+  QTD DOUBLE PRECISION,
+  PRECO NUMERIC(15,2),
+  DATA DATE,
+  MARCA TIMESTAMP,
+  OBS BLOB SUB_TYPE TEXT,
+  ESTADO SMALLINT DEFAULT 7,
+  FECHADO D_SIMNAO,
+  ORIGEM CHAR(3)
+);
+SET TERM ^ ;
+CREATE TRIGGER LARGAS_BI FOR LARGAS ACTIVE BEFORE INSERT AS
+BEGIN
+  IF (NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_LARGAS_ID;
+  IF (NEW.ORIGEM IS NULL) THEN NEW.ORIGEM = 'TRG';
+END^
+SET TERM ; ^
+COMMIT;
+)";
+
+const QString kLargasColunas = QStringLiteral("CODIGO, QTD, PRECO, DATA, MARCA, OBS, ESTADO, FECHADO, ORIGEM");
+
+class FibDataSetInsertTest : public FibDataSetTest {
+protected:
+    void SetUp() override {
+        FibDataSetTest::SetUp();
+        s.exec(QString::fromUtf8(kLargasSchema));
+    }
+
+    // Statements generated, the key left to the trigger (as document lines). Not generated:
+    // the same insert set as text, which binds every column, null or not.
+    std::unique_ptr<FibDataSet> largas(bool generated, const QString& columns = kLargasColunas) {
+        auto ds = std::make_unique<FibDataSet>(s.db());
+        ds->setSelectSql(QStringLiteral("SELECT ID, %1 FROM LARGAS ORDER BY ID").arg(columns));
+        ds->setUpdateTableName(QStringLiteral("LARGAS"));
+        ds->generateModifySql();
+        if (!generated) ds->setInsertSql(ds->insertSql());
+        ds->open();
+        return ds;
+    }
+
+    // Posts a new row and answers the key the trigger gave it.
+    int append(FibDataSet& ds, const QVariantMap& values) {
+        ds.append();
+        for (auto it = values.begin(); it != values.end(); ++it) ds.setValue(it.key(), it.value());
+        ds.post();
+        return fresh(QStringLiteral("SELECT MAX(ID) FROM LARGAS")).toInt();
+    }
+
+    // Every stored column but the key.
+    QVariantList stored(int id) {
+        db::Transaction tr(s.db(), db::TransactionOptions::reading());
+        db::Query q(tr, QStringLiteral("SELECT %1 FROM LARGAS WHERE ID = :ID").arg(kLargasColunas));
+        q.setParam(QStringLiteral("ID"), id);
+        q.execute();
+        QVariantList out;
+        if (q.next())
+            for (int i = 0; i < q.columnCount(); ++i) out << q.value(i);
+        return out;
+    }
+};
 } // namespace
 
 TEST(SelectSql, ConditionsAndOrderGoInTheRightPlace) {
@@ -508,6 +578,112 @@ TEST_F(FibDataSetTest, GeneratedStatementsWork) {
     EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE CODIGO = 'G1'").toString(), "Gerado");
     ds.deleteRecord();
     EXPECT_FALSE(fresh("SELECT ID FROM ENTIDADES WHERE CODIGO = 'G1'").isValid());
+}
+
+TEST_F(FibDataSetInsertTest, LeavingOutNullColumnsStoresWhatBindingEveryColumnStored) {
+    const QDateTime marca(QDate(2027, 3, 1), QTime(10, 30, 15, 250));
+    const struct {
+        const char* name;
+        QVariantMap values;
+    } cases[] = {
+        {"every column null", {}},
+        {"the defaulted columns null, the rest set",
+         {{"CODIGO", "A1"},
+          {"QTD", 2.5},
+          {"PRECO", 3.1},
+          {"DATA", QDate(2027, 3, 1)},
+          {"MARCA", marca},
+          {"OBS", "nota"},
+          {"ORIGEM", "MAN"}}},
+        {"a wide row",
+         {{"CODIGO", "A2"},
+          {"QTD", -1.25},
+          {"PRECO", 0},
+          {"DATA", QDate(2027, 12, 31)},
+          {"MARCA", marca},
+          {"OBS", QString(3000, QLatin1Char('x'))},
+          {"ESTADO", 2},
+          {"FECHADO", 1},
+          {"ORIGEM", "MAN"}}},
+        {"the defaulted columns set, the rest null", {{"ESTADO", 0}, {"FECHADO", 1}}},
+        {"empty texts are not null", {{"CODIGO", ""}, {"OBS", ""}, {"ORIGEM", ""}}},
+        {"a few values", {{"QTD", 0.0}, {"OBS", "só isto"}}},
+    };
+    auto leftOut = largas(true);
+    auto everyColumn = largas(false);
+    for (const auto& c : cases) {
+        const int a = append(*leftOut, c.values);
+        const int b = append(*everyColumn, c.values);
+        EXPECT_EQ(stored(a), stored(b)) << c.name;
+    }
+    // A null is written where the table has a default, as an explicit null stores it; the
+    // trigger sees the other nulls as before.
+    const int nulls = append(*leftOut, {});
+    const QVariantList row = stored(nulls);
+    EXPECT_TRUE(row[6].isNull()) << "ESTADO, whose column has a default";
+    EXPECT_TRUE(row[7].isNull()) << "FECHADO, whose domain has a default";
+    EXPECT_EQ(row[8].toString(), "TRG");
+    // Those defaults are real: an insert that leaves the columns out takes them.
+    run(QStringLiteral("INSERT INTO LARGAS (CODIGO) VALUES ('P')"));
+    EXPECT_EQ(fresh(QStringLiteral("SELECT ESTADO FROM LARGAS WHERE CODIGO = 'P'")).toInt(), 7);
+    EXPECT_EQ(fresh(QStringLiteral("SELECT FECHADO FROM LARGAS WHERE CODIGO = 'P'")).toInt(), 0);
+}
+
+TEST_F(FibDataSetInsertTest, OneStatementPerSetOfColumnsLeftOutAndFewOfThem) {
+    auto ds = largas(true);
+    // Rows of two shapes, alternating: two statements, each value stored where a row before
+    // left that column out.
+    QVector<int> ids;
+    for (int i = 0; i < 40; ++i) {
+        QVariantMap v{{"CODIGO", QStringLiteral("L%1").arg(i)}};
+        if (i % 2) v.insert("QTD", i);
+        ids << append(*ds, v);
+    }
+    EXPECT_EQ(ds->preparedInsertPatterns(), 2);
+    for (int i = 0; i < 40; ++i) {
+        const QVariant qtd = stored(ids[i])[1];
+        if (i % 2)
+            EXPECT_EQ(qtd.toDouble(), i) << i;
+        else
+            EXPECT_TRUE(qtd.isNull()) << i;
+    }
+    // Every combination of five columns: 32 shapes, the statements kept stay bounded.
+    const QStringList columns{"CODIGO", "QTD", "PRECO", "DATA", "OBS"};
+    const QVariantList values{"M", 4.5, 7.25, QDate(2027, 1, 2), "obs"};
+    for (int mask = 0; mask < 32; ++mask) {
+        QVariantMap v;
+        for (int c = 0; c < columns.size(); ++c)
+            if (mask & (1 << c)) v.insert(columns[c], values[c]);
+        const QVariantList row = stored(append(*ds, v));
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant got = row[c == 4 ? 5 : c];
+            if (mask & (1 << c))
+                EXPECT_EQ(got.toString(), values[c].toString()) << mask << " " << columns[c].toStdString();
+            else
+                EXPECT_TRUE(got.isNull()) << mask << " " << columns[c].toStdString();
+        }
+    }
+    EXPECT_EQ(ds->preparedInsertPatterns(), 8);
+    // Only columns the table has no default for, all null: the row takes the table's
+    // defaults for the columns the data set does not write, as it did.
+    auto curto = largas(true, QStringLiteral("CODIGO"));
+    const QVariantList row = stored(append(*curto, {}));
+    EXPECT_TRUE(row[0].isNull());
+    EXPECT_EQ(row[6].toInt(), 7);
+    EXPECT_EQ(row[7].toInt(), 0);
+}
+
+TEST_F(FibDataSetInsertTest, AColumnGivenADefaultLaterIsWrittenNullAgain) {
+    auto ds = largas(true);
+    append(*ds, {{"QTD", 1}});
+    s.exec(QStringLiteral("ALTER TABLE LARGAS ALTER CODIGO SET DEFAULT 'NOVO';\nCOMMIT;"));
+    run(QStringLiteral("INSERT INTO LARGAS (QTD) VALUES (-1)"));
+    EXPECT_EQ(fresh(QStringLiteral("SELECT CODIGO FROM LARGAS WHERE QTD = -1")).toString(), "NOVO");
+    // Rows of the shape met before and of a new one.
+    for (const QVariantMap& v : {QVariantMap{{"QTD", 2}}, QVariantMap{{"PRECO", 3}}}) {
+        const int id = append(*ds, v);
+        EXPECT_TRUE(stored(id)[0].isNull()) << v.firstKey().toStdString();
+    }
 }
 
 TEST_F(FibDataSetTest, AutoCommitOffLeavesTheCommitToTheCaller) {

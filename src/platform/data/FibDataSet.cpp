@@ -408,6 +408,8 @@ void FibDataSet::prepareFields() {
         m_describedAttachment == m_db->attachmentNumber())
         return;
     m_paramSources.clear();
+    // The insert's columns map to the new store's slots.
+    m_insertColumnsMade = false;
     auto st = std::make_shared<RecordStore>();
     st->fields = describe(*m_select);
     m_narrowedFor.reset();
@@ -763,7 +765,7 @@ void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
         // A new row has no old values: an empty list reads as null for every OLD_ parameter,
         // without a buffer of the row's width allocated per insert.
         const QVector<QVariant> semAntigos;
-        db::Query& q = statement(m_insertQ, m_insertSql, tr);
+        db::Query& q = m_insertGenerated ? generatedInsert(tr, values) : statement(m_insertQ, m_insertSql, tr);
         bindRecordParams(q, semAntigos, values);
         q.execute();
         afterWrite(q, tr, values);
@@ -880,6 +882,71 @@ db::Query* FibDataSet::partialUpdate(db::Transaction& tr, const QVector<QVariant
     return q.get();
 }
 
+db::Query& FibDataSet::generatedInsert(db::Transaction& tr, const QVector<QVariant>& values) {
+    if (!m_insertColumnsMade || m_insertColumnsCatalogue.expired()) {
+        // A column with a default is written even when null: left out it would take the default.
+        const auto storedNull = m_db->columnsStoredNullWhenLeftOut(tr, m_genRelation);
+        m_insertColumns.clear();
+        for (int i = 0; i < m_genColumns.size(); ++i) {
+            const GenColumn& c = m_genColumns[i];
+            if (isNeverWritten(c.field, c.column)) continue;
+            const int slot = storeSlot(c.field);
+            m_insertColumns.append({i, slot, slot >= 0 && storedNull->contains(c.column)});
+        }
+        m_insertColumnsCatalogue = storedNull;
+        m_insertColumnsMade = true;
+    }
+    // Null as the query binds null: what is left out is what would have gone as null.
+    const int n = static_cast<int>(m_insertColumns.size());
+    m_leftOutScratch.resize(n);
+    char* leftOut = m_leftOutScratch.data();
+    for (int i = 0; i < n; ++i) {
+        const InsertColumn& c = m_insertColumns[i];
+        bool out = false;
+        if (c.leaveOutWhenNull) {
+            if (c.slot >= values.size()) {
+                out = true;
+            } else {
+                const QVariant& v = values.at(c.slot);
+                out = v.isNull() || !v.isValid();
+            }
+        }
+        leftOut[i] = out ? 1 : 0;
+    }
+    for (auto it = m_insertPatterns.begin(); it != m_insertPatterns.end(); ++it)
+        if (it->leftOut == m_leftOutScratch) {
+            std::rotate(m_insertPatterns.begin(), it, it + 1);
+            db::Query& q = *m_insertPatterns.front().query;
+            q.setTransaction(tr);
+            return q;
+        }
+    QStringList names, params;
+    for (int i = 0; i < n; ++i) {
+        if (leftOut[i]) continue;
+        const GenColumn& c = m_genColumns[m_insertColumns[i].gen];
+        names << c.quoted;
+        params << QLatin1Char(':') + c.field;
+    }
+    const QString sql =
+        names.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_genTable)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(m_genTable, names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+    if (static_cast<int>(m_insertPatterns.size()) >= kInsertPatterns) {
+        m_paramSources.remove(m_insertPatterns.back().query.get());
+        m_insertPatterns.pop_back();
+    }
+    m_insertPatterns.insert(m_insertPatterns.begin(),
+                            InsertPattern{m_leftOutScratch, std::make_unique<db::Query>(tr, sql)});
+    return *m_insertPatterns.front().query;
+}
+
+void FibDataSet::dropInsertPatterns() {
+    for (const InsertPattern& p : m_insertPatterns) m_paramSources.remove(p.query.get());
+    m_insertPatterns.clear();
+    m_insertColumnsMade = false;
+}
+
 void FibDataSet::setNeverWrittenFields(const QString& fields) {
     m_neverWritten = splitKeys(fields);
     composeModifySql();
@@ -888,6 +955,7 @@ void FibDataSet::setNeverWrittenFields(const QString& fields) {
 void FibDataSet::composeModifySql() {
     for (const auto& q : std::as_const(m_partialUpdates)) m_paramSources.remove(q.get());
     m_partialUpdates.clear();
+    dropInsertPatterns();
     if (m_genColumns.isEmpty()) return;
     QStringList names, params, sets;
     for (const GenColumn& c : m_genColumns) {
@@ -966,6 +1034,7 @@ void FibDataSet::generateModifySql() {
     }
     if (keyWhere.isEmpty()) throw DataSetError(QStringLiteral("Faltam os campos chave."));
     m_genTable = table;
+    m_genRelation = cols.front()->relation;
     m_genKeyWhere = keyWhere.join(QStringLiteral(" AND "));
     m_genColumns.clear();
     for (const FieldDef* d : cols) m_genColumns.append({d->name, d->column, db::quoteIdentifier(d->column)});

@@ -3,7 +3,9 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Transaction.h"
 
+#include <QSet>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
 namespace kv::db {
@@ -32,8 +34,9 @@ FieldType FieldTypeOfColumn(db::ColumnType t);
 // first).
 //
 // Generated statements write what changed: an update sets only the columns whose
-// values differ from those read, and columns named never-written are left out of the
-// insert and the update (columns that procedures own).
+// values differ from those read, an insert leaves out the null columns that the table
+// would store null anyway (no default), and columns named never-written are left out of
+// the insert and the update (columns that procedures own).
 class FibDataSet : public DataSet, private db::TransactionObserver {
     Q_OBJECT
 public:
@@ -93,6 +96,9 @@ public:
     void setLinkedUpdateSql(const QString& sql) { m_linkedUpdateSql = sql; }
     const QString& linkedInsertSql() const { return m_linkedInsertSql; }
     const QString& linkedUpdateSql() const { return m_linkedUpdateSql; }
+
+    // The generated inserts prepared now (one per set of null columns left out).
+    int preparedInsertPatterns() const { return static_cast<int>(m_insertPatterns.size()); }
 
     // The table that posts go to and its key ("ID" or "ID;ANO").
     void setUpdateTableName(const QString& table) { m_updateTable = table; }
@@ -240,6 +246,10 @@ private:
     void beginWrite(db::Transaction& tr);
     void composeModifySql();
     bool isNeverWritten(const QString& field, const QString& column) const;
+    // The generated insert for the record's null columns: one statement per set of
+    // columns left out.
+    db::Query& generatedInsert(db::Transaction& tr, const QVector<QVariant>& values);
+    void dropInsertPatterns();
     // The update of the changed columns; nullptr when none changed.
     db::Query* partialUpdate(db::Transaction& tr, const QVector<QVariant>& oldValues,
                              const QVector<QVariant>& values);
@@ -305,12 +315,32 @@ private:
         QString quoted;
     };
     QString m_genTable;
+    QString m_genRelation; // as the catalogue spells it
     QVector<GenColumn> m_genColumns;
     QString m_genKeyWhere;
     bool m_insertGenerated = false;
     bool m_updateGenerated = false;
     QStringList m_neverWritten;
     QHash<QString, std::shared_ptr<db::Query>> m_partialUpdates;
+    // The generated insert's columns, and whether each may be left out when null (the
+    // table has no default for it), made again for a new row store and after the
+    // catalogue is read again.
+    struct InsertColumn {
+        int gen;  // in m_genColumns
+        int slot; // in the row store
+        bool leaveOutWhenNull;
+    };
+    QVector<InsertColumn> m_insertColumns;
+    std::weak_ptr<const QSet<QString>> m_insertColumnsCatalogue;
+    bool m_insertColumnsMade = false;
+    // Prepared inserts by the columns they leave out, the most recently used first.
+    static constexpr int kInsertPatterns = 8;
+    struct InsertPattern {
+        QByteArray leftOut; // one byte per insert column
+        std::unique_ptr<db::Query> query;
+    };
+    std::vector<InsertPattern> m_insertPatterns;
+    QByteArray m_leftOutScratch;
 
     QHash<QString, QVariant> m_params;
     QVector<Condition> m_conditions;

@@ -141,6 +141,8 @@ Database::~Database() {
 
 void Database::clearStatementCache() {
     m_statements->clear();
+    // DDL may give a column a default, which a left-out column would then take.
+    m_leftOutCache.clear();
 }
 
 int Database::keptStatementCount() const {
@@ -221,6 +223,7 @@ void Database::attach(const ConnectParams& params) {
     });
     m_params = params;
     m_procCache.clear();
+    m_leftOutCache.clear();
     m_lost = false;
     ++m_attachmentNumber;
     applySessionContext();
@@ -273,6 +276,7 @@ void Database::create(const ConnectParams& params, int pageSize) {
     });
     m_params = params;
     m_procCache.clear();
+    m_leftOutCache.clear();
     m_lost = false;
     ++m_attachmentNumber;
     applySessionContext();
@@ -315,6 +319,7 @@ void Database::detach() {
     if (!m_att) return;
     for (Transaction* t : std::vector<Transaction*>(m_transactions)) t->abandon();
     m_procCache.clear();
+    m_leftOutCache.clear();
     m_statements->clear();
     try {
         fb::call([&] {
@@ -333,6 +338,7 @@ void Database::drop() {
     if (!m_att) throw DbError(ErrorKind::Other, QStringLiteral("Base de dados não ligada."));
     for (Transaction* t : std::vector<Transaction*>(m_transactions)) t->abandon();
     m_procCache.clear();
+    m_leftOutCache.clear();
     m_statements->clear();
     fb::call([&] {
         m_att.finish([](IAttachment* a) {
@@ -382,6 +388,25 @@ const ProcedureInfo& Database::procedureInfo(Transaction& tr, const QString& nam
         (p.value(1).toInt() == 0 ? info.inputs : info.outputs).append(pname);
     }
     return m_procCache.insert(key, info).value();
+}
+
+std::shared_ptr<const QSet<QString>> Database::columnsStoredNullWhenLeftOut(Transaction& tr,
+                                                                       const QString& table) {
+    auto it = m_leftOutCache.find(table);
+    if (it != m_leftOutCache.end()) return it.value();
+    auto names = std::make_shared<QSet<QString>>();
+    Query q(tr, QStringLiteral(
+                    "SELECT RF.RDB$FIELD_NAME FROM RDB$RELATION_FIELDS RF "
+                    "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+                    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                    "WHERE RF.RDB$RELATION_NAME = :T AND R.RDB$VIEW_BLR IS NULL "
+                    "AND RF.RDB$DEFAULT_VALUE IS NULL AND RF.RDB$DEFAULT_SOURCE IS NULL "
+                    "AND F.RDB$DEFAULT_VALUE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL "
+                    "AND F.RDB$COMPUTED_BLR IS NULL AND RF.RDB$IDENTITY_TYPE IS NULL"));
+    q.setParam(QStringLiteral("T"), table);
+    q.execute();
+    while (q.next()) names->insert(q.value(0).toString().trimmed());
+    return m_leftOutCache.insert(table, std::move(names)).value();
 }
 
 void Database::splitConnectionString(const QString& conn, QString* host, QString* path) {

@@ -4,6 +4,7 @@
 #include "platform/db/FbHandle.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -107,6 +108,12 @@ public:
 
     // Procedure signature from the catalogue, read once per attachment.
     const ProcedureInfo& procedureInfo(Transaction& tr, const QString& name);
+    // The columns of a table (as the catalogue spells it) that an insert may leave out
+    // and still store NULL: no default of their own or of their domain, not computed, not
+    // identity. Read once per attachment and again after DDL through the layer (the set
+    // handed out before is then let go: hold it weakly to know). A view or an unknown
+    // table has none.
+    std::shared_ptr<const QSet<QString>> columnsStoredNullWhenLeftOut(Transaction& tr, const QString& table);
 
     // Splits "host:path" / "host/port:path"; a local path gives an empty host.
     static void splitConnectionString(const QString& conn, QString* host, QString* path);
@@ -129,6 +136,7 @@ private:
     int m_bytesPerChar = 1;
     std::vector<Transaction*> m_transactions;
     QHash<QString, ProcedureInfo> m_procCache;
+    QHash<QString, std::shared_ptr<const QSet<QString>>> m_leftOutCache;
     std::unique_ptr<StatementCache> m_statements;
     QHash<QString, QVariant> m_sessionContext;
     bool m_lost = false;
