@@ -254,7 +254,7 @@ Bench& bench() {
 double g_postSeconds = 0, g_rawSeconds = 0, g_replaySeconds = 0, g_setSeconds = 0, g_recalcSeconds = 0,
        g_naoAplicadosSeconds = 0, g_postRatio = 0, g_readRatio = 0;
 int g_passos = 0;
-bool g_same = false, g_segundaIgual = false, g_snapshots = false, g_custosIguais = false;
+bool g_same = false, g_segundaIgual = false, g_snapshots = false;
 QHash<QString, double> g_stockFinal;
 
 void BM_Post10kMovements(benchmark::State& state) {
