@@ -72,6 +72,19 @@ struct Bench {
 
     void run(const QString& sql) { empresa.run(sql); }
 
+    // One measured run from nothing ordered: the work in one transaction, committed; its seconds.
+    template <class F> double medir(benchmark::State& state, F&& trabalho) {
+        state.PauseTiming();
+        reset();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        db::Transaction tr(db, db::TransactionOptions::writing());
+        tr.start();
+        trabalho(tr);
+        tr.commit();
+        return kvbench::secondsSince(t0);
+    }
+
     // Nothing ordered, no movement applied.
     void reset() {
         run(QStringLiteral("UPDATE ENCOMENDAS_MOVIMENTOS SET STK_OK = 0, QTD_APLICADA = 0"));
@@ -114,20 +127,13 @@ bool g_same = false;
 void BM_ReplayOrders(benchmark::State& state) {
     Bench& b = bench();
     for (auto _ : state) {
-        state.PauseTiming();
-        b.reset();
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        db::Transaction tr(b.db, db::TransactionOptions::writing());
-        tr.start();
-        TEncomendasMovs movs(b.db, tr);
-        for (int n = 1; n <= kOrders; ++n)
-            if (!movs.Processar(kUser, n, 2025, QStringLiteral("ECL"), QStringLiteral("-"), 1)) {
-                state.SkipWithError("falhou");
-                break;
-            }
-        tr.commit();
-        g_replaySeconds = kvbench::secondsSince(t0);
+        bool ok = true;
+        g_replaySeconds = b.medir(state, [&](db::Transaction& tr) {
+            TEncomendasMovs movs(b.db, tr);
+            for (int n = 1; ok && n <= kOrders; ++n)
+                ok = movs.Processar(kUser, n, 2025, QStringLiteral("ECL"), QStringLiteral("-"), 1);
+        });
+        if (!ok) state.SkipWithError("falhou");
     }
     g_replayed = b.encomendado();
     state.SetItemsProcessed(state.iterations() * kOrders * kLines);
@@ -136,23 +142,16 @@ BENCHMARK(BM_ReplayOrders)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ReplayOrdersSetBased(benchmark::State& state) {
     Bench& b = bench();
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.reset();
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        db::Transaction tr(b.db, db::TransactionOptions::writing());
-        tr.start();
-        db::Query(
-            tr, QStringLiteral(
-                    "UPDATE STOCK_ARMAZENS S SET QTD_ENC_CLI = COALESCE((SELECT SUM(M.QTD_TOTAL) FROM "
-                    "ENCOMENDAS_MOVIMENTOS M WHERE M.ARTIGO_ID = S.ARTIGO_ID AND M.CODIGO = S.CODIGO AND "
-                    "(S.ARMAZEM_ID = 0 OR M.ARMAZEM_ID = S.ARMAZEM_ID) AND M.ANULADO = 0 AND M.DESTINO = 0), "
-                    "0) WHERE S.IS_NUMSERIE = 0 AND S.IS_REFERENCIA = 0 AND S.IS_LOTE = 0"))
-            .execute();
-        tr.commit();
-        g_setSeconds = kvbench::secondsSince(t0);
-    }
+    for (auto _ : state)
+        g_setSeconds = b.medir(state, [](db::Transaction& tr) {
+            db::Query(tr,
+                      QStringLiteral(
+                          "UPDATE STOCK_ARMAZENS S SET QTD_ENC_CLI = COALESCE((SELECT SUM(M.QTD_TOTAL) FROM "
+                          "ENCOMENDAS_MOVIMENTOS M WHERE M.ARTIGO_ID = S.ARTIGO_ID AND M.CODIGO = S.CODIGO AND "
+                          "(S.ARMAZEM_ID = 0 OR M.ARMAZEM_ID = S.ARMAZEM_ID) AND M.ANULADO = 0 AND M.DESTINO = 0), "
+                          "0) WHERE S.IS_NUMSERIE = 0 AND S.IS_REFERENCIA = 0 AND S.IS_LOTE = 0"))
+                .execute();
+        });
     if (g_replaySeconds > 0) {
         const QHash<QString, double> set = b.encomendado();
         g_same = set.size() == g_replayed.size();
@@ -171,19 +170,12 @@ double g_movementWritesSeconds = 0;
 
 void BM_MovementRowsWrittenSetBased(benchmark::State& state) {
     Bench& b = bench();
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.reset();
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        db::Transaction tr(b.db, db::TransactionOptions::writing());
-        tr.start();
-        db::Query(tr, QStringLiteral("UPDATE ENCOMENDAS_MOVIMENTOS SET STK_OK = 1, QTD_APLICADA = QTD_TOTAL "
-                                     "WHERE ANULADO = 0 AND STK_OK = 0"))
-            .execute();
-        tr.commit();
-        g_movementWritesSeconds = kvbench::secondsSince(t0);
-    }
+    for (auto _ : state)
+        g_movementWritesSeconds = b.medir(state, [](db::Transaction& tr) {
+            db::Query(tr, QStringLiteral("UPDATE ENCOMENDAS_MOVIMENTOS SET STK_OK = 1, QTD_APLICADA = QTD_TOTAL "
+                                         "WHERE ANULADO = 0 AND STK_OK = 0"))
+                .execute();
+        });
     state.SetItemsProcessed(state.iterations() * kOrders * kLines);
 }
 BENCHMARK(BM_MovementRowsWrittenSetBased)->Unit(benchmark::kMillisecond)->Iterations(1);
