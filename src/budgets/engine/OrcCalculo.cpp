@@ -263,22 +263,6 @@ void setOpt(kv::DataSet& ds, const QString& name, const QVariant& v) {
     if (kv::Field* f = ds.findField(name)) f->setValue(v);
 }
 
-// Raises the engine's working counter for its lifetime.
-class Working {
-public:
-    explicit Working(const TDocCalcTabelas& tabs) : m_tabs(tabs) {
-        if (m_tabs.BeginWorking) m_tabs.BeginWorking();
-    }
-    ~Working() {
-        if (m_tabs.EndWorking) m_tabs.EndWorking();
-    }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-
-private:
-    const TDocCalcTabelas& m_tabs;
-};
-
 // The fields of a budget line table, looked up once.
 struct CamposLinha {
     kv::DataSet& ds;
@@ -526,7 +510,7 @@ double TOrcCalculo::GetCustoUn(kv::DataSet& ds) const {
 void TOrcCalculo::CalcularDocLinhaChanges(kv::DataSet* ds) {
     if (!ds) ds = m_tabs.Doc.Linhas;
     if (!ds || !ds->isEditing()) return;
-    Working w(m_tabs.Doc);
+    TTabelasEmTrabalho w(m_tabs.Doc);
     const TOrcCabecalho c = cabecalho();
     if (!ds->findField(QStringLiteral("K_Base"))) {
         const TDocLeitorLinha f(*ds);
@@ -543,7 +527,7 @@ void TOrcCalculo::CalcularDocLinhaChanges(kv::DataSet* ds) {
 void TOrcCalculo::CalcularDocLinhaLucro() {
     kv::DataSet* ds = m_tabs.Doc.Linhas;
     if (!ds || !ds->isEditing()) return;
-    Working w(m_tabs.Doc);
+    TTabelasEmTrabalho w(m_tabs.Doc);
     TOrcLinha l = lerLinha(*ds);
     OrcCalcLinhaLucro(l, m_cfg, lookupIvas());
     m_campos->de(*ds).doc.EscreverLucro(l.Doc);
@@ -552,7 +536,7 @@ void TOrcCalculo::CalcularDocLinhaLucro() {
 void TOrcCalculo::CalcularDocCustosChanges(kv::DataSet* ds) {
     if (!ds) ds = m_tabs.Custos;
     if (!ds || !ds->isEditing()) return;
-    Working w(m_tabs.Doc);
+    TTabelasEmTrabalho w(m_tabs.Doc);
     const CamposCusto f(*ds);
     TOrcCusto r = f.read();
     OrcCalcCusto(r, cabecalho().Doc, m_cfg, lookupIvas());
@@ -664,7 +648,7 @@ bool TOrcCalculo::UpdateCustosDaLinha(int linha, bool somar) {
     }
     if (f.linha->value().toInt() != linha && !ds->locate(QStringLiteral("Linha"), linha)) return false;
 
-    Working w(m_tabs.Doc);
+    TTabelasEmTrabalho w(m_tabs.Doc);
     const kv::ControlsDisabled linhasQuiet(*ds);
     TCategorias somas{};
     {
@@ -707,7 +691,7 @@ void TOrcCalculo::DeleteCustosDaLinha(int linha) {
     if (working() || !ds || !ds->active()) return;
     const CamposLinha& f = m_campos->de(*ds);
     if (ds->isEmpty() || f.linha->isNull() || f.linha->value().toInt() != linha) return;
-    Working w(m_tabs.Doc);
+    TTabelasEmTrabalho w(m_tabs.Doc);
     const bool editava = ds->isEditing();
     if (!editava) ds->edit();
     f.directo->setValue(0.0);
@@ -733,7 +717,7 @@ bool TOrcCalculo::CalcularDocLinhas(bool completo) {
     kv::DataSet* ds = m_tabs.Doc.Linhas;
     if (working() || !ds || !ds->active() || ds->readOnly() || ds->isEmpty()) return false;
     {
-        Working w(m_tabs.Doc);
+        TTabelasEmTrabalho w(m_tabs.Doc);
         ds->checkBrowseMode();
         const kv::ControlsDisabled linhasQuiet(*ds);
         const ManterCursor cursor(*ds);
@@ -792,7 +776,7 @@ bool TOrcCalculo::CalcularDocLinhas(bool completo) {
 
 bool TOrcCalculo::CalcularDocLinhasCI() {
     if (!CalcularDocLinhas(true)) return false;
-    Working w(m_tabs.Doc);
+    TTabelasEmTrabalho w(m_tabs.Doc);
     double soma = 0;
     if (kv::MemTable* doc = m_tabs.CustosDoc; doc && doc->active()) {
         const kv::ControlsDisabled quiet(*doc);

@@ -361,22 +361,6 @@ TDocTotais CalcDocumento(std::vector<TDocLinha>& linhas, std::vector<TDocIvaRow>
 
 namespace {
 
-// Raises the engine's working counter for its lifetime.
-class TabelasEmTrabalho {
-public:
-    explicit TabelasEmTrabalho(const TDocCalcTabelas& tabs) : m_tabs(tabs) {
-        if (m_tabs.BeginWorking) m_tabs.BeginWorking();
-    }
-    ~TabelasEmTrabalho() {
-        if (m_tabs.EndWorking) m_tabs.EndWorking();
-    }
-    TabelasEmTrabalho(const TabelasEmTrabalho&) = delete;
-    TabelasEmTrabalho& operator=(const TabelasEmTrabalho&) = delete;
-
-private:
-    const TDocCalcTabelas& m_tabs;
-};
-
 double num(const kv::Field* f) {
     return f ? f->value().toDouble() : 0;
 }
@@ -580,7 +564,7 @@ void calcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, 
     kv::DataSet* ds = tabs.Linhas;
     kv::DataSet* artigos = tabs.Artigos;
     if (!ds || !ds->isEditing() || !artigos) return;
-    TabelasEmTrabalho w(tabs);
+    TTabelasEmTrabalho w(tabs);
     // The purchase VAT code of the line's own article; none when it is not at hand (an
     // article the table does not hold must not lend the code of the row it stood on).
     std::optional<int> ivaCompra;
@@ -603,7 +587,7 @@ void calcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, 
 // The line arithmetic on ds (its fields in f), then the profit of Linhas' current line.
 void calcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, const LinhaCampos& f,
                    kv::DataSet& ds, const TDocCabecalho& c) {
-    TabelasEmTrabalho w(tabs);
+    TTabelasEmTrabalho w(tabs);
     std::optional<kv::ControlsDisabled> ivasQuiet;
     if (tabs.Ivas) ivasQuiet.emplace(*tabs.Ivas);
     TDocLinha l = f.read();
@@ -621,7 +605,7 @@ void calcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, const
 void calcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c, const LinhaCampos& f) {
     kv::DataSet* ds = tabs.Linhas;
     if (!ds || !ds->isEditing() || !c.PontosPermitidos || !f.movimentaPontos) return;
-    TabelasEmTrabalho w(tabs);
+    TTabelasEmTrabalho w(tabs);
     // Only what the points are worked out from: a load passes here at every line.
     TDocLinha l;
     l.MovimentaPontos = flag(f.movimentaPontos);
@@ -800,7 +784,7 @@ bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, T
     const kv::ControlsDisabled linhasQuiet(*linhas);
     std::optional<kv::ControlsDisabled> ivasQuiet;
     if (ivasDs) ivasQuiet.emplace(*ivasDs);
-    TabelasEmTrabalho w(tabs);
+    TTabelasEmTrabalho w(tabs);
 
     TDocCabecalho c = tabs.Master && tabs.Master->active() ? DocCabecalho(*tabs.Master) : TDocCabecalho{};
     if (c.TemPortes && c.IvaPortesId && cfg.IsentaIva && cfg.IvaIsentoId && tabs.Master->isEditing()) {

@@ -284,6 +284,22 @@ struct TDocCalcTabelas {
     }
 };
 
+// Raises the engine's working counter of some tables for its lifetime.
+class TTabelasEmTrabalho {
+public:
+    explicit TTabelasEmTrabalho(const TDocCalcTabelas& tabs) : m_tabs(tabs) {
+        if (m_tabs.BeginWorking) m_tabs.BeginWorking();
+    }
+    ~TTabelasEmTrabalho() {
+        if (m_tabs.EndWorking) m_tabs.EndWorking();
+    }
+    TTabelasEmTrabalho(const TTabelasEmTrabalho&) = delete;
+    TTabelasEmTrabalho& operator=(const TTabelasEmTrabalho&) = delete;
+
+private:
+    const TDocCalcTabelas& m_tabs;
+};
+
 // The exchange rate: the master's CAMBIO, or 1 when it is 0 or missing (the 1 written
 // back while the master is being edited or inserted).
 double DocCambio(kv::DataSet* master);
