@@ -393,6 +393,12 @@ TEST_F(FolhaDocFactTest, AClosedDocumentsSheetTakesNoTypingAndANewOnesDoes) {
     TEmbeddedFolhaCalculoForm* folha = sheetOf(f->EmbeddedFolhaCalculoForm.data());
     ASSERT_NE(folha, nullptr);
     EXPECT_TRUE(folha->ReadOnly());
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+        main->resize(1366, 768);
+        main->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/factura-folha-fechada.png")));
+    }
     EXPECT_THROW(folha->Editor().setText(0, 0, 0, QStringLiteral("perdido")), SpreadsheetError);
     EXPECT_FALSE(f->HasUnsavedChanges());
 
