@@ -53,25 +53,56 @@ SELECT CODIGO FROM ARTIGOS WHERE COALESCE(INACTIVO, 0) = 0 AND COALESCE(TEM_GREL
 SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO = AG.CODIGO)
  WHERE COALESCE(AG.ANULADO, 0) = 0 AND COALESCE(A.INACTIVO, 0) = 0 AND A.TEM_GRELHAS = 1 AND A.CATEGORIA_ID = :CHAVE
 
--- The articles a load's lines are filled from: the look-up's columns but those no line
--- takes (pictures, sheets, web and point-of-sale texts, sizes, warranties, the
--- classification keys nothing reads), read for thousands of rows at once.
+-- The articles a load's lines are filled from: the columns a line takes (every one more
+-- costs the read of thousands of rows), with their stock in the lines' warehouse
+-- (:ARMAZEM). The active articles of the load's key (its condition over A takes the place
+-- of "(1 = 1)"): those without grids are its codes, in this order; the grid ones fill their
+-- references' lines.
 -- name: Inventario.ArtigosDaCarga
-SELECT A.ID, A.CODIGO, A.NOME, A.NOME_1ST_CHAR, A.INACTIVO, A.MARCA_PK, A.FAMILIA_ID, A.SUB_FAMILIA_ID,
-       A.CATEGORIA_ID, A.FORNECEDOR_ID, A.CODIGO_ALTERNATIVO, A.CODIGO_BARRAS1, A.CODIGO_BARRAS2,
-       A.ARTIGO_ASSOCIADO, A.ARTIGO_SUBSTITUTO, A.UNIDADE_ID, A.UNIDADE_COMPRA_ID, A.UNIDADE_VENDA_ID,
-       A.UNIDADE1, A.UNIDADE1_FACTOR, A.UNIDADE2, A.UNIDADE2_FACTOR, A.UNIDADE3, A.UNIDADE3_FACTOR,
-       A.FORMULA_ID, A.QTD_A, A.QTD_B, A.QTD_C, A.CLASSE_SAFT, A.TIPO_QTD, A.TIPO_COMPOSTO, A.TIPO_ARTIGO,
+SELECT A.CODIGO, A.NOME, A.INACTIVO, A.CODIGO_BARRAS1, A.CODIGO_BARRAS2, A.ARTIGO_ASSOCIADO,
+       A.ARTIGO_SUBSTITUTO, A.UNIDADE_ID, A.UNIDADE_COMPRA_ID, A.UNIDADE_VENDA_ID, A.UNIDADE1,
+       A.UNIDADE1_FACTOR, A.UNIDADE2, A.UNIDADE2_FACTOR, A.UNIDADE3, A.UNIDADE3_FACTOR, A.FORMULA_ID,
+       A.QTD_A, A.QTD_B, A.QTD_C, A.CLASSE_SAFT, A.TIPO_QTD, A.TIPO_COMPOSTO, A.TIPO_ARTIGO,
        A.IVA_COMPRA_ID, A.IVA_VENDA_ID, A.MOVIMENTA_STOCK, A.TEM_NUMSERIES, A.AUTO_NUMSERIES,
-       A.CUSTO_NUMSERIES, A.TEM_LOTES, A.TEM_GRELHAS, A.GRELHAS_MEDIDA_HOR, A.GRELHAS_MEDIDA_VER, A.PESO,
-       A.VOLUME, A.STOCK_MINIMO, A.STOCK_MAXIMO, A.FACTURAR_QTD_MINIMA, A.ECO_VALOR, A.ECO_REEE,
-       A.DIREITOS_AUTOR, A.DESCRICAO, A.OBS, A.DATA_REGISTO, A.OPERADOR, A.USER1C, A.USER2C, A.USER3C,
-       A.USER4C, A.USER5C, A.USER6C, A.USER1N, A.USER2N, A.USER3N, A.USER1D, A.USER2D, A.USER3D,
-       A.POS_MOVIMENTA_PONTOS, A.POS_TIPO_VALOR_PONTOS, A.POS_VALOR_PONTOS, A.LASTCHANGE,
+       A.CUSTO_NUMSERIES, A.TEM_LOTES, A.TEM_GRELHAS, A.PESO, A.VOLUME, A.FACTURAR_QTD_MINIMA,
+       A.ECO_VALOR, A.ECO_REEE, A.DIREITOS_AUTOR, A.DESCRICAO, A.POS_MOVIMENTA_PONTOS,
+       A.POS_TIPO_VALOR_PONTOS, A.POS_VALOR_PONTOS,
        AP.PRECO_CUSTO, AP.PRECO_COMPRA, AP.PRECO_VENDA1, AP.PRECO_VENDA2, AP.PRECO_VENDA3,
        AP.PRECO_VENDA4, AP.PRECO_VENDA5, AP.DESCONTO1, AP.DESCONTO2, AP.DESCONTO3, AP.DESCONTO1_VENDA,
-       AP.DESCONTO2_VENDA, AP.DESCONTO3_VENDA, AP.DESCONTO_MAXIMO
+       AP.DESCONTO2_VENDA, AP.DESCONTO3_VENDA, AP.DESCONTO_MAXIMO,
+       SA.STOCK AS STOCK_DA_CARGA
   FROM ARTIGOS A LEFT JOIN ARTIGOS_PRECOS AP ON (AP.CODIGO=A.CODIGO)
+  LEFT JOIN STOCK_ARMAZENS SA ON (SA.ARTIGO_ID = A.CODIGO AND SA.CODIGO = A.CODIGO AND SA.ARMAZEM_ID = :ARMAZEM
+                                  AND SA.IS_NUMSERIE = 0 AND SA.IS_REFERENCIA = 0 AND SA.IS_LOTE = 0)
+ WHERE COALESCE(A.INACTIVO, 0) = 0 AND (COALESCE(A.TEM_GRELHAS, 0) = 0 OR A.TEM_GRELHAS = 1)
+
+-- The live references of the load's active grid articles, in the order of its codes, with
+-- their stock in the lines' warehouse (the look-up's own condition on ANULADO: a reference
+-- it cannot find makes no line).
+-- name: Inventario.ReferenciasDaCarga
+SELECT AG.*, SA.STOCK AS STOCK_DA_CARGA
+  FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO = AG.CODIGO)
+  LEFT JOIN STOCK_ARMAZENS SA ON (SA.ARTIGO_ID = AG.CODIGO AND SA.CODIGO = AG.REFERENCIA
+                                  AND SA.ARMAZEM_ID = :ARMAZEM AND SA.IS_NUMSERIE = 0 AND SA.IS_REFERENCIA = 1
+                                  AND SA.IS_LOTE = 0)
+ WHERE AG.ANULADO = 0 AND COALESCE(A.INACTIVO, 0) = 0 AND A.TEM_GRELHAS = 1
+
+-- Each key's condition over the load's articles (A), the key bound: the WHERE of its select.
+-- name: Inventario.ChaveFamilia
+SELECT A.CODIGO FROM ARTIGOS A WHERE A.FAMILIA_ID = :CHAVE
+
+-- name: Inventario.ChaveSubFamilia
+SELECT A.CODIGO FROM ARTIGOS A WHERE A.SUB_FAMILIA_ID = :CHAVE
+
+-- name: Inventario.ChaveMarca
+SELECT A.CODIGO FROM ARTIGOS A WHERE A.MARCA_PK = :CHAVE
+
+-- name: Inventario.ChaveCategoria
+SELECT A.CODIGO FROM ARTIGOS A WHERE A.CATEGORIA_ID = :CHAVE
+
+-- The filter's: the builder's condition over the listing view's columns in place of "(1 = 1)".
+-- name: Inventario.ChaveFiltro
+SELECT A.CODIGO FROM ARTIGOS A WHERE A.CODIGO IN (SELECT A.CODIGO FROM V_LISTAGEM_ARTIGOS A WHERE (1 = 1))
 
 -- The articles a load's lines may find a promotion for: one that an active promotion names,
 -- or whose sub-family, family or brand it names (the load appends which articles).

@@ -8,6 +8,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
+#include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
 #include "stock/StockSql.h"
 #include "stock/engine/Inventario.h"
@@ -24,15 +25,15 @@ namespace carregar_inventario_int {
 const char* Consulta(TChaveCarga chave) {
     switch (chave) {
     case TChaveCarga::Familia:
-        return "Inventario.CarregarFamilia";
+        return "Familia";
     case TChaveCarga::SubFamilia:
-        return "Inventario.CarregarSubFamilia";
+        return "SubFamilia";
     case TChaveCarga::Marca:
-        return "Inventario.CarregarMarca";
+        return "Marca";
     case TChaveCarga::Categoria:
         break;
     }
-    return "Inventario.CarregarCategoria";
+    return "Categoria";
 }
 
 // The first column of every row of the statement, its parameters bound.
@@ -100,10 +101,10 @@ TCarregarInventario::TCarregarInventario(TInventarios& documento, TEntradaLinhas
     : m_doc(documento), m_entrada(entrada) {}
 
 TCarregarInventario::TSelects TCarregarInventario::Selects(TChaveCarga chave, const QVariant& valor) {
-    const QString nome = QString::fromLatin1(Consulta(chave));
-    return {StockSql(nome.toLatin1().constData()),
-            StockSql((nome + QStringLiteral("Referencias")).toLatin1().constData()),
-            {{QStringLiteral("CHAVE"), valor}}};
+    const QByteArray nome = Consulta(chave);
+    auto sql = [](const QByteArray& n) { return StockSql(n.constData()); };
+    return {sql("Inventario.Carregar" + nome), sql("Inventario.Carregar" + nome + "Referencias"),
+            kv::splitSelect(sql("Inventario.Chave" + nome)).where, {{QStringLiteral("CHAVE"), valor}}};
 }
 
 TCarregarInventario::TSelects TCarregarInventario::SelectsFiltro(const kv::FilterSql& filtro) {
@@ -111,7 +112,8 @@ TCarregarInventario::TSelects TCarregarInventario::SelectsFiltro(const kv::Filte
     const QString condicao =
         filtro.isEmpty() ? QStringLiteral("(1 = 1)") : QLatin1Char('(') + filtro.text + ')';
     auto sql = [&](const char* nome) { return StockSql(nome).replace(QStringLiteral("(1 = 1)"), condicao); };
-    return {sql("Inventario.CarregarFiltro"), sql("Inventario.CarregarFiltroReferencias"), filtro.params};
+    return {sql("Inventario.CarregarFiltro"), sql("Inventario.CarregarFiltroReferencias"),
+            kv::splitSelect(sql("Inventario.ChaveFiltro")).where, filtro.params};
 }
 
 QStringList TCarregarInventario::Codigos(const TSelects& s) {
@@ -138,40 +140,61 @@ int TCarregarInventario::CarregarFiltro(const kv::FilterSql& filtro) {
     return CarregarSelects(SelectsFiltro(filtro));
 }
 
+QVariant TCarregarInventario::Armazem() const {
+    QVariant armazem = m_doc.UltimoArmazem;
+    if (armazem.isNull() || armazem.toInt() == 0) armazem = Val(m_doc.TblDocMaster(), "ARMAZEM_ID");
+    if (armazem.isNull() || armazem.toInt() == 0) return {};
+    return armazem;
+}
+
+bool TCarregarInventario::PodeCarregar() const {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    kv::DataSet* m = m_doc.TblDocMaster();
+    return l && l->active() && m && m->isEditing() && !m_doc.IsWorking();
+}
+
 int TCarregarInventario::CarregarSelects(const TSelects& s) {
-    const QStringList codigos = Codigos(s);
-    if (codigos.isEmpty()) return 0;
-    // The articles and references of the load read at once, not asked for code by code.
-    const bool lidos = m_doc.LerArtigosDaCarga(s.artigos, s.referencias, s.params);
+    if (!PodeCarregar()) return 0;
+    const QVariant armazem = Armazem();
+    // Without a warehouse the codes' load says so (when there are codes at all).
+    if (armazem.isNull()) return CarregarCodigos(Codigos(s));
+    // The codes, their articles and references and their stock in one read per select.
+    QStringList codigos;
+    const bool lidos = m_doc.LerArtigosDaCarga(s.condicao, s.params, armazem, codigos);
+    if (!lidos) return CarregarCodigos(Codigos(s));
     int n = 0;
     try {
-        n = CarregarCodigos(codigos);
+        n = Preencher(codigos, armazem, true);
     } catch (...) {
-        if (lidos) m_doc.EsquecerArtigosDaCarga();
+        m_doc.EsquecerArtigosDaCarga();
         throw;
     }
-    if (lidos) m_doc.EsquecerArtigosDaCarga();
+    m_doc.EsquecerArtigosDaCarga();
     return n;
 }
 
 int TCarregarInventario::CarregarCodigos(const QStringList& codigos) {
-    MemTable* l = m_doc.TblMemDocLinhas();
-    kv::DataSet* m = m_doc.TblDocMaster();
-    if (!l || !l->active() || !m || !m->isEditing() || m_doc.IsWorking() || codigos.isEmpty()) return 0;
+    if (!PodeCarregar() || codigos.isEmpty()) return 0;
     // Every loaded line goes where a new line goes: without a warehouse there, none goes.
-    QVariant armazem = m_doc.UltimoArmazem;
-    if (armazem.isNull() || armazem.toInt() == 0) armazem = Val(m, "ARMAZEM_ID");
-    if (armazem.isNull() || armazem.toInt() == 0) {
+    const QVariant armazem = Armazem();
+    if (armazem.isNull()) {
         kv::ReportError(QString::fromUtf8(TRegrasLinhasStock::kSemArmazem));
         return 0;
     }
+    return Preencher(codigos, armazem, false);
+}
+
+int TCarregarInventario::Preencher(const QStringList& codigos, const QVariant& armazem, bool stocksLidos) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (codigos.isEmpty()) return 0;
     try {
         l->checkBrowseMode();
     } catch (const kv::Abort&) {
+        m_doc.EsquecerStocksDoArmazem();
         return 0;
     }
     if (ActualizacaoVista) ActualizacaoVista(true);
-    m_doc.LerStocksDoArmazem(armazem);
+    if (!stocksLidos) m_doc.LerStocksDoArmazem(armazem);
     int n = 0;
     {
         // The after-post steps are the user's lines' only: no dialog, no move of the

@@ -43,15 +43,21 @@ public:
     QStringList CodigosFiltro(const kv::FilterSql& filtro);
 
 private:
-    // A load's two selects (article codes; references) and their parameters.
+    // A load's two selects (article codes; references), its condition over ARTIGOS (alias
+    // A) and their parameters.
     struct TSelects {
-        QString artigos, referencias;
+        QString artigos, referencias, condicao;
         QVariantMap params;
     };
     static TSelects Selects(TChaveCarga chave, const QVariant& valor);
     static TSelects SelectsFiltro(const kv::FilterSql& filtro);
     QStringList Codigos(const TSelects& s);
     int CarregarSelects(const TSelects& s);
+    // The codes' lines, the stock of the warehouse read already or not.
+    int Preencher(const QStringList& codigos, const QVariant& armazem, bool stocksLidos);
+    // The warehouse new lines take (the last one, else the header's); null when none.
+    QVariant Armazem() const;
+    bool PodeCarregar() const;
 
     TInventarios& m_doc;
     TEntradaLinhas& m_entrada;

@@ -3,12 +3,12 @@
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/Numbers.h"
 #include "core/session/engine/MainModule.h"
-#include "documents/DocumentsSql.h"
 #include "documents/engine/DocFields.h"
 #include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
+#include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
 #include "stock/StockSql.h"
 
@@ -281,20 +281,26 @@ void TInventarios::LerStocksDoArmazem(const QVariant& AArmazem) {
     fArmazemLido = AArmazem.toInt();
 }
 
-bool TInventarios::LerArtigosDaCarga(const QString& ASqlArtigos, const QString& ASqlReferencias,
-                                     const QVariantMap& AParams) {
+bool TInventarios::LerArtigosDaCarga(const QString& ACondicao, const QVariantMap& AParams,
+                                     const QVariant& AArmazem, QStringList& ACodigos) {
     EsquecerArtigosDaCarga();
-    if (!fTblArtigos || !fTblArtigosGrelhas) return false;
+    EsquecerStocksDoArmazem();
+    ACodigos.clear();
+    if (!fTblArtigos || !fTblArtigosGrelhas || AArmazem.isNull()) return false;
+    const QString condicao = QStringLiteral("(\n") + ACondicao + QStringLiteral("\n)");
+    auto sql = [&](const char* nome) { return kv::joinSelect(kv::splitSelect(StockSql(nome)), {condicao}); };
+    QVariantMap params = AParams;
+    params.insert(QStringLiteral("ARMAZEM"), AArmazem.toInt());
     // Each select with its rows' positions by every code it is found by, the first row
     // keeping a code (an article's code before anyone's bar code, as when looked up).
-    auto ler = [&](kv::FibDataSet& origem, const QString& sql, const QStringList& colunas,
+    auto ler = [&](kv::FibDataSet& origem, const char* nome, const QStringList& colunas,
                    QHash<QString, int>& posicoes) {
         std::unique_ptr<kv::FibDataSet> d(CloneFIBDataSet(origem));
-        d->setSelectSql(sql);
+        d->setSelectSql(sql(nome));
         // The look-ups' own conditions (by code, by bar code) stay off.
         for (const auto& c : d->conditions()) d->setConditionEnabled(c.name, false);
         d->applyConditions();
-        for (auto it = AParams.cbegin(); it != AParams.cend(); ++it)
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
             if (d->hasParam(it.key())) d->setParam(it.key(), it.value());
         d->open();
         d->fetchAll();
@@ -308,39 +314,54 @@ bool TInventarios::LerArtigosDaCarga(const QString& ASqlArtigos, const QString& 
         }
         return d;
     };
-    // Each select on lines of its own: a statement may end in a comment line.
-    const QString artigos = QStringLiteral("(\n") + ASqlArtigos + QStringLiteral("\n)");
-    const QString referencias = QStringLiteral("(\n") + ASqlReferencias + QStringLiteral("\n)");
     try {
-        fReferenciasCarga = ler(*fTblArtigosGrelhas,
-                                DocumentsSql("DocKind.ArtigosGrelhas") +
-                                    QStringLiteral("\n AND AG.REFERENCIA IN ") + referencias,
+        fReferenciasCarga = ler(*fTblArtigosGrelhas, "Inventario.ReferenciasDaCarga",
                                 {QStringLiteral("REFERENCIA"), QStringLiteral("CODIGO_BARRAS1"),
                                  QStringLiteral("CODIGO_BARRAS2"), QStringLiteral("CODIGO_BARRAS3")},
                                 fLinhaReferencia);
-        // The articles of the codes and the grid articles of the references.
-        fArtigosCarga = ler(
-            *fTblArtigos,
-            StockSql("Inventario.ArtigosDaCarga") + QStringLiteral("\n WHERE A.CODIGO IN ") + artigos +
-                QStringLiteral(" OR A.CODIGO IN (SELECT AGC.CODIGO FROM ARTIGOS_GRELHAS AGC WHERE "
-                               "AGC.REFERENCIA IN ") +
-                referencias + QStringLiteral(")"),
-            {QStringLiteral("CODIGO"), QStringLiteral("CODIGO_BARRAS1"), QStringLiteral("CODIGO_BARRAS2")},
-            fLinhaArtigo);
+        fArtigosCarga = ler(*fTblArtigos, "Inventario.ArtigosDaCarga",
+                            {QStringLiteral("CODIGO"), QStringLiteral("CODIGO_BARRAS1"),
+                             QStringLiteral("CODIGO_BARRAS2")},
+                            fLinhaArtigo);
     } catch (const std::exception& e) {
         NoteError(e);
         EsquecerArtigosDaCarga();
         return false;
     }
+    // The codes (articles without grids, then references) and their stock in the warehouse.
+    auto campo = [](const FibDataSet& d, const char* nome) {
+        const Field* f = d.findField(QLatin1String(nome));
+        return f ? f->index() : -1;
+    };
+    {
+        const FibDataSet& d = *fArtigosCarga;
+        const int codigo = campo(d, "CODIGO"), grelhas = campo(d, "TEM_GRELHAS"), stock = campo(d, "STOCK_DA_CARGA");
+        for (int i = 0, n = d.recordCount(); i < n; ++i) {
+            const QString c = d.rowValue(i, codigo).toString();
+            if (d.rowValue(i, grelhas).toInt() == 0) ACodigos << c.trimmed();
+            const QVariant v = d.rowValue(i, stock);
+            if (!v.isNull()) fStocksLidos.insert(ChaveStockInv(c, c, false), v.toDouble());
+        }
+    }
+    {
+        const FibDataSet& d = *fReferenciasCarga;
+        const int artigo = campo(d, "CODIGO"), referencia = campo(d, "REFERENCIA"),
+                  stock = campo(d, "STOCK_DA_CARGA");
+        for (int i = 0, n = d.recordCount(); i < n; ++i) {
+            const QString r = d.rowValue(i, referencia).toString();
+            ACodigos << r.trimmed();
+            const QVariant v = d.rowValue(i, stock);
+            if (!v.isNull())
+                fStocksLidos.insert(ChaveStockInv(d.rowValue(i, artigo).toString(), r, true), v.toDouble());
+        }
+    }
+    fArmazemLido = AArmazem.toInt();
     // Which of them a promotion may reach, asked once: the rest skip the per-line question.
     bool promocoesLidas = false;
     try {
         db::Transaction tr(fTblArtigos->database(), db::TransactionOptions::reading());
-        db::Query q(tr, StockSql("Inventario.ArtigosComPromocao") + QStringLiteral("\n AND (A.CODIGO IN ") +
-                            artigos +
-                            QStringLiteral(" OR A.CODIGO IN (SELECT AGC.CODIGO FROM ARTIGOS_GRELHAS AGC "
-                                           "WHERE AGC.REFERENCIA IN ") +
-                            referencias + QStringLiteral("))"));
+        db::Query q(tr, kv::joinSelect(kv::splitSelect(StockSql("Inventario.ArtigosComPromocao")),
+                                       {QStringLiteral("COALESCE(A.INACTIVO, 0) = 0"), condicao}));
         for (auto it = AParams.cbegin(); it != AParams.cend(); ++it) q.setParam(it.key(), it.value());
         q.execute();
         while (q.next()) fPromocoesCarga.insert(q.value(0).toString());

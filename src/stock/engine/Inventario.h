@@ -33,12 +33,13 @@ public:
     // warehouse read in one go, where a line of that warehouse then finds its own.
     void LerStocksDoArmazem(const QVariant& AArmazem);
     void EsquecerStocksDoArmazem();
-    // While a load fills many lines: the articles and references of its two selects
-    // (article codes; references), with their parameters, read at once, where the filling
-    // finds them instead of asking for each code. False (nothing changed) when the read
-    // failed: the filling then asks per code as always.
-    bool LerArtigosDaCarga(const QString& ASqlArtigos, const QString& ASqlReferencias,
-                           const QVariantMap& AParams);
+    // While a load fills many lines: the active articles and the live references its
+    // condition over ARTIGOS (alias A, with its parameters) selects, read at once with their
+    // stock in the lines' warehouse, where the filling finds them instead of asking for each
+    // code; ACodigos gets the load's codes (articles without grids, then references). False
+    // (nothing changed) when the read failed: the filling then asks per code as always.
+    bool LerArtigosDaCarga(const QString& ACondicao, const QVariantMap& AParams, const QVariant& AArmazem,
+                           QStringList& ACodigos);
     void EsquecerArtigosDaCarga();
 
     using TDocumento::LoadLinhas;

@@ -11,6 +11,7 @@
 #include "invoicing/engine/EntradaLinhas.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/SelectSql.h"
 #include "platform/data/Spreadsheet.h"
 #include "stock/engine/CarregarInventario.h"
 #include "stock/engine/Inventario.h"
@@ -335,14 +336,20 @@ const QStringList kNaoLidas{
     "FACTURAR_MULTIPLOS", "ECO_VALOR_ID", "ECO_REEE_ID", "DIREITOS_AUTOR_ID", "CARACTERISTICAS", "FOTO",
     "FORMATO_FOTO", "FOLHA_CALCULO", "PASTA_REDE", "USER1T", "USER2T", "USER3T", "USER_CLASSE",
     "POS_UTILIZAR", "POS_NOME", "POS_PEDE_QTD", "POS_PEDE_PRECO", "POS_USA_BALANCA", "POS_BOTOES_RAPIDOS",
-    "POS_IMAGEM", "POS_ARTIGO_SUGERIDO", "POS_GERA_CHEQUE"};
+    "POS_IMAGEM", "POS_ARTIGO_SUGERIDO", "POS_GERA_CHEQUE",
+    // keys, classification, limits, notes, user fields and stamps no line reads
+    "ID", "NOME_1ST_CHAR", "MARCA_PK", "FAMILIA_ID", "SUB_FAMILIA_ID", "CATEGORIA_ID", "FORNECEDOR_ID",
+    "CODIGO_ALTERNATIVO", "GRELHAS_MEDIDA_HOR", "GRELHAS_MEDIDA_VER", "STOCK_MINIMO", "STOCK_MAXIMO", "OBS",
+    "DATA_REGISTO", "OPERADOR", "USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1N",
+    "USER2N", "USER3N", "USER1D", "USER2D", "USER3D", "LASTCHANGE"};
 
 // A column added to ARTIGOS later is read by loads until it is left out on purpose.
 TEST_F(CarregarInventarioTest, ALoadReadsEveryArticleColumnButThoseNoLineTakes) {
     FibDataSet* colunas = select(QStringLiteral(
         "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'ARTIGOS'"));
     colunas->open();
-    FibDataSet* carga = select(StockSql("Inventario.ArtigosDaCarga") + QStringLiteral(" WHERE 1 = 0"));
+    FibDataSet* carga = select(
+        kv::joinSelect(kv::splitSelect(StockSql("Inventario.ArtigosDaCarga")), {QStringLiteral("1 = 0")}));
     carga->open();
     QStringList faltam;
     for (colunas->first(); !colunas->eof(); colunas->next()) {
