@@ -206,7 +206,7 @@ bool TEntradaLinhas::PreencherLinhaArtigo(int recNo) {
     if (LinhaPreenchida) LinhaPreenchida();
     PassoFormula();
     // The line shows its amounts at once, as typing a quantity would.
-    m_doc.CalcularDocLinhaChanges(l);
+    if (CalcularAoPreencher) m_doc.CalcularDocLinhaChanges(l);
     return true;
 }
 

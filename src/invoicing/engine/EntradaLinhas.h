@@ -86,6 +86,9 @@ public:
     std::function<bool(const QString& campo, const QString& caption)> EditarTexto;
     // The line's article was filled (the window shows its stock).
     std::function<void()> LinhaPreenchida;
+    // A filled line shows its amounts at once; a load that sets each line's quantity after
+    // the fill calculates it once then instead.
+    bool CalcularAoPreencher = true;
     // Around many line writes: the window holds its view's repaint.
     std::function<void(bool inicio)> ActualizacaoVista;
 

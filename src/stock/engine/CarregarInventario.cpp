@@ -201,6 +201,26 @@ int TCarregarInventario::Preencher(const QStringList& codigos, const QVariant& a
         // warehouse new lines take, no recalculation per line.
         kv::ControlsDisabled parado(*l);
         ModeloDeLinha modelo(*l, m_doc);
+        // Each line is calculated once, with its count: by the count's line rules before it
+        // is stored, or here where none did (with its stock: a reference's code is its own
+        // only once the fill is over).
+        struct Calculo {
+            TEntradaLinhas& e;
+            MemTable& l;
+            int gancho = -1, antes = 0;
+            Calculo(TEntradaLinhas& entrada, MemTable& linhas, TInventarios& doc) : e(entrada), l(linhas) {
+                e.CalcularAoPreencher = false;
+                gancho = l.beforePost.add([this, &doc](kv::DataSet&) {
+                    if (doc.LinhasCalculadas() != antes) return;
+                    doc.SetQtdStk();
+                    doc.CalcularDocLinhaChanges(&l);
+                });
+            }
+            ~Calculo() {
+                e.CalcularAoPreencher = true;
+                l.beforePost.remove(gancho);
+            }
+        } calculo(m_entrada, *l, m_doc);
         for (const QString& codigo : codigos) {
             try {
                 modelo.Nova();
@@ -210,6 +230,7 @@ int TCarregarInventario::Preencher(const QStringList& codigos, const QVariant& a
                 }
                 if (!l->isEditing()) l->edit();
                 Set(l, "Qtd", 0.0);
+                calculo.antes = m_doc.LinhasCalculadas();
                 l->post();
                 ++n;
             } catch (const kv::Abort&) {

@@ -144,6 +144,7 @@ void TInventarios::InitTblMemDocLinhas() {
 void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
     MemTable* l = ADataSet ? ADataSet : fTblMemDocLinhas.data();
     if (!l || !l->isEditing()) return;
+    ++fLinhasCalculadas;
     TrabalhoInv t(this);
     UpdateQtdFactor(l);
     // The count rounded first, then compared with the stock in the same (base) unit.

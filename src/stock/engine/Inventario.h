@@ -88,11 +88,15 @@ public:
     void UpdateVencimento() override;
     bool LancarEmContaCorrente() override;
 
+    // How many times a line's arithmetic ran (a load sees whether its line was calculated).
+    int LinhasCalculadas() const { return fLinhasCalculadas; }
+
     // A line that holds nothing: no difference, no stock, neither lots nor serial numbers.
     static bool LinhaVazia(kv::DataSet* ALinha);
 
 private:
     bool fCarregandoLinhas = false;
+    int fLinhasCalculadas = 0;
     QVariant fArmazemLido;
     QHash<QString, double> fStocksLidos;
     std::unique_ptr<kv::FibDataSet> fArtigosCarga, fReferenciasCarga;

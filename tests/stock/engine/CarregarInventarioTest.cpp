@@ -173,6 +173,41 @@ TEST_F(CarregarInventarioTest, ALoadAddsAgainAndLeavesTheWarehouseAndTotalsAlone
     EXPECT_EQ(doc->TotaisDoc().TTotal, 0);
 }
 
+// The stock a load reads with its articles is that of the warehouse its lines take, and
+// each line is calculated with its count of 0 whether the count's line rules are there or not.
+TEST_F(CarregarInventarioTest, ALoadReadsItsLinesWarehouseAndCalculatesEachLineOnce) {
+    exec(QStringLiteral(
+        "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Loja');\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
+        "VALUES ('P1', 'P1', 2, 0, 0, 0, 7);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
+        "VALUES ('P3', 'P3', 2, 0, 0, 0, 4);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
+        "VALUES ('G', 'GB', 2, 0, 1, 0, 3);\n"));
+    const QStringList naLoja{"P1|0|7|-7", "P2|0|0|0",  "P3|0|0|0", "GA|0|0|0",
+                             "GB|0|3|-3", "GC|0|0|0", "GD|0|0|0"};
+    struct Caso {
+        const char* nome;
+        int armazem;
+        bool regras;
+        QStringList linhas;
+    };
+    const Caso casos[] = {
+        {"the header's warehouse", 1, true, kSete},
+        {"another warehouse", 2, true, naLoja},
+        {"without the line rules", 2, false, naLoja},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (!c.regras) regras.reset();
+        ASSERT_TRUE(doc->NovoDocumento(true));
+        doc->UltimoArmazem = c.armazem;
+        EXPECT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+        EXPECT_EQ(linhas(), c.linhas);
+        for (l()->first(); !l()->eof(); l()->next()) EXPECT_EQ(l()->value("Armazem").toInt(), c.armazem);
+    }
+}
+
 TEST_F(CarregarInventarioTest, TheFilterIsABoundConditionOverTheListingView) {
     struct Caso {
         const char* nome;
@@ -381,7 +416,9 @@ TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds)
         "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA, PRECO_VENDA1, PRECO_VENDA2, "
         "PRECO_VENDA3, PRECO_VENDA4, PRECO_VENDA5, DESCONTO1, DESCONTO2, DESCONTO3, DESCONTO1_VENDA, "
         "DESCONTO2_VENDA, DESCONTO3_VENDA, DESCONTO_MAXIMO) VALUES ('P1', 1.5, 2.5, 10, 11, 12, 13, 14, "
-        "1, 2, 3, 4, 5, 6, 7);\n"));
+        "1, 2, 3, 4, 5, 6, 7);\n"
+        // an article without a stock row, as GB is a reference without one
+        "DELETE FROM STOCK_ARMAZENS WHERE CODIGO = 'P2';\n"));
     doc->UltimoArmazem = 1;
     ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
     const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
