@@ -54,12 +54,12 @@ SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO =
  WHERE COALESCE(AG.ANULADO, 0) = 0 AND COALESCE(A.INACTIVO, 0) = 0 AND A.TEM_GRELHAS = 1 AND A.CATEGORIA_ID = :CHAVE
 
 -- The articles a load's lines are filled from: the columns a line takes (every one more
--- costs the read of thousands of rows), with their stock in the lines' warehouse
--- (:ARMAZEM). The active articles of the load's key (its condition over A takes the place
--- of "(1 = 1)"): those without grids are its codes, in this order; the grid ones fill their
--- references' lines.
+-- costs the read of thousands of rows; its codes are found by CODIGO, never by bar code),
+-- with their stock in the lines' warehouse (:ARMAZEM). The active articles of the load's
+-- key (its condition over A joined to the WHERE): those without grids are its codes, in
+-- this order; the grid ones fill their references' lines.
 -- name: Inventario.ArtigosDaCarga
-SELECT A.CODIGO, A.NOME, A.INACTIVO, A.CODIGO_BARRAS1, A.CODIGO_BARRAS2, A.ARTIGO_ASSOCIADO,
+SELECT A.CODIGO, A.NOME, A.INACTIVO, A.ARTIGO_ASSOCIADO,
        A.ARTIGO_SUBSTITUTO, A.UNIDADE_ID, A.UNIDADE_COMPRA_ID, A.UNIDADE_VENDA_ID, A.UNIDADE1,
        A.UNIDADE1_FACTOR, A.UNIDADE2, A.UNIDADE2_FACTOR, A.UNIDADE3, A.UNIDADE3_FACTOR, A.FORMULA_ID,
        A.QTD_A, A.QTD_B, A.QTD_C, A.CLASSE_SAFT, A.TIPO_QTD, A.TIPO_COMPOSTO, A.TIPO_ARTIGO,
@@ -78,9 +78,10 @@ SELECT A.CODIGO, A.NOME, A.INACTIVO, A.CODIGO_BARRAS1, A.CODIGO_BARRAS2, A.ARTIG
 
 -- The live references of the load's active grid articles, in the order of its codes, with
 -- their stock in the lines' warehouse (the look-up's own condition on ANULADO: a reference
--- it cannot find makes no line).
+-- it cannot find makes no line), with the columns a line takes and those it is found by.
 -- name: Inventario.ReferenciasDaCarga
-SELECT AG.*, SA.STOCK AS STOCK_DA_CARGA
+SELECT AG.CODIGO, AG.HOR, AG.VER, AG.REFERENCIA, AG.CODIGO_BARRAS1, AG.CODIGO_BARRAS2, AG.CODIGO_BARRAS3,
+       SA.STOCK AS STOCK_DA_CARGA
   FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO = AG.CODIGO)
   LEFT JOIN STOCK_ARMAZENS SA ON (SA.ARTIGO_ID = AG.CODIGO AND SA.CODIGO = AG.REFERENCIA
                                   AND SA.ARMAZEM_ID = :ARMAZEM AND SA.IS_NUMSERIE = 0 AND SA.IS_REFERENCIA = 1

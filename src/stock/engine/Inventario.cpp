@@ -320,10 +320,7 @@ bool TInventarios::LerArtigosDaCarga(const QString& ACondicao, const QVariantMap
                                 {QStringLiteral("REFERENCIA"), QStringLiteral("CODIGO_BARRAS1"),
                                  QStringLiteral("CODIGO_BARRAS2"), QStringLiteral("CODIGO_BARRAS3")},
                                 fLinhaReferencia);
-        fArtigosCarga = ler(*fTblArtigos, "Inventario.ArtigosDaCarga",
-                            {QStringLiteral("CODIGO"), QStringLiteral("CODIGO_BARRAS1"),
-                             QStringLiteral("CODIGO_BARRAS2")},
-                            fLinhaArtigo);
+        fArtigosCarga = ler(*fTblArtigos, "Inventario.ArtigosDaCarga", {QStringLiteral("CODIGO")}, fLinhaArtigo);
     } catch (const std::exception& e) {
         NoteError(e);
         EsquecerArtigosDaCarga();
