@@ -451,21 +451,21 @@ bool TDocumento::SetSaveLinhasFields() {
                     "CAMBIO", "OPERADOR"});
     Copiar(l, s, std::begin(kColunasLinha), std::end(kColunasLinha), Cambio());
     CopiarChaveExtra(l);
-    if (ValueOf(l, QStringLiteral("CODIGO")).toString().isEmpty())
-        SetIf(l, QStringLiteral("REF_ARTIGO"), {});
+    if (ValueOf(l, "CODIGO").toString().isEmpty())
+        SetIf(l, "REF_ARTIGO", {});
     else
-        SetIf(l, QStringLiteral("REF_ARTIGO"), ValueOf(s, QStringLiteral("REF_ARTIGO")));
+        SetIf(l, "REF_ARTIGO", ValueOf(s, "REF_ARTIGO"));
 
-    if (Has(l, QStringLiteral("TIPO_STK"))) {
-        l->setValue(QStringLiteral("TIPO_STK"), ValueOf(m, QStringLiteral("TIPO_STK")));
-        const QString origem = ValueOf(s, QStringLiteral("REF_TIPO_DOC")).toString();
+    if (Field* tipoStk = FieldOf(l, "TIPO_STK")) {
+        tipoStk->setValue(ValueOf(m, "TIPO_STK"));
+        const QString origem = ValueOf(s, "REF_TIPO_DOC").toString();
         if (fDoc_StkDelta != 0 && !origem.isEmpty()) {
             // The origin document already moved this stock the same way.
             auto it = fTipoStkOrigem.find(origem);
             if (it == fTipoStkOrigem.end()) it = fTipoStkOrigem.insert(origem, GetDocTipoStk(origem));
-            if (it.value() == fDoc_StkDelta) l->setValue(QStringLiteral("TIPO_STK"), 0);
+            if (it.value() == fDoc_StkDelta) tipoStk->setValue(0);
         } else if (origem.isEmpty()) {
-            l->setValue(QStringLiteral("TIPO_STK"), fDoc_StkDelta);
+            tipoStk->setValue(fDoc_StkDelta);
         }
     }
     return true;
