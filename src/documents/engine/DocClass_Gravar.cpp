@@ -216,7 +216,10 @@ void CopiarPares(DataSet* stored, DataSet* mem, const MapaColunas& mapa, double 
             if (p.conv == Conv::Booleano) to.setValue(0);
             continue;
         }
-        to.setValue(Converter(mem->field(p.from).value(), p.conv, cambio));
+        const QVariant v = Converter(mem->field(p.from).value(), p.conv, cambio);
+        // Most of a new row's columns stay empty: writing empty over empty changes nothing.
+        if (isNullValue(v) && to.isNull()) continue;
+        to.setValue(v);
     }
 }
 
@@ -343,16 +346,16 @@ void CopiarDoMaster(DataSet* stored, DataSet* master, std::initializer_list<cons
 
 // ANO, MES and SEMANA of the master's DATA.
 void CopiarPeriodo(DataSet* stored, DataSet* master) {
-    const QDate d = ValueOf(master, QStringLiteral("DATA")).toDate();
+    // Names as literals: found by where their text lies, once per row of thousands.
+    const QDate d = ValueOf(master, "DATA").toDate();
     if (!d.isValid()) {
         CopiarDoMaster(stored, master, {"ANO", "MES", "SEMANA"});
         return;
     }
-    SetIf(stored, QStringLiteral("ANO"),
-          ValueOf(master, QStringLiteral("ANO")).isNull() ? QVariant(d.year())
-                                                          : ValueOf(master, QStringLiteral("ANO")));
-    SetIf(stored, QStringLiteral("MES"), d.month());
-    SetIf(stored, QStringLiteral("SEMANA"), d.weekNumber());
+    const QVariant ano = ValueOf(master, "ANO");
+    SetIf(stored, "ANO", ano.isNull() ? QVariant(d.year()) : ano);
+    SetIf(stored, "MES", d.month());
+    SetIf(stored, "SEMANA", d.weekNumber());
 }
 
 // While one detail table is rewritten the lines stay as they are: the cells of one line
@@ -448,21 +451,21 @@ bool TDocumento::SetSaveLinhasFields() {
                     "CAMBIO", "OPERADOR"});
     Copiar(l, s, std::begin(kColunasLinha), std::end(kColunasLinha), Cambio());
     CopiarChaveExtra(l);
-    if (ValueOf(l, QStringLiteral("CODIGO")).toString().isEmpty())
-        SetIf(l, QStringLiteral("REF_ARTIGO"), {});
+    if (ValueOf(l, "CODIGO").toString().isEmpty())
+        SetIf(l, "REF_ARTIGO", {});
     else
-        SetIf(l, QStringLiteral("REF_ARTIGO"), ValueOf(s, QStringLiteral("REF_ARTIGO")));
+        SetIf(l, "REF_ARTIGO", ValueOf(s, "REF_ARTIGO"));
 
-    if (Has(l, QStringLiteral("TIPO_STK"))) {
-        l->setValue(QStringLiteral("TIPO_STK"), ValueOf(m, QStringLiteral("TIPO_STK")));
-        const QString origem = ValueOf(s, QStringLiteral("REF_TIPO_DOC")).toString();
+    if (Field* tipoStk = FieldOf(l, "TIPO_STK")) {
+        tipoStk->setValue(ValueOf(m, "TIPO_STK"));
+        const QString origem = ValueOf(s, "REF_TIPO_DOC").toString();
         if (fDoc_StkDelta != 0 && !origem.isEmpty()) {
             // The origin document already moved this stock the same way.
             auto it = fTipoStkOrigem.find(origem);
             if (it == fTipoStkOrigem.end()) it = fTipoStkOrigem.insert(origem, GetDocTipoStk(origem));
-            if (it.value() == fDoc_StkDelta) l->setValue(QStringLiteral("TIPO_STK"), 0);
+            if (it.value() == fDoc_StkDelta) tipoStk->setValue(0);
         } else if (origem.isEmpty()) {
-            l->setValue(QStringLiteral("TIPO_STK"), fDoc_StkDelta);
+            tipoStk->setValue(fDoc_StkDelta);
         }
     }
     return true;
@@ -568,42 +571,41 @@ bool TDocumento::SetSaveGrelhasFields() {
     CopiarPeriodo(g, m);
     CopiarDoMaster(g, m,
                    {"NUMERO", "TIPO_DOC", "DATA", "SERIE", "MOEDA_ID", "CAMBIO", "ENTIDADE_ID", "DESTINO"});
-    for (const char* f :
-         {"CODIGO", "REFERENCIA", "HOR", "VER", "QTD", "LINHA", "ORDEM", "ARMAZEM_ID", "VENDEDOR_ID"})
-        if (Has(g, QLatin1String(f)) && Has(s, QLatin1String(f)))
-            g->setValue(QLatin1String(f), s->value(QLatin1String(f)));
+    // The cell's own columns, found by position once per rewrite as the master's are.
+    CopiarDoMaster(g, s,
+                   {"CODIGO", "REFERENCIA", "HOR", "VER", "QTD", "LINHA", "ORDEM", "ARMAZEM_ID", "VENDEDOR_ID"});
 
-    const QVariantMap l = LinhaDeDetalhe(
-        fTblMemDocLinhas, ValueOf(s, QStringLiteral("LINHA")),
-        {"REF_ARTIGO", "tipo_stk", "Preco", "Preco_Base", "Total", "Total_Base", "VIncidencia", "Custo_Un",
-         "Custo_Total", "Lucro_Valor", "Lucro_Per", "Armazem", "Vendedor", "QtdFactor", "Qtd_ABC"});
+    static const QStringList kDaLinha = {"REF_ARTIGO", "tipo_stk",   "Preco",     "Preco_Base",  "Total",
+                                         "Total_Base", "VIncidencia", "Custo_Un", "Custo_Total", "Lucro_Valor",
+                                         "Lucro_Per",  "Armazem",    "Vendedor",  "QtdFactor",   "Qtd_ABC"};
+    const QVariantMap l = LinhaDeDetalhe(fTblMemDocLinhas, ValueOf(s, "LINHA"), kDaLinha);
     // A row whose line is gone, or now holds another article, is not stored.
     if (l.isEmpty() || l.value(QStringLiteral("REF_ARTIGO")).toString() != ValueOf(s, "CODIGO").toString())
         return false;
     const double cambio = Cambio();
     const auto base6 = [cambio](const QVariant& v) { return RoundToDecimals(6, v.toDouble() / cambio); };
-    if (l.contains(QStringLiteral("TIPO_STK"))) SetIf(g, QStringLiteral("TIPO_STK"), l.value("TIPO_STK"));
-    SetIf(g, QStringLiteral("PRECO"), l.value(QStringLiteral("PRECO")));
-    SetIf(g, QStringLiteral("PRECO_BASE"), l.value(QStringLiteral("PRECO_BASE")));
-    SetIf(g, QStringLiteral("TOTAL"), l.value(QStringLiteral("TOTAL")));
-    SetIf(g, QStringLiteral("TOTAL_BASE"), l.value(QStringLiteral("TOTAL_BASE")));
-    SetIf(g, QStringLiteral("INCIDENCIA"), l.value(QStringLiteral("VINCIDENCIA")));
-    SetIf(g, QStringLiteral("CUSTO_UN"), l.value(QStringLiteral("CUSTO_UN")));
-    SetIf(g, QStringLiteral("CUSTO_TOTAL"), l.value(QStringLiteral("CUSTO_TOTAL")));
-    SetIf(g, QStringLiteral("LUCRO_VALOR"), l.value(QStringLiteral("LUCRO_VALOR")));
-    SetIf(g, QStringLiteral("LUCRO_PERCENT"), l.value(QStringLiteral("LUCRO_PER")));
-    SetIf(g, QStringLiteral("INCIDENCIA_BASE"), base6(l.value(QStringLiteral("VINCIDENCIA"))));
-    SetIf(g, QStringLiteral("CUSTO_UN_BASE"), base6(l.value(QStringLiteral("CUSTO_UN"))));
-    SetIf(g, QStringLiteral("CUSTO_TOTAL_BASE"), base6(l.value(QStringLiteral("CUSTO_TOTAL"))));
-    SetIf(g, QStringLiteral("LUCRO_VALOR_BASE"), base6(l.value(QStringLiteral("LUCRO_VALOR"))));
-    if (l.contains(QStringLiteral("ARMAZEM"))) SetIf(g, QStringLiteral("ARMAZEM_ID"), l.value("ARMAZEM"));
-    if (l.contains(QStringLiteral("VENDEDOR"))) SetIf(g, QStringLiteral("VENDEDOR_ID"), l.value("VENDEDOR"));
+    if (l.contains(QStringLiteral("TIPO_STK"))) SetIf(g, "TIPO_STK", l.value("TIPO_STK"));
+    SetIf(g, "PRECO", l.value(QStringLiteral("PRECO")));
+    SetIf(g, "PRECO_BASE", l.value(QStringLiteral("PRECO_BASE")));
+    SetIf(g, "TOTAL", l.value(QStringLiteral("TOTAL")));
+    SetIf(g, "TOTAL_BASE", l.value(QStringLiteral("TOTAL_BASE")));
+    SetIf(g, "INCIDENCIA", l.value(QStringLiteral("VINCIDENCIA")));
+    SetIf(g, "CUSTO_UN", l.value(QStringLiteral("CUSTO_UN")));
+    SetIf(g, "CUSTO_TOTAL", l.value(QStringLiteral("CUSTO_TOTAL")));
+    SetIf(g, "LUCRO_VALOR", l.value(QStringLiteral("LUCRO_VALOR")));
+    SetIf(g, "LUCRO_PERCENT", l.value(QStringLiteral("LUCRO_PER")));
+    SetIf(g, "INCIDENCIA_BASE", base6(l.value(QStringLiteral("VINCIDENCIA"))));
+    SetIf(g, "CUSTO_UN_BASE", base6(l.value(QStringLiteral("CUSTO_UN"))));
+    SetIf(g, "CUSTO_TOTAL_BASE", base6(l.value(QStringLiteral("CUSTO_TOTAL"))));
+    SetIf(g, "LUCRO_VALOR_BASE", base6(l.value(QStringLiteral("LUCRO_VALOR"))));
+    if (l.contains(QStringLiteral("ARMAZEM"))) SetIf(g, "ARMAZEM_ID", l.value("ARMAZEM"));
+    if (l.contains(QStringLiteral("VENDEDOR"))) SetIf(g, "VENDEDOR_ID", l.value("VENDEDOR"));
     const double factor = l.value(QStringLiteral("QTDFACTOR"), 1.0).toDouble();
-    SetIf(g, QStringLiteral("QTD_FACTOR"), factor);
-    double total = ValueOf(s, QStringLiteral("QTD")).toDouble() * factor;
+    SetIf(g, "QTD_FACTOR", factor);
+    double total = ValueOf(s, "QTD").toDouble() * factor;
     const double abc = l.value(QStringLiteral("QTD_ABC")).toDouble();
     if (abc != 0) total *= abc;
-    SetIf(g, QStringLiteral("QTD_TOTAL"), total);
+    SetIf(g, "QTD_TOTAL", total);
     return true;
 }
 

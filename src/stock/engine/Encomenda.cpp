@@ -62,11 +62,11 @@ struct CampoDaVista {
     double num() const { return (*this)().toDouble(); }
 };
 
-// What every movement row of the order carries from its header, its line or cell and its article.
+// What every movement row of the order carries from its header: bound once per writer
+// and walk, the prepared call keeping its inputs from one row to the next.
 template <typename Set>
 void LigarComuns(const Set& set, const TDocItem& key, const QDate& data, const QVariant& entidade,
-                 const QVariant& destino, const QVariant& vendedor, const QVariant& armazem,
-                 const QVariant& artigo) {
+                 const QVariant& destino, const QString& operador) {
     set(eANO, key.Ano);
     set(eMES, data.month());
     set(eSEMANA, data.weekNumber());
@@ -76,9 +76,9 @@ void LigarComuns(const Set& set, const TDocItem& key, const QDate& data, const Q
     set(eENTIDADE_ID, entidade);
     set(eDATA, data);
     set(eDESTINO, destino);
-    set(eVENDEDOR_ID, vendedor);
-    set(eARMAZEM_ID, armazem);
-    set(eARTIGO_ID, artigo);
+    set(eSTK_OK, 0);
+    set(eANULADO, 0);
+    set(eOPERADOR, operador);
 }
 
 } // namespace encomenda_mov
@@ -296,6 +296,7 @@ void TEncomenda::EscreverLinhas(db::Transaction& tr) {
         ver(&view, "VER"), un(&view, "Un"), d1(&view, "Desconto_1"), d2(&view, "Desconto_2"),
         d3(&view, "Desconto_3"), qtdAbc(&view, "Qtd_ABC"), qtdA(&view, "Qtd_A"), qtdB(&view, "Qtd_B"),
         qtdC(&view, "Qtd_C"), factor(&view, "QtdFactor"), linha(&view, "Linha");
+    db::StoredProc* sp = nullptr;
     for (view.first(); !view.eof(); view.next()) {
         const QString artigo = refArtigo().toString().trimmed();
         if (qtd.num() == 0 || artigo.isEmpty()) continue;
@@ -309,10 +310,17 @@ void TEncomenda::EscreverLinhas(db::Transaction& tr) {
         const bool referencia = isReferencia().toBool();
         for (bool linhaDeReferencia : {false, true}) {
             if (linhaDeReferencia && !referencia) break;
-            db::StoredProc& sp = ProcMovimentos(tr);
-            db::Query& q = sp.query();
+            // One writer for the walk, prepared at its first row.
+            const bool primeira = !sp;
+            if (primeira) sp = &ProcMovimentos(tr);
+            db::Query& q = sp->query();
             const auto set = [&](Entrada e, const QVariant& v) { q.setParam(m_movimentosPos[e], v); };
-            LigarComuns(set, key, data, entidade, destino, vendedor, armazem, QVariant(artigo));
+            if (primeira) {
+                LigarComuns(set, key, data, entidade, destino, operador);
+                set(eVENDEDOR_ID, vendedor);
+            }
+            set(eARMAZEM_ID, armazem);
+            set(eARTIGO_ID, artigo);
             set(eCODIGO, linhaDeReferencia ? codigo() : QVariant(artigo));
             set(eHOR, linhaDeReferencia ? hor() : QVariant(QString()));
             set(eVER, linhaDeReferencia ? ver() : QVariant(QString()));
@@ -323,7 +331,6 @@ void TEncomenda::EscreverLinhas(db::Transaction& tr) {
             set(eDESCONTO_3, d3());
             set(ePRECO_LIQUIDO, liquido);
             set(ePRECO, preco);
-            set(eSTK_OK, 0);
             set(eIS_REFERENCIA, linhaDeReferencia ? 1 : 0);
             set(eQTD_ABC, qtdAbc());
             set(eQTD_A, qtdA());
@@ -331,10 +338,8 @@ void TEncomenda::EscreverLinhas(db::Transaction& tr) {
             set(eQTD_C, qtdC());
             set(eQTD_TOTAL, qtdTotal);
             set(eQTD_FACTOR, factor());
-            set(eANULADO, 0);
-            set(eOPERADOR, operador);
             set(eLINHA, linha());
-            sp.execute();
+            sp->execute();
         }
     }
 }
@@ -378,6 +383,7 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
     const CampoDaVista codigo(&view, "CODIGO"), qtdC(&view, "QTD"), numeroC(&view, "LINHA"),
         armazemCelula(&view, "ARMAZEM_ID"), vendedorCelula(&view, "VENDEDOR_ID"), referencia(&view, "REFERENCIA"),
         hor(&view, "HOR"), ver(&view, "VER");
+    db::StoredProc* sp = nullptr;
     for (view.first(); !view.eof(); view.next()) {
         const QString artigo = codigo().toString().trimmed();
         if (qtdC.num() == 0 || artigo.isEmpty()) continue;
@@ -416,10 +422,15 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
         }
         if (armazem.isNull() || armazem.toInt() <= 0) armazem = armazemDoc;
         if (armazem.isNull() || armazem.toInt() <= 0) throw SemArmazem();
-        db::StoredProc& sp = ProcMovimentos(tr);
-        db::Query& q = sp.query();
+        // One writer for the walk, prepared at its first row.
+        const bool primeira = !sp;
+        if (primeira) sp = &ProcMovimentos(tr);
+        db::Query& q = sp->query();
         const auto set = [&](Entrada e, const QVariant& v) { q.setParam(m_movimentosPos[e], v); };
-        LigarComuns(set, key, data, entidade, destino, vendedor, armazem, QVariant(artigo));
+        if (primeira) LigarComuns(set, key, data, entidade, destino, operador);
+        set(eVENDEDOR_ID, vendedor);
+        set(eARMAZEM_ID, armazem);
+        set(eARTIGO_ID, artigo);
         set(eCODIGO, referencia());
         set(eHOR, hor());
         set(eVER, ver());
@@ -430,7 +441,6 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
         set(eDESCONTO_3, d3);
         set(ePRECO_LIQUIDO, liquido);
         set(ePRECO, preco);
-        set(eSTK_OK, 0);
         set(eIS_REFERENCIA, 1);
         set(eQTD_ABC, 0);
         set(eQTD_A, 0);
@@ -438,10 +448,8 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
         set(eQTD_C, 0);
         set(eQTD_TOTAL, qtdC.num());
         set(eQTD_FACTOR, 1);
-        set(eANULADO, 0);
-        set(eOPERADOR, operador);
         set(eLINHA, numeroC());
-        sp.execute();
+        sp->execute();
     }
 }
 
