@@ -374,16 +374,15 @@ void TOrcamento::LoadCustos() {
             if (editando) {
                 const QString artigo = lido(linha, refArtigo).toString();
                 if (!artigo.isEmpty()) {
-                    std::optional<MemTable::FieldValues> dados;
+                    // Each code's data taken from where they are kept, not copied per row.
                     if (artigosDaCarga) {
                         auto& vistos = indirecta ? dadosDoc : dadosLinhas;
                         auto at = vistos.constFind(artigo);
                         if (at == vistos.constEnd()) at = vistos.insert(artigo, dadosDoArtigo(t, artigo));
-                        dados = *at;
-                    } else {
-                        dados = dadosDoArtigo(t, artigo);
+                        if (*at) valores.insert(valores.end(), (*at)->begin(), (*at)->end());
+                    } else if (const auto dados = dadosDoArtigo(t, artigo)) {
+                        valores.insert(valores.end(), dados->begin(), dados->end());
                     }
-                    if (dados) valores.insert(valores.end(), dados->begin(), dados->end());
                 }
             }
             const double ql = lido(linha, qtdLinha).toDouble();

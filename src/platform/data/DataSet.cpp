@@ -564,8 +564,10 @@ QVariant DataSet::editValue(const Field& f, const QVariant& v) const {
     if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
     bool ok = true;
     FloatFault fault = FloatFault::None;
-    const bool upper = f.upperCase() && v.typeId() == QMetaType::QString;
-    QVariant x = toFieldValue(upper ? QVariant(v.toString().toUpper()) : v, f.type(), &ok, &fault);
+    // The value itself, not a copy, unless it changes case.
+    QVariant x = f.upperCase() && v.typeId() == QMetaType::QString
+                     ? toFieldValue(QVariant(v.toString().toUpper()), f.type(), &ok, &fault)
+                     : toFieldValue(v, f.type(), &ok, &fault);
     if (fault != FloatFault::None) throw DataSetError(floatFaultMessage(fault, f.displayLabel()));
     if (!ok)
         throw DataSetError(
