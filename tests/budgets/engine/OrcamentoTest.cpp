@@ -111,6 +111,28 @@ struct OrcamentoTest : kvtest::CompanyFixture {
         custo(t->MemCustosLinhas, ref, "C2", 1, false, 2, 3);
         custo(t->MemCustosDoc, -1, "IND", 4, false, 1, 40);
     }
+    // A new budget at exchange rate 2 and that margin, saved with lines 001, 002, … of
+    // computed amounts, the first with the cost rows of custos().
+    void gravarComLinhas(int linhas, double margem, int& numero, int& ano) {
+        ASSERT_NO_FATAL_FAILURE(novo(2));
+        FibDataSet* m = t->Master;
+        m->setValue(QStringLiteral("MARGEM_1"), margem);
+        MemTable* l = t->MemLinhas;
+        for (int i = 1; i <= linhas; ++i) {
+            l->append();
+            l->setValue("CAPITULO", QStringLiteral("00%1").arg(i));
+            l->setValue("Descricao", QStringLiteral("Trabalho %1").arg(i));
+            l->setValue("Qtd", 1 + i);
+            l->setValue("Iva", 1);
+            l->setValue("Custo_Un", 2.5 * i);
+            l->post();
+            if (i == 1) custos(l->value("Linha").toInt());
+        }
+        doc->CalcularDocLinhas(true);
+        ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+        numero = m->value(QStringLiteral("NUMERO")).toInt();
+        ano = m->value(QStringLiteral("ANO")).toInt();
+    }
     // The LASTCHANGE of 7's line and cost rows: version A's, then ";", then B's.
     QString carimbos() {
         QStringList out;
@@ -614,24 +636,10 @@ TEST_F(OrcamentoTest, ReabertoLeOsArtigosDeUmaVezEGuardaOCustoDaLinha) {
 // afterwards changes nothing, and a stored result that is not the arithmetic's (a total
 // written over, amounts left empty) is put right by the load, not kept.
 TEST_F(OrcamentoTest, ReabertoTemOsValoresDoCalculo) {
-    ASSERT_NO_FATAL_FAILURE(novo(2));
+    int numero = 0, ano = 0;
+    ASSERT_NO_FATAL_FAILURE(gravarComLinhas(3, 15, numero, ano));
     FibDataSet* m = t->Master;
-    m->setValue(QStringLiteral("MARGEM_1"), 15);
     MemTable* l = t->MemLinhas;
-    for (int i = 1; i <= 3; ++i) {
-        l->append();
-        l->setValue("CAPITULO", QStringLiteral("00%1").arg(i));
-        l->setValue("Descricao", QStringLiteral("Trabalho %1").arg(i));
-        l->setValue("Qtd", 1 + i);
-        l->setValue("Iva", 1);
-        l->setValue("Custo_Un", 2.5 * i);
-        l->post();
-        if (i == 1) custos(l->value("Linha").toInt());
-    }
-    doc->CalcularDocLinhas(true);
-    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
-    const int numero = m->value(QStringLiteral("NUMERO")).toInt();
-    const int ano = m->value(QStringLiteral("ANO")).toInt();
     exec(QStringLiteral("UPDATE ORCAMENTOS_LINHAS SET TOTAL = 999, VALOR_IVA = NULL, VALOR_DESCO = NULL WHERE CAPITULO = '002';"));
 
     // Every computed field of each line, null told apart from 0.
@@ -672,24 +680,9 @@ TEST_F(OrcamentoTest, ReabertoTemOsValoresDoCalculo) {
 // An open budget's lines and cost rows are read through selects of only the columns the
 // load takes: what they load is what a read of every stored column loads, field for field.
 TEST_F(OrcamentoTest, ACargaDasColunasQueTomaIgualALeituraDeTodas) {
-    ASSERT_NO_FATAL_FAILURE(novo(2));
+    int numero = 0, ano = 0;
+    ASSERT_NO_FATAL_FAILURE(gravarComLinhas(2, 10, numero, ano));
     FibDataSet* m = t->Master;
-    m->setValue(QStringLiteral("MARGEM_1"), 10);
-    MemTable* l = t->MemLinhas;
-    for (int i = 1; i <= 2; ++i) {
-        l->append();
-        l->setValue("CAPITULO", QStringLiteral("00%1").arg(i));
-        l->setValue("Descricao", QStringLiteral("Trabalho %1").arg(i));
-        l->setValue("Qtd", 1 + i);
-        l->setValue("Iva", 1);
-        l->setValue("Custo_Un", 2.5 * i);
-        l->post();
-        if (i == 1) custos(l->value("Linha").toInt());
-    }
-    doc->CalcularDocLinhas(true);
-    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
-    const int numero = m->value(QStringLiteral("NUMERO")).toInt();
-    const int ano = m->value(QStringLiteral("ANO")).toInt();
     // Columns the editor seldom writes, stored by other means.
     exec(QStringLiteral(
         "UPDATE ORCAMENTOS_LINHAS SET OBS = 'nota', IVA_OBS = 'isento', USER1C = 'u1', USER2N = 4.5, "
