@@ -15,6 +15,7 @@
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -143,7 +144,7 @@ Orcamento& orcamento() {
 }
 
 double g_save = 0, g_rawWrite = 0, g_load = 0, g_rawRead = 0;
-int g_abertas = 0, g_pesquisasArtigos = 0;
+int g_abertas = 0, g_feitas = 0, g_pesquisasArtigos = 0;
 long g_picoKb = 0, g_picoProcessoKb = 0;
 double g_loadLinhas = 0, g_loadCustos = 0;
 
@@ -208,6 +209,16 @@ void BM_InsercoesSimples(benchmark::State& state) {
 BENCHMARK(BM_InsercoesSimples)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The load of the stored budget for editing: lines (with their articles) and cost rows.
+// Counts the objects made under the ones it watches: the data sets a load makes for its
+// own selects (the lines, the cost rows and their articles), each opened once.
+struct Feitos : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ChildAdded) ++n;
+        return false;
+    }
+};
+
 void BM_CarregarParaEditar(benchmark::State& state) {
     Orcamento& o = orcamento();
     abrirParaEditar(o);
@@ -216,15 +227,21 @@ void BM_CarregarParaEditar(benchmark::State& state) {
     todas += o.doc->findChildren<FibDataSet*>();
     for (FibDataSet* ds : todas) ds->afterOpen.add([&](DataSet&) { ++abertas; });
     o.t->Artigos->afterOpen.add([&](DataSet&) { ++artigos; });
+    Feitos feitos;
+    o.t->installEventFilter(&feitos);
+    o.doc->installEventFilter(&feitos);
     g_load = kvbench::meanSeconds(state, [&] {
-        abertas = artigos = 0;
+        abertas = artigos = feitos.n = 0;
         carregar(o);
         if (o.t->MemLinhas->recordCount() != kLinhas ||
             o.t->MemCustosLinhas->recordCount() != kLinhas * kCustosPorLinha || o.doc->IsLoadIncompleto())
             state.SkipWithError("the budget did not all load");
     });
     g_abertas = abertas;
+    g_feitas = feitos.n;
     g_pesquisasArtigos = artigos;
+    o.t->removeEventFilter(&feitos);
+    o.doc->removeEventFilter(&feitos);
     // Where the load's time goes: the lines (with their articles and arithmetic) and the
     // cost rows.
     const auto t0 = std::chrono::steady_clock::now();
@@ -275,10 +292,10 @@ int main(int argc, char** argv) {
                     kLinhas, kLinhas * kCustosPorLinha, g_save * 1e3, g_rawWrite * 1e3, g_save / g_rawWrite);
     if (g_load > 0 && g_rawRead > 0)
         std::printf("Editable load: %.0f ms; bare select of the same rows %.0f ms (ratio %.2f, goal 2); "
-                    "bound data sets opened per load %d, article look-ups by line %d (the articles of all "
-                    "lines come from one statement of their own); peak memory added by a load again %ld kB, "
-                    "the process's peak %ld kB\n",
-                    g_load * 1e3, g_rawRead * 1e3, g_load / g_rawRead, g_abertas, g_pesquisasArtigos,
+                    "data sets opened per load: bound %d, made for the load %d; article look-ups by line %d "
+                    "(the articles of all lines come from one statement of their own); peak memory added by "
+                    "a load again %ld kB, the process's peak %ld kB\n",
+                    g_load * 1e3, g_rawRead * 1e3, g_load / g_rawRead, g_abertas, g_feitas, g_pesquisasArtigos,
                     g_picoKb, g_picoProcessoKb);
     if (g_loadLinhas > 0)
         std::printf("Of one editable load: lines %.0f ms, cost rows %.0f ms\n", g_loadLinhas * 1e3,

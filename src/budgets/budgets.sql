@@ -79,6 +79,14 @@ SELECT @@COLUNAS%D.*@ FROM ORCAMENTOS_CUSTOS D
  WHERE D.TIPO_DOC=:TIPO_DOC AND D.NUMERO=:NUMERO AND D.ANO=:ANO AND D.SERIE=:SERIE AND D.VERSAO=:VERSAO
  ORDER BY D.REF_LINHA, D.LINHA
 
+-- name: Orcamento.LinhasDaCarga
+-- One budget version's stored lines as a load reads them, in line order: only the columns
+-- the load takes (@@COLUNAS@, the engine's list), not the base-currency amounts nor the
+-- copies of the master's.
+SELECT @@COLUNAS%D.*@ FROM ORCAMENTOS_LINHAS D
+ WHERE D.TIPO_DOC=:TIPO_DOC AND D.NUMERO=:NUMERO AND D.ANO=:ANO AND D.SERIE=:SERIE AND D.VERSAO=:VERSAO
+ ORDER BY D.LINHA
+
 -- name: Orcamento.ArtigosDasLinhas
 -- The articles of the codes of one budget version's stored lines, by code or by bar code
 -- as a line's code is looked up, read in one statement when the budget loads. Only the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 
 using namespace kv;
 
@@ -565,4 +566,77 @@ TEST_F(MemTableTest, ValuesSetInOneStepEqualThoseSetOneByOne) {
     EXPECT_DOUBLE_EQ(t.value("DOBRO").toDouble(), 8);
     t.cancel();
     EXPECT_THROW(t.setValues({{t.fieldIndex("QTD"), 1}}), DataSetError);
+}
+
+// A row copied from another data set's row by field pairs takes what the values read out
+// one by one give: the browsed row's stored values, the edit buffer of a row being edited,
+// calculated values; then the values given, the last of a field winning; refused whole.
+TEST_F(MemTableTest, ValuesCopiedFromAnotherRowByPositionEqualThoseReadOut) {
+    MemTable s;
+    s.addField("COD", FieldType::String, 20);
+    s.addField("N", FieldType::Float);
+    s.addField("TEXTO", FieldType::String, 20);
+    s.addCalculatedField("METADE", FieldType::Float);
+    s.onCalcFields = [](DataSet& ds) { ds.setValue("METADE", ds.value("N").toDouble() / 2); };
+    s.open();
+    for (const auto& [cod, n, texto] : {std::tuple{"X", 3, " 7 "}, std::tuple{"Y", 5, "x"}}) {
+        s.append();
+        s.setValue("COD", QString::fromLatin1(cod));
+        s.setValue("N", n);
+        s.setValue("TEXTO", QString::fromLatin1(texto));
+        s.post();
+    }
+    const int codigo = t.fieldIndex("CODIGO"), ordem = t.fieldIndex("ORDEM"), qtd = t.fieldIndex("QTD");
+    const int cod = s.fieldIndex("COD"), n = s.fieldIndex("N"), texto = s.fieldIndex("TEXTO"),
+              metade = s.fieldIndex("METADE");
+    struct Caso {
+        const char* nome;
+        bool editando;
+        MemTable::FieldPairs pares;
+        MemTable::FieldValues valores;
+        QString codigo;
+        QVariant ordem, qtd;
+    };
+    const Caso casos[] = {
+        {"stored values, converted", false, {{cod, codigo}, {n, ordem}, {texto, qtd}}, {}, "X", 3, 7.0},
+        {"a calculated value", false, {{metade, qtd}}, {}, "", {}, 1.5},
+        {"the given value wins", false, {{cod, codigo}, {n, qtd}}, {{qtd, 9}}, "X", {}, 9.0},
+        {"the edit buffer", true, {{cod, codigo}, {n, qtd}}, {}, "E", {}, 11.0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        s.first();
+        if (c.editando) {
+            s.edit();
+            s.setValue("COD", QStringLiteral("E"));
+            s.setValue("N", 11);
+        }
+        const int antes = t.recordCount();
+        t.appendRecord(s, c.pares, c.valores);
+        EXPECT_EQ(t.recordCount(), antes + 1);
+        EXPECT_EQ(t.value(codigo).toString(), c.codigo);
+        EXPECT_EQ(t.value(ordem), c.ordem);
+        EXPECT_EQ(t.value(qtd), c.qtd);
+        if (c.editando) s.cancel();
+    }
+    // A value the field refuses leaves no row, with setValue's message.
+    s.last();
+    t.append();
+    QString esperada;
+    try {
+        t.setValue(ordem, s.value(texto));
+    } catch (const DataSetError& e) {
+        esperada = e.message();
+    }
+    t.cancel();
+    ASSERT_FALSE(esperada.isEmpty());
+    const int antes = t.recordCount();
+    try {
+        t.appendRecord(s, {{cod, codigo}, {texto, ordem}});
+        ADD_FAILURE() << "accepted";
+    } catch (const DataSetError& e) {
+        EXPECT_EQ(e.message(), esperada);
+    }
+    EXPECT_EQ(t.recordCount(), antes);
+    EXPECT_EQ(t.state(), DataSetState::Browse);
 }

@@ -46,11 +46,6 @@ const std::vector<std::pair<int, int>>& Ligadas(DataSet* mem, DataSet* st, const
     return ligadas.Pares;
 }
 
-// The stored row's values of those columns, as (memory field, value).
-void Lidos(MemTable::FieldValues& out, const docfields::LinhaAtual& st, const std::vector<std::pair<int, int>>& pares) {
-    for (const auto& [from, to] : pares) out.emplace_back(to, st.value(from));
-}
-
 } // namespace orc_carga_int
 
 // The articles of the codes of one stored table of the budget, read by one statement,
@@ -234,24 +229,54 @@ bool TOrcamento::SaveCustos() {
            RescreverDetalhe(st, doc, [] { return true; }, mapa(doc), {}, erro);
 }
 
-std::unique_ptr<FibDataSet> TOrcamento::CustosDaCarga(DataSet* AStored) {
+namespace {
+
+// A closed stored table of the budget's own (its name and five-part key) read through
+// the named select with only these columns, those of them the table has.
+std::unique_ptr<FibDataSet> LidasDaCarga(DataSet* AStored, const char* tabela, const char* instrucao,
+                                         const QStringList& colunas) {
     auto* st = qobject_cast<FibDataSet*>(AStored);
     const QStringList chave{QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
                             QStringLiteral("NUMERO"), QStringLiteral("VERSAO")};
     // Only the budget's own closed table with its key; others (a kind that derives from
     // budgets, a copy from a plain select) are read as they are.
     bool proprias = st && !st->active() &&
-                    st->updateTableName().compare(QStringLiteral("ORCAMENTOS_CUSTOS"), Qt::CaseInsensitive) == 0;
+                    st->updateTableName().compare(QString::fromLatin1(tabela), Qt::CaseInsensitive) == 0;
     for (const QString& c : chave) proprias = proprias && st->hasParam(c);
     if (!proprias) return nullptr;
-    QStringList colunas;
-    for (const TColunaMem& c : ColunasDoCusto())
-        if (c.Conversao != TColunaMem::Base && c.Conversao != TColunaMem::Base6) colunas << QStringLiteral("D.") + c.Stored;
+    // The table's own columns only: a list may name some another kind's table has.
+    if (st->fieldCount() == 0) st->prepareFields();
+    QStringList lista;
+    for (const QString& c : colunas)
+        if (const QString d = QStringLiteral("D.") + c.toUpper(); st->findField(c) && !lista.contains(d)) lista << d;
+    if (lista.isEmpty()) return nullptr;
     std::unique_ptr<FibDataSet> lidas(CloneFIBDataSet(*st));
-    lidas->setSelectSql(BudgetsSql("Orcamento.CustosDaCarga"));
-    lidas->setMacro(QStringLiteral("COLUNAS"), colunas.join(QStringLiteral(", ")));
+    lidas->setSelectSql(BudgetsSql(instrucao));
+    lidas->setMacro(QStringLiteral("COLUNAS"), lista.join(QStringLiteral(", ")));
     for (const QString& c : chave) lidas->setParam(c, st->param(c));
     return lidas;
+}
+
+QStringList Lidas(const QList<TDocumento::TColunaMem>& colunas) {
+    QStringList out;
+    for (const TDocumento::TColunaMem& c : colunas)
+        if (c.Conversao != TDocumento::TColunaMem::Base && c.Conversao != TDocumento::TColunaMem::Base6)
+            out << c.Stored;
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<FibDataSet> TOrcamento::CustosDaCarga(DataSet* AStored) {
+    return LidasDaCarga(AStored, "ORCAMENTOS_CUSTOS", "Orcamento.CustosDaCarga", Lidas(ColunasDoCusto()));
+}
+
+std::unique_ptr<FibDataSet> TOrcamento::LinhasDaCarga(DataSet* AStored) {
+    return LidasDaCarga(AStored, "ORCAMENTOS_LINHAS", "Orcamento.LinhasDaCarga", ColunasDaCargaDasLinhas());
+}
+
+QStringList TOrcamento::ColunasDaCargaDasLinhas() const {
+    return TDocumento::ColunasDaCargaDasLinhas() + Lidas(ColunasDaLinha());
 }
 
 void TOrcamento::LoadCustos() {
@@ -346,26 +371,24 @@ void TOrcamento::LoadCustos() {
             MemTable* t = indirecta ? doc : linhas;
             // The row goes in in one step: its stored columns, its article's data, its totals.
             valores.clear();
-            orc_carga_int::Lidos(valores, linha, indirecta ? paresDoc : paresLinhas);
             if (editando) {
                 const QString artigo = lido(linha, refArtigo).toString();
                 if (!artigo.isEmpty()) {
-                    std::optional<MemTable::FieldValues> dados;
+                    // Each code's data taken from where they are kept, not copied per row.
                     if (artigosDaCarga) {
                         auto& vistos = indirecta ? dadosDoc : dadosLinhas;
                         auto at = vistos.constFind(artigo);
                         if (at == vistos.constEnd()) at = vistos.insert(artigo, dadosDoArtigo(t, artigo));
-                        dados = *at;
-                    } else {
-                        dados = dadosDoArtigo(t, artigo);
+                        if (*at) valores.insert(valores.end(), (*at)->begin(), (*at)->end());
+                    } else if (const auto dados = dadosDoArtigo(t, artigo)) {
+                        valores.insert(valores.end(), dados->begin(), dados->end());
                     }
-                    if (dados) valores.insert(valores.end(), dados->begin(), dados->end());
                 }
             }
             const double ql = lido(linha, qtdLinha).toDouble();
             for (const auto& [m, b] : indirecta ? totaisDoc : totaisLinhas)
                 valores.emplace_back(m, lido(linha, b).toDouble() * ql);
-            t->appendRecord(valores);
+            t->appendRecord(*st, indirecta ? paresDoc : paresLinhas, valores);
         }
     } catch (const std::exception&) {
         linhas->cancel();
@@ -392,6 +415,15 @@ void TOrcamento::LoadCustosFrom(DataSet* ACustosTable) {
 
 void TOrcamento::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {
     ArtigosLidos lidos(*this, TblDocLinhas(), "ORCAMENTOS_LINHAS", "Orcamento.ArtigosDasLinhas");
+    // The stored lines read through a select of the columns the load takes, in place of
+    // the bound table for the length of the load (which stays closed, as a load leaves it).
+    const std::unique_ptr<FibDataSet> lidas = LinhasDaCarga(TblDocLinhas());
+    struct Troca {
+        QPointer<DataSet>& slot;
+        QPointer<DataSet> antes;
+        ~Troca() { slot = antes; }
+    } troca{fTblDocLinhas, fTblDocLinhas};
+    if (lidas) fTblDocLinhas = lidas.get();
     // The lines' arithmetic reads the header, the VAT rates and the configuration once
     // for the whole load (made here for the tables the load uses).
     calculo().FixarCabecalho(true);
@@ -478,12 +510,7 @@ void TOrcamento::SetLoadLinhasFields() {
     MemTable* l = TblMemDocLinhas();
     // The budget's columns first, so that the engine's refresh of an open budget prices
     // the line with its margins and costs; in one step, as the load writes them.
-    if (l && st) {
-        MemTable::FieldValues valores;
-        orc_carga_int::Lidos(valores, docfields::LinhaAtual(st),
-                             orc_carga_int::Ligadas(l, st, ColunasDaLinha(), m_colunasLinha));
-        l->setValues(valores);
-    }
+    if (l && st) l->setValues(*st, orc_carga_int::Ligadas(l, st, ColunasDaLinha(), m_colunasLinha));
     // The stored unit cost wins over the article's current one: SetExtraInfo puts it back
     // as soon as the article's data come in, so the line is priced once, with it.
     struct Guardado {

@@ -57,6 +57,7 @@ public:
     // (a later version keeps its first version's period).
     bool SetSaveDocMasterFields(bool AFechar) override;
     void SetLoadLinhasFields() override;
+    QStringList ColunasDaCargaDasLinhas() const override;
     void SetExtraInfo() override;
     static const QList<TColunaMem>& ColunasDaLinha();
     // The cost rows: the lines' and then the indirect ones, written after the version's
@@ -134,8 +135,9 @@ private:
     // What SetExtraInfoCustos writes into a cost row of ADataSet from the article AArtigo
     // stands on, as (field index, value) in the order written.
     static std::vector<std::pair<int, QVariant>> DadosDoArtigoCusto(kv::DataSet* ADataSet, kv::DataSet* AArtigo);
-    // The budget's own stored cost rows through a select of only the columns a load takes;
-    // null for any other table, read as it is.
+    // The budget's own stored lines and cost rows through a select of only the columns a
+    // load takes; null for any other table, read as it is.
+    std::unique_ptr<kv::FibDataSet> LinhasDaCarga(kv::DataSet* AStored);
     std::unique_ptr<kv::FibDataSet> CustosDaCarga(kv::DataSet* AStored);
 
     QPointer<kv::DataSet> m_numeradores;

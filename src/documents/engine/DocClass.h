@@ -242,6 +242,9 @@ public:
     virtual void CreateTblMemDocLotes();
     virtual void SetLoadLinhasFromFields(TTipoDocumento AOrigem);
     virtual void SetLoadLinhasFields();
+    // The stored line columns SetLoadLinhasFields reads (a kind that reads more adds
+    // its own): a load may read only these.
+    virtual QStringList ColunasDaCargaDasLinhas() const;
     virtual bool SetSaveLinhasFields();
     virtual bool SetSaveIvasFields();
     virtual void SetLoadGrelhasFields();

@@ -106,6 +106,10 @@ const ColunaLida kColunasLidas[] = {
     {"IRS_DEDUZIR", "IRS_DEDUZIR"},
 };
 
+// Stored line columns the load reads besides those it copies.
+constexpr std::array<const char*, 4> kGuardadosDaLinha = {"REF_ARTIGO", "CODIGO_ARTIGO", "DATA_ENTREGA",
+                                                           "ARMAZEM_ID"};
+
 // The memory fields of a line's link to its origin.
 const char* const kLigacoesOrigem[] = {"REF_DOCUMENTO", "REF_ANO",   "REF_NUMERO",
                                        "REF_TIPO_DOC",  "REF_SERIE", "REF_DOC_LINHA"};
@@ -310,22 +314,14 @@ void TDocumento::SetLoadLinhasFields() {
 
     // The columns themselves, in one step: a failure here reaches the caller, which does
     // not keep a half-copied line.
-    {
-        const auto& pares = ColunasLidasDe(st, l);
-        const LinhaAtual linha(st);
-        MemTable::FieldValues valores;
-        valores.reserve(pares.size());
-        for (const auto& [src, dst] : pares) valores.emplace_back(dst, linha.value(src));
-        l->setValues(valores);
-    }
+    l->setValues(*st, ColunasLidasDe(st, l));
     // The fields by name once per field list, not at every line.
     enum { RefArtigo, DataEntrega, TipoStk, Armazem, Linha, Codigo, NaLinha };
     enum { GRefArtigo, GCodigoArtigo, GDataEntrega, GArmazem, Guardados };
     enum { MTipoStk, MArmazem, NoMaster };
     thread_local CamposFixos<NaLinha> naLinha(
         {"REF_ARTIGO", "DataEntrega", "tipo_stk", "Armazem", "Linha", "Codigo"});
-    thread_local CamposFixos<Guardados> guardados(
-        {"REF_ARTIGO", "CODIGO_ARTIGO", "DATA_ENTREGA", "ARMAZEM_ID"});
+    thread_local CamposFixos<Guardados> guardados(kGuardadosDaLinha);
     thread_local CamposFixos<NoMaster> noMaster({"TIPO_STK", "ARMAZEM_ID"});
     const std::array<Field*, NaLinha>& cl = naLinha.de(l);
     const std::array<Field*, Guardados>& cg = guardados.de(st);
@@ -388,6 +384,14 @@ void TDocumento::SetLoadLinhasFields() {
         SQLError = true;
         SQLErrorText = QString::fromUtf8(e.what());
     }
+}
+
+QStringList TDocumento::ColunasDaCargaDasLinhas() const {
+    QStringList out;
+    for (const ColunaLida& c : kColunasLidas) out << L(c.stored);
+    // CheckIvaLinhaCarregada reads the article's code among them.
+    for (const char* c : kGuardadosDaLinha) out << L(c);
+    return out;
 }
 
 void TDocumento::CheckIvaLinhaCarregada() {

@@ -564,8 +564,10 @@ QVariant DataSet::editValue(const Field& f, const QVariant& v) const {
     if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
     bool ok = true;
     FloatFault fault = FloatFault::None;
-    const bool upper = f.upperCase() && v.typeId() == QMetaType::QString;
-    QVariant x = toFieldValue(upper ? QVariant(v.toString().toUpper()) : v, f.type(), &ok, &fault);
+    // The value itself, not a copy, unless it changes case.
+    QVariant x = f.upperCase() && v.typeId() == QMetaType::QString
+                     ? toFieldValue(QVariant(v.toString().toUpper()), f.type(), &ok, &fault)
+                     : toFieldValue(v, f.type(), &ok, &fault);
     if (fault != FloatFault::None) throw DataSetError(floatFaultMessage(fault, f.displayLabel()));
     if (!ok)
         throw DataSetError(
@@ -592,8 +594,26 @@ void DataSet::setValue(int fieldIndex, const QVariant& v) {
 }
 
 void DataSet::setEditValues(const std::vector<std::pair<int, QVariant>>& values) {
+    setEditValues(*this, {}, values);
+}
+
+void DataSet::setEditValues(const DataSet& source, const std::vector<std::pair<int, int>>& pairs,
+                            const std::vector<std::pair<int, QVariant>>& values) {
     checkActive();
-    if (values.empty()) return;
+    if (pairs.empty() && values.empty()) return;
+    if (!pairs.empty()) {
+        // A browsed row's stored values are read in place; anything else as value() gives it.
+        const Record* r = source.isEditing() || source.m_calcRow ? nullptr : source.currentRecord();
+        static const QVariant none;
+        for (const auto& [from, to] : pairs) {
+            const Field& sf = source.field(from);
+            const Field& f = field(to);
+            if (r && sf.isData())
+                m_buf[f.m_slot] = editValue(f, sf.m_slot < r->values.size() ? r->values.at(sf.m_slot) : none);
+            else
+                m_buf[f.m_slot] = editValue(f, source.value(from));
+        }
+    }
     for (const auto& [fieldIndex, v] : values) {
         const Field& f = field(fieldIndex);
         m_buf[f.m_slot] = editValue(f, v);

@@ -355,6 +355,10 @@ protected:
     // each converted and refused as setValue() does, the calculated fields worked out
     // once, no field event per value. For rows the program writes itself (loads).
     void setEditValues(const std::vector<std::pair<int, QVariant>>& values);
+    // The same, first with the values of the row source stands on (its edit buffer while
+    // it is edited) as (source field, field) pairs, read where they are, not copied out.
+    void setEditValues(const DataSet& source, const std::vector<std::pair<int, int>>& pairs,
+                       const std::vector<std::pair<int, QVariant>>& values);
     // The rows changed wholesale: caches dropped, cursor back on the first row.
     void storeReset();
     // Rows were changed through another view of the same store.

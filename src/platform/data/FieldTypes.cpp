@@ -179,11 +179,12 @@ QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* f
     if (fault) *fault = FloatFault::None;
     // A value already of the field's kind stays as it is (rows loaded column by column
     // come here by the thousand): text into text, a finite double into a float.
-    if (v.typeId() == QMetaType::QString && !v.isNull() && isTextType(type)) {
+    const int id = v.typeId();
+    if (id == QMetaType::QString && !v.isNull() && isTextType(type)) {
         if (ok) *ok = true;
         return v;
     }
-    if (v.typeId() == QMetaType::Double && isFloatType(type)) {
+    if (id == QMetaType::Double && isFloatType(type)) {
         const double d = v.toDouble();
         // -0 is made 0 below.
         if ((d != 0 || !std::signbit(d)) && floatFault(d) == FloatFault::None) {
@@ -197,7 +198,7 @@ QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* f
         if (ok) *ok = true;
         return QVariant();
     }
-    if (v.typeId() == QMetaType::Int) {
+    if (id == QMetaType::Int) {
         if (type == FieldType::Integer || type == FieldType::AutoInc) {
             if (ok) *ok = true;
             return v;
@@ -211,8 +212,8 @@ QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* f
             return QVariant(static_cast<double>(v.toInt()));
         }
     }
-    if ((v.typeId() == QMetaType::LongLong && type == FieldType::LargeInt) ||
-        (v.typeId() == QMetaType::Bool && type == FieldType::Boolean)) {
+    if ((id == QMetaType::LongLong && type == FieldType::LargeInt) ||
+        (id == QMetaType::Bool && type == FieldType::Boolean)) {
         if (ok) *ok = true;
         return v;
     }

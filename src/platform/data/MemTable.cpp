@@ -244,9 +244,17 @@ void MemTable::setValues(const FieldValues& values) {
 }
 
 void MemTable::appendRecord(const FieldValues& values) {
+    appendRecord(*this, {}, values);
+}
+
+void MemTable::setValues(const DataSet& source, const FieldPairs& pairs, const FieldValues& values) {
+    setEditValues(source, pairs, values);
+}
+
+void MemTable::appendRecord(const DataSet& source, const FieldPairs& pairs, const FieldValues& values) {
     append();
     try {
-        setEditValues(values);
+        setEditValues(source, pairs, values);
         post();
     } catch (...) {
         cancel();

@@ -62,6 +62,12 @@ public:
     // insert and post events run once for the row. A value or handler that refuses it
     // leaves no row and the error goes on.
     void appendRecord(const FieldValues& values);
+    // The same taking first the values of the row source stands on (its edit buffer while
+    // it is edited), as (source field, this table's field) pairs, then the values given:
+    // a load copying a stored row reads each value where it is, by position.
+    using FieldPairs = std::vector<std::pair<int, int>>;
+    void setValues(const DataSet& source, const FieldPairs& pairs, const FieldValues& values = {});
+    void appendRecord(const DataSet& source, const FieldPairs& pairs, const FieldValues& values = {});
 
 protected:
     void doOpen() override;

@@ -111,6 +111,28 @@ struct OrcamentoTest : kvtest::CompanyFixture {
         custo(t->MemCustosLinhas, ref, "C2", 1, false, 2, 3);
         custo(t->MemCustosDoc, -1, "IND", 4, false, 1, 40);
     }
+    // A new budget at exchange rate 2 and that margin, saved with lines 001, 002, … of
+    // computed amounts, the first with the cost rows of custos().
+    void gravarComLinhas(int linhas, double margem, int& numero, int& ano) {
+        ASSERT_NO_FATAL_FAILURE(novo(2));
+        FibDataSet* m = t->Master;
+        m->setValue(QStringLiteral("MARGEM_1"), margem);
+        MemTable* l = t->MemLinhas;
+        for (int i = 1; i <= linhas; ++i) {
+            l->append();
+            l->setValue("CAPITULO", QStringLiteral("00%1").arg(i));
+            l->setValue("Descricao", QStringLiteral("Trabalho %1").arg(i));
+            l->setValue("Qtd", 1 + i);
+            l->setValue("Iva", 1);
+            l->setValue("Custo_Un", 2.5 * i);
+            l->post();
+            if (i == 1) custos(l->value("Linha").toInt());
+        }
+        doc->CalcularDocLinhas(true);
+        ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+        numero = m->value(QStringLiteral("NUMERO")).toInt();
+        ano = m->value(QStringLiteral("ANO")).toInt();
+    }
     // The LASTCHANGE of 7's line and cost rows: version A's, then ";", then B's.
     QString carimbos() {
         QStringList out;
@@ -614,24 +636,10 @@ TEST_F(OrcamentoTest, ReabertoLeOsArtigosDeUmaVezEGuardaOCustoDaLinha) {
 // afterwards changes nothing, and a stored result that is not the arithmetic's (a total
 // written over, amounts left empty) is put right by the load, not kept.
 TEST_F(OrcamentoTest, ReabertoTemOsValoresDoCalculo) {
-    ASSERT_NO_FATAL_FAILURE(novo(2));
+    int numero = 0, ano = 0;
+    ASSERT_NO_FATAL_FAILURE(gravarComLinhas(3, 15, numero, ano));
     FibDataSet* m = t->Master;
-    m->setValue(QStringLiteral("MARGEM_1"), 15);
     MemTable* l = t->MemLinhas;
-    for (int i = 1; i <= 3; ++i) {
-        l->append();
-        l->setValue("CAPITULO", QStringLiteral("00%1").arg(i));
-        l->setValue("Descricao", QStringLiteral("Trabalho %1").arg(i));
-        l->setValue("Qtd", 1 + i);
-        l->setValue("Iva", 1);
-        l->setValue("Custo_Un", 2.5 * i);
-        l->post();
-        if (i == 1) custos(l->value("Linha").toInt());
-    }
-    doc->CalcularDocLinhas(true);
-    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
-    const int numero = m->value(QStringLiteral("NUMERO")).toInt();
-    const int ano = m->value(QStringLiteral("ANO")).toInt();
     exec(QStringLiteral("UPDATE ORCAMENTOS_LINHAS SET TOTAL = 999, VALOR_IVA = NULL, VALOR_DESCO = NULL WHERE CAPITULO = '002';"));
 
     // Every computed field of each line, null told apart from 0.
@@ -666,6 +674,55 @@ TEST_F(OrcamentoTest, ReabertoTemOsValoresDoCalculo) {
     EXPECT_DOUBLE_EQ(l->value("VDesco").toDouble(), 0);
     doc->CalcularDocLinhas(true);
     EXPECT_EQ(valores(), carregados);
+    m->cancel();
+}
+
+// An open budget's lines and cost rows are read through selects of only the columns the
+// load takes: what they load is what a read of every stored column loads, field for field.
+TEST_F(OrcamentoTest, ACargaDasColunasQueTomaIgualALeituraDeTodas) {
+    int numero = 0, ano = 0;
+    ASSERT_NO_FATAL_FAILURE(gravarComLinhas(2, 10, numero, ano));
+    FibDataSet* m = t->Master;
+    // Columns the editor seldom writes, stored by other means.
+    exec(QStringLiteral(
+        "UPDATE ORCAMENTOS_LINHAS SET OBS = 'nota', IVA_OBS = 'isento', USER1C = 'u1', USER2N = 4.5, "
+        "USER3D = '2026-02-03', PESO_UN = 1.25, VOLUME_TOTAL = 3, READ_ONLY = 1, CAPITULO_CLIENTE = 'C-7', "
+        "PREFIXO_CAPITULO = 'P', SUMARIO = 'resumo', IGNORA_CI = 1, MARGEM_2 = 3;\n"
+        "UPDATE ORCAMENTOS_CUSTOS SET OBS = 'custo', UNIDADE = 'kg', QTD_A = 2, DESCONTO_1 = 5, ECO_VALOR = 0.5, "
+        "CAPITULO = '001';\n"));
+
+    // Every field of every row of the three memory tables, null told apart.
+    const auto carregado = [&] {
+        QStringList out;
+        for (MemTable* tabela : {t->MemLinhas, t->MemCustosLinhas, t->MemCustosDoc})
+            for (int r = 0; r < tabela->recordCount(); ++r)
+                for (int i = 0; i < tabela->fieldCount(); ++i) {
+                    const QVariant v = tabela->rowValue(r, i);
+                    out << tabela->objectName() + QLatin1Char('.') + tabela->field(i).name() + QLatin1Char('=') +
+                               (v.isNull() ? QStringLiteral("null") : v.toString());
+                }
+        return out;
+    };
+    int abertas = 0;
+    for (FibDataSet* st : {t->Linhas, t->Custos}) st->afterOpen.add([&](DataSet&) { ++abertas; });
+    ASSERT_NO_FATAL_FAILURE(abrir(ano, numero, "A"));
+    m->edit();
+    doc->LoadLinhas();
+    doc->LoadCustos();
+    ASSERT_FALSE(doc->IsLoadIncompleto());
+    EXPECT_EQ(abertas, 0) << "read through selects of their own";
+    EXPECT_FALSE(t->Linhas->active());
+    const QStringList estreita = carregado();
+    EXPECT_TRUE(estreita.contains(QStringLiteral("MemDocLinhas.OBS=nota")));
+    EXPECT_TRUE(estreita.contains(QStringLiteral("MemDocLinhas.Sumario=resumo")));
+
+    // The bound tables already open are read as they are, every column.
+    t->Linhas->open();
+    t->Custos->open();
+    doc->LoadLinhas();
+    doc->LoadCustos();
+    ASSERT_FALSE(doc->IsLoadIncompleto());
+    EXPECT_EQ(carregado().join(QLatin1Char('\n')).toStdString(), estreita.join(QLatin1Char('\n')).toStdString());
     m->cancel();
 }
 
