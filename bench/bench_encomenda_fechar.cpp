@@ -4,7 +4,9 @@
 // cells, movement and control rows written by plain prepared inserts and the ordered
 // quantities by one set-based UPDATE, in the same run. Prints the ratio and the posting
 // alone in lines per second. With KV_BENCH_DETALHE set, each order's times go to stderr
-// (the first closing also pays for compiling the procedures it uses).
+// (the first closing also pays for compiling the procedures it uses). KV_BENCH_MOVIMENTOS=N
+// first fills the company with N live stock movements of other documents (a third of them
+// copied from other orders), as a company with a long history has, statistics recomputed.
 
 #include "BenchSupport.h"
 #include "core/session/engine/MainModule.h"
@@ -55,6 +57,25 @@ struct Empresa {
                 "'Artigo'); I = I + 1; END END")
                 .arg(kLinhas)
                 .arg(kArtigos));
+        const int movimentos = qEnvironmentVariableIntValue("KV_BENCH_MOVIMENTOS");
+        if (movimentos > 0) historico(movimentos);
+    }
+    // Delivery notes of 10 lines; every third note copied from another order of the year.
+    void historico(int movimentos) {
+        instalacao.run(
+            QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE R SMALLINT; BEGIN WHILE (I < %1) DO BEGIN "
+                "R = IIF(MOD(I / 10, 3) = 0, 4, NULL); "
+                "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+                "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, ANULADO, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
+                "REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', "
+                "EXTRACT(YEAR FROM CURRENT_DATE), 1 + :I / 10, CURRENT_DATE, 1, 'A0001', 'A0001', 1, -1, 1, "
+                "0, 0, :R, IIF(:R = 4, 'ECL', NULL), IIF(:R = 4, 'A', NULL), "
+                "IIF(:R = 4, EXTRACT(YEAR FROM CURRENT_DATE), NULL), IIF(:R = 4, 500000 + :I / 30, NULL), "
+                "IIF(:R = 4, 1 + MOD(:I, 10), NULL)); I = I + 1; END END")
+                .arg(movimentos));
+        for (const char* ix : {"IX_STOCK_MOVIMENTOS_ESTADO", "IX_STOCK_MOVIMENTOS_REF_DOC", "IX_STOCK_MOVIMENTOS_DOC"})
+            instalacao.run(QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(ix)));
     }
     bool falhou(benchmark::State& state) {
         if (instalacao.mensagens.isEmpty()) return false;

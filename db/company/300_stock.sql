@@ -2096,17 +2096,26 @@ BEGIN
         END
 
     -- Rows start as nothing satisfied; only deliveries copied from the order change that.
+    -- A movement's NULL series stands for '-'. The series is tested on the plain column
+    -- (the NULL one apart) so that the reference index is used on all four columns, and
+    -- the state columns are kept out of the index choice (+ 0): (ANULADO, STK_OK) matches
+    -- nearly every live movement.
     IF (EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS S
-                 WHERE S.REF_DOC_TIPO_DOC = :TIPO_DOC AND COALESCE(S.REF_DOC_SERIE, '-') = :SERIE
+                 WHERE S.REF_DOC_TIPO_DOC = :TIPO_DOC AND S.REF_DOC_SERIE = :SERIE
                    AND S.REF_DOC_ANO = :ANO AND S.REF_DOC_NUMERO = :NUMERO AND S.REF_DOCUMENTO = 4
-                   AND S.ANULADO = 0 AND S.STK_OK = 1)) THEN
+                   AND S.ANULADO + 0 = 0 AND S.STK_OK + 0 = 1)
+        OR (SERIE = '-' AND EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS S
+                                     WHERE S.REF_DOC_TIPO_DOC = :TIPO_DOC AND S.REF_DOC_SERIE IS NULL
+                                       AND S.REF_DOC_ANO = :ANO AND S.REF_DOC_NUMERO = :NUMERO
+                                       AND S.REF_DOCUMENTO = 4 AND S.ANULADO + 0 = 0 AND S.STK_OK + 0 = 1))) THEN
     BEGIN
         UPDATE ENCOMENDAS_CONTROLO C
            SET QTD_SATISFEITA = (SELECT ARREDONDAR(COALESCE(SUM(ABS(S.QTD_TOTAL)), 0), 6) FROM STOCK_MOVIMENTOS S
-                                  WHERE S.REF_DOC_TIPO_DOC = C.TIPO_DOC AND COALESCE(S.REF_DOC_SERIE, '-') = C.SERIE
+                                  WHERE S.REF_DOC_TIPO_DOC = C.TIPO_DOC
+                                    AND (S.REF_DOC_SERIE = C.SERIE OR (S.REF_DOC_SERIE IS NULL AND C.SERIE = '-'))
                                     AND S.REF_DOC_ANO = C.ANO AND S.REF_DOC_NUMERO = C.NUMERO
-                                    AND S.REF_DOCUMENTO = 4 AND S.REF_DOC_LINHA = C.LINHA AND S.ANULADO = 0
-                                    AND S.STK_OK = 1 AND COALESCE(S.IS_NUMSERIE, 0) = 0 AND COALESCE(S.IS_LOTE, 0) = 0
+                                    AND S.REF_DOCUMENTO = 4 AND S.REF_DOC_LINHA = C.LINHA AND S.ANULADO + 0 = 0
+                                    AND S.STK_OK + 0 = 1 AND COALESCE(S.IS_NUMSERIE, 0) = 0 AND COALESCE(S.IS_LOTE, 0) = 0
                                     AND COALESCE(S.IS_REFERENCIA, 0) = C.IS_REFERENCIA
                                     AND (C.IS_REFERENCIA = 0
                                          OR (COALESCE(S.HOR, '') = C.HOR AND COALESCE(S.VER, '') = C.VER)))

@@ -736,7 +736,9 @@ END^
 
 -- The satisfied quantities of every order line and cell rebuilt from the live applied
 -- stock rows copied from it, their pending quantities and percentages (nothing pending
--- where satisfied by hand), then every order's totals and situation.
+-- where satisfied by hand), then every order's totals and situation. The movements are
+-- found as the order closing finds them (all four reference columns in the index, a
+-- NULL series standing for '-').
 CREATE PROCEDURE STOCK_RECALCULAR_ENCOMENDAS
 RETURNS (RESULTADO INTEGER)
 AS
@@ -748,10 +750,11 @@ DECLARE VARIABLE R SMALLINT;
 BEGIN
     UPDATE ENCOMENDAS_CONTROLO C
        SET QTD_SATISFEITA = (SELECT ARREDONDAR(COALESCE(SUM(ABS(S.QTD_TOTAL)), 0), 6) FROM STOCK_MOVIMENTOS S
-                              WHERE S.REF_DOC_TIPO_DOC = C.TIPO_DOC AND COALESCE(S.REF_DOC_SERIE, '-') = C.SERIE
+                              WHERE S.REF_DOC_TIPO_DOC = C.TIPO_DOC
+                                AND (S.REF_DOC_SERIE = C.SERIE OR (S.REF_DOC_SERIE IS NULL AND C.SERIE = '-'))
                                 AND S.REF_DOC_ANO = C.ANO AND S.REF_DOC_NUMERO = C.NUMERO
-                                AND S.REF_DOCUMENTO = 4 AND S.REF_DOC_LINHA = C.LINHA AND S.ANULADO = 0
-                                AND S.STK_OK = 1 AND COALESCE(S.IS_NUMSERIE, 0) = 0 AND COALESCE(S.IS_LOTE, 0) = 0
+                                AND S.REF_DOCUMENTO = 4 AND S.REF_DOC_LINHA = C.LINHA AND S.ANULADO + 0 = 0
+                                AND S.STK_OK + 0 = 1 AND COALESCE(S.IS_NUMSERIE, 0) = 0 AND COALESCE(S.IS_LOTE, 0) = 0
                                 AND COALESCE(S.IS_REFERENCIA, 0) = C.IS_REFERENCIA
                                 AND (C.IS_REFERENCIA = 0
                                      OR (COALESCE(S.HOR, '') = C.HOR AND COALESCE(S.VER, '') = C.VER)));

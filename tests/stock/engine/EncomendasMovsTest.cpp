@@ -532,6 +532,84 @@ TEST_F(EncomendasMovsTest, ControlRowsRebuiltWithOrWithoutDeliveriesCarryTheSame
     }
 }
 
+// Which stock rows count as delivered from an order: copied from it (REF_DOCUMENTO 4),
+// live and applied, its type, year and number, and its series, a NULL one standing for
+// '-'. ECL 61 exists in series '-' and 'A', ECL 62 in 'A'; each case is one movement
+// alone, read by the closing and by the recalculation of every order.
+TEST_F(EncomendasMovsTest, DeliveriesAreFoundByTheOrdersSeriesWithNullStandingForNone) {
+    const QStringList ordens{"-|61", "A|61", "A|62"};
+    for (const QString& o : ordens) {
+        const QStringList k = o.split(QLatin1Char('|'));
+        const QVariantMap p{{"S", k[0]}, {"N", k[1].toInt()}};
+        exec(QStringLiteral("INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
+                            "ARMAZEM_ID) VALUES ('ECL', :S, 2026, :N, '2026-03-01', 1, 0, 1)"),
+             p);
+        exec(QStringLiteral("INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
+                            "REF_ARTIGO, IS_REFERENCIA, QTD, QTD_TOTAL, ARMAZEM_ID) VALUES ('ECL', :S, 2026, "
+                            ":N, 1, 'A', 'A', 0, 10, 10, 1)"),
+             p);
+    }
+    // QTD_SATISFEITA of ECL -/61, A/61, A/62.
+    const auto satisfeitas = [&] {
+        QStringList out;
+        for (const QString& o : ordens) {
+            const QStringList k = o.split(QLatin1Char('|'));
+            out << num(value(QStringLiteral("SELECT QTD_SATISFEITA FROM ENCOMENDAS_CONTROLO WHERE TIPO_DOC = "
+                                            "'ECL' AND SERIE = :S AND ANO = 2026 AND NUMERO = :N AND LINHA = 1"),
+                             {{"S", k[0]}, {"N", k[1].toInt()}})
+                           .toDouble());
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    struct Caso {
+        const char* what;
+        const char* serie; // nullptr: NULL
+        int anulado;
+        QVariant stkOk;
+        int refDocumento;
+        const char* tipo;
+        int numero;
+        const char* satisfeitas;
+    } casos[] = {
+        {"NULL series", nullptr, 0, 1, 4, "ECL", 61, "3 0 0"},
+        {"series '-'", "-", 0, 1, 4, "ECL", 61, "3 0 0"},
+        {"a real series", "A", 0, 1, 4, "ECL", 61, "0 3 0"},
+        {"a series no order has", "B", 0, 1, 4, "ECL", 61, "0 0 0"},
+        {"voided, NULL series", nullptr, 1, 1, 4, "ECL", 61, "0 0 0"},
+        {"voided in a later generation", "A", 2, 0, 4, "ECL", 61, "0 0 0"},
+        {"live, not applied", "A", 0, 0, 4, "ECL", 61, "0 0 0"},
+        {"applied state unknown, NULL series", nullptr, 0, QVariant(), 4, "ECL", 61, "0 0 0"},
+        {"another order", "A", 0, 1, 4, "ECL", 62, "0 0 3"},
+        {"another type, NULL series", nullptr, 0, 1, 4, "EFO", 61, "0 0 0"},
+        {"copied from a document that is no order", "A", 0, 1, 3, "ECL", 61, "0 0 0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM STOCK_MOVIMENTOS"));
+        exec(QStringLiteral(
+                 "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, CODIGO, "
+                 "QTD_TOTAL, STK_DELTA, STK_OK, ANULADO, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, REF_DOC_SERIE, "
+                 "REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', 2026, 1, '2026-03-05', 1, 'A', "
+                 "'A', -3, -1, :OK, :ANULADO, 0, :R, :T, :S, 2026, :N, 1)"),
+             {{"OK", c.stkOk},
+              {"ANULADO", c.anulado},
+              {"R", c.refDocumento},
+              {"T", QString::fromLatin1(c.tipo)},
+              {"S", c.serie ? QVariant(QString::fromLatin1(c.serie)) : QVariant()},
+              {"N", c.numero}});
+        for (const QString& o : ordens) {
+            const QStringList k = o.split(QLatin1Char('|'));
+            ASSERT_EQ(proc(QStringLiteral("EXECUTE PROCEDURE SAVE_ENCOMENDA_EM_CONTROLO 2026, :N, 'ECL', :S"),
+                           {{"S", k[0]}, {"N", k[1].toInt()}}),
+                      1);
+        }
+        EXPECT_EQ(satisfeitas(), QString::fromLatin1(c.satisfeitas)) << "closing";
+        exec(QStringLiteral("UPDATE ENCOMENDAS_CONTROLO SET QTD_SATISFEITA = 7"));
+        exec(QStringLiteral("EXECUTE PROCEDURE STOCK_RECALCULAR_ENCOMENDAS"));
+        EXPECT_EQ(satisfeitas(), QString::fromLatin1(c.satisfeitas)) << "recalculation";
+    }
+}
+
 // A failure at the third row, in its own unit of work and in the caller's transaction;
 // another user's lock on a stock row; a caller that rolls back.
 TEST_F(EncomendasMovsTest, AnOrderIsAppliedWholeOrNotAtAll) {

@@ -55,7 +55,16 @@ QStringList objects(Database& db) {
                                   QStringLiteral("SET_ENCOMENDA_SATISFEITA"),
                                   QStringLiteral("SET_ENCOMENDA_LINHA_SATISFEITA"),
                                   QStringLiteral("GET_ESTADO_ENCOMENDA"), QStringLiteral("ANULAR_ENCOMENDA"),
-                                  QStringLiteral("ANULAR_PRODUCAO"), QStringLiteral("SAVE_DOC_INVENTARIO_EM_STKMOVS")});
+                                  QStringLiteral("ANULAR_PRODUCAO"), QStringLiteral("SAVE_DOC_INVENTARIO_EM_STKMOVS"),
+                                  QStringLiteral("STOCK_RECALCULAR_ENCOMENDAS")});
+}
+
+// The bodies of the procedures the order closing and the recalculation run: an upgrade
+// script rewriting one must bring the file's text.
+QStringList corpos(Database& db) {
+    return rows(db, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) || ': ' || RDB$PROCEDURE_SOURCE FROM "
+                                   "RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('SAVE_ENCOMENDA_EM_CONTROLO', "
+                                   "'STOCK_RECALCULAR_ENCOMENDAS') ORDER BY RDB$PROCEDURE_NAME"));
 }
 
 // A closed order of customer 1 in warehouse 1 with two lines; an open one; a stock
@@ -116,6 +125,8 @@ TEST(StockSchemaObjects, NewAndUpgradedCompaniesHoldTheSameObjects) {
     SystemFixture f;
     const QStringList novo = objects(f.company());
     ASSERT_GT(novo.size(), 400);
+    const QStringList corposNovos = corpos(f.company());
+    ASSERT_EQ(corposNovos.size(), 2);
 
     kvtest::TempDir dir;
     const QString file = dir.file(QStringLiteral("antiga.fdb"));
@@ -123,6 +134,7 @@ TEST(StockSchemaObjects, NewAndUpgradedCompaniesHoldTheSameObjects) {
     Database old;
     old.attach(kvtest::localParams(file));
     EXPECT_EQ(objects(old), novo);
+    EXPECT_EQ(corpos(old), corposNovos);
 }
 
 TEST_F(StockSchema, KeysBarCodesLookupsAndCascades) {
