@@ -560,6 +560,10 @@ QVariant DataSet::editValue(const Field& f, const QVariant& v) const {
     if (!isEditing())
         throw DataSetError(
             QStringLiteral("O conjunto de dados não está em edição (campo %1).").arg(f.name()));
+    return checkedValue(f, v);
+}
+
+QVariant DataSet::checkedValue(const Field& f, const QVariant& v) const {
     if (!f.isData()) throw DataSetError(QStringLiteral("O campo %1 é calculado.").arg(f.name()));
     if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
     bool ok = true;
