@@ -493,7 +493,11 @@ QVariant DataSet::value(int fieldIndex) const {
     if (m_calcRow) return f.isData() ? m_calcRow->value(f.m_slot) : m_calcOut->value(f.m_slot);
     if (isEditing()) return f.isData() ? m_buf.value(f.m_slot) : m_bufCalc.value(f.m_slot);
     const Record* r = currentRecord();
-    return r ? recordValue(r, fieldIndex) : QVariant();
+    if (!r) return {};
+    // The field is known: a stored value is read in place (a fill reads the article's
+    // row column by column, thousands of times).
+    if (!f.isData()) return calcValue(r, f.m_slot);
+    return f.m_slot < r->values.size() ? r->values.at(f.m_slot) : QVariant();
 }
 
 QVariant DataSet::oldValue(const QString& name) const {
