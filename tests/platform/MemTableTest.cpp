@@ -526,7 +526,9 @@ TEST_F(MemTableTest, NewRowsStartWithTheValuesSetForThemUntilCleared) {
     const int linha = t.fieldIndex("LINHA"), codigo = t.fieldIndex("CODIGO"), ordem = t.fieldIndex("ORDEM"),
               qtd = t.fieldIndex("QTD");
     QStringList vistos;
-    t.onNewRecord = [&](DataSet& ds) { vistos << ds.value("CODIGO").toString() + "/" + ds.value("QTD").toString(); };
+    t.onNewRecord = [&](DataSet& ds) {
+        vistos << ds.value("CODIGO").toString() + "/" + ds.value("QTD").toString();
+    };
     t.setNewRecordValues({{codigo, QStringLiteral("N")}, {qtd, QStringLiteral("2,5")}});
     for (int i = 0; i < 2; ++i) {
         t.append();

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kv {
 
@@ -346,7 +347,8 @@ void DataSet::forgetNames() {
 int DataSet::fieldIndex(const char* name) const {
     if (!name) return -1;
     const NameHit& h = nameSlot(name);
-    if (h.text == name && h.literal && h.spelling == name) return h.index;
+    // One pass over the name (a QByteArray comparison measures it first).
+    if (h.text == name && h.literal && std::strcmp(h.spelling.constData(), name) == 0) return h.index;
     const int i = fieldIndexByText(QString::fromUtf8(name));
     rememberName({name, i, true, QString(), QByteArray(name)});
     return i;

@@ -13,8 +13,8 @@
 #include "stock/StockSql.h"
 
 #include <QHash>
-#include <array>
 #include <QSet>
+#include <array>
 #include <utility>
 
 using namespace kv;
@@ -149,15 +149,30 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
     TrabalhoInv t(this);
     UpdateQtdFactor(l);
     // Found once per field list and written in one step: a load calculates every line.
-    enum { Qtd, QtdAbc, QtdFactor, QtdStk, TemLotes, Preco, QtdTotal, Apurada, Total, PrecoBase, TotalBase, Campos };
-    static constexpr std::array<const char*, Campos> kNomes{"Qtd",         "Qtd_ABC",   "QtdFactor", "QtdStk",
-                                                           "Tem_Lotes",   "Preco",     "QtdTotal",  "QTD_APURADA",
-                                                           "Total",       "Preco_Base", "Total_Base"};
+    enum {
+        Qtd,
+        QtdAbc,
+        QtdFactor,
+        QtdStk,
+        TemLotes,
+        Preco,
+        QtdTotal,
+        Apurada,
+        Total,
+        PrecoBase,
+        TotalBase,
+        Campos
+    };
+    static constexpr std::array<const char*, Campos> kNomes{
+        "Qtd",      "Qtd_ABC",     "QtdFactor", "QtdStk",     "Tem_Lotes", "Preco",
+        "QtdTotal", "QTD_APURADA", "Total",     "Preco_Base", "Total_Base"};
     thread_local CamposFixos<Campos> naLinha(kNomes);
     const std::array<Field*, Campos>& cl = naLinha.de(l);
     const auto lido = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
     // The fields written are the line's own: one missing is refused by name, as before.
-    const auto campo = [&](int i) { return cl[i] ? cl[i]->index() : l->fieldByName(QString::fromLatin1(kNomes[i])).index(); };
+    const auto campo = [&](int i) {
+        return cl[i] ? cl[i]->index() : l->fieldByName(QString::fromLatin1(kNomes[i])).index();
+    };
     // The count rounded first, then compared with the stock in the same (base) unit.
     TDocLinha dl;
     dl.Qtd = RoundToDecimals(Doc_QDecimais(), lido(Qtd).toDouble());
