@@ -521,6 +521,56 @@ TEST_F(MemTableTest, ARowAppendedInOneStepIsRefusedWholeAsSetValueRefusesIt) {
     EXPECT_EQ(t.recordCount(), 5);
 }
 
+TEST_F(MemTableTest, NewRowsStartWithTheValuesSetForThemUntilCleared) {
+    addRows();
+    const int linha = t.fieldIndex("LINHA"), codigo = t.fieldIndex("CODIGO"), ordem = t.fieldIndex("ORDEM"),
+              qtd = t.fieldIndex("QTD");
+    QStringList vistos;
+    t.onNewRecord = [&](DataSet& ds) {
+        vistos << ds.value("CODIGO").toString() + "/" + ds.value("QTD").toString();
+    };
+    t.setNewRecordValues({{codigo, QStringLiteral("N")}, {qtd, QStringLiteral("2,5")}});
+    for (int i = 0; i < 2; ++i) {
+        t.append();
+        EXPECT_EQ(t.value("LINHA").toInt(), 6 + i) << "the table still numbers its rows";
+        EXPECT_EQ(t.value("QTD").typeId(), QMetaType::Double) << "converted once, when set";
+        t.setValue(ordem, i);
+        t.post();
+    }
+    EXPECT_EQ(vistos, (QStringList{"N/2.5", "N/2.5"})) << "there before the new-record handlers run";
+    EXPECT_EQ(t.value("ORDEM").toInt(), 1) << "the row's own values go on as before";
+
+    // A list refused as setValue refuses its values leaves the one in force.
+    struct Caso {
+        const char* nome;
+        MemTable::FieldValues valores;
+    };
+    const Caso casos[] = {
+        {"text into a whole number", {{codigo, QStringLiteral("Z")}, {ordem, QStringLiteral("x")}}},
+        {"the table's own numbering", {{linha, 40}}},
+        {"no such field", {{99, 1}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_THROW(t.setNewRecordValues(c.valores), DataSetError);
+        t.append();
+        EXPECT_EQ(t.value("CODIGO").toString(), "N");
+        t.cancel();
+    }
+
+    // Cleared, or the table closed, new rows start empty again.
+    t.setNewRecordValues({});
+    t.append();
+    EXPECT_TRUE(t.value("CODIGO").isNull());
+    t.cancel();
+    t.setNewRecordValues({{codigo, QStringLiteral("N")}});
+    t.close();
+    t.open();
+    t.append();
+    EXPECT_TRUE(t.value("CODIGO").isNull());
+    t.cancel();
+}
+
 TEST_F(MemTableTest, ValuesSetInOneStepEqualThoseSetOneByOne) {
     t.close();
     t.addField("ATIVO", FieldType::Boolean);

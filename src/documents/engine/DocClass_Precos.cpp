@@ -68,6 +68,33 @@ struct WorkingScope {
     WorkingScope& operator=(const WorkingScope&) = delete;
 };
 
+// A line's values gathered and written in one step, for writes whose field handlers are
+// silent anyway: each name found once, a field the line lacks skipped (as SetIf does),
+// and what is gathered read back before it is written.
+class EscritaLinha {
+public:
+    explicit EscritaLinha(MemTable& l) : m_l(l) { m_dados.reserve(24); }
+    void set(const char* nome, const QVariant& v) {
+        const int i = m_l.fieldIndex(nome);
+        if (i >= 0) m_dados.emplace_back(i, v);
+    }
+    QVariant valor(const char* nome) const {
+        const int i = m_l.fieldIndex(nome);
+        if (i < 0) return {};
+        for (auto it = m_dados.crbegin(); it != m_dados.crend(); ++it)
+            if (it->first == i) return it->second;
+        return m_l.field(i).value();
+    }
+    void gravar() {
+        m_l.setValues(m_dados);
+        m_dados.clear();
+    }
+
+private:
+    MemTable& m_l;
+    MemTable::FieldValues m_dados;
+};
+
 } // namespace
 
 QString ArtigoColunaPreco(int APreco, TTipoEntidade ATipoEntidade) {
@@ -373,9 +400,9 @@ void TDocumento::SetExtraInfo() {
         dado(EcoREEE, lido(EcoREEE).toDouble());
         dado(DireitosAutor, lido(DireitosAutor).toDouble());
     }
-    // A load writes them in one step (its lines react to nothing meanwhile); a line being
-    // typed takes them one by one, as its handlers expect.
-    if (fIsDocLoading) {
+    // A load, or the engine filling a line (its handlers are silent meanwhile), writes them
+    // in one step; a line being typed takes them one by one, as its handlers expect.
+    if (fIsDocLoading || IsWorking()) {
         l->setValues(dados);
         return;
     }
@@ -397,14 +424,17 @@ bool TDocumento::UpDateLinha(int APos) {
         Set(l, "DESCRICAO", QStringLiteral("Artigo Inactivo!!"));
         return false;
     }
+    // The article's values are gathered and written in one step before the extra info
+    // (its handlers are silent meanwhile): a load fills thousands of lines through here.
+    EscritaLinha e(*l);
     const QString codigo = Str(a, "CODIGO");
-    if (Str(l, "CODIGO") != codigo) Set(l, "CODIGO", codigo);
-    Set(l, "REF_ARTIGO", codigo);
-    Set(l, "DESCRICAO", Str(a, "NOME"));
+    if (Str(l, "CODIGO") != codigo) e.set("CODIGO", codigo);
+    e.set("REF_ARTIGO", codigo);
+    e.set("DESCRICAO", Str(a, "NOME"));
 
-    if (Num(l, "QTD") == 0) {
+    if (e.valor("QTD").toDouble() == 0) {
         const double minima = Num(a, "FACTURAR_QTD_MINIMA");
-        Set(l, "QTD", minima != 0 ? minima : 1.0);
+        e.set("QTD", minima != 0 ? minima : 1.0);
     }
 
     // The unit of the article on the line's side; the line's previous unit belonged to
@@ -414,49 +444,51 @@ bool TDocumento::UpDateLinha(int APos) {
     if (!Str(a, "UNIDADE_VENDA_ID").isEmpty() && !Str(a, "UNIDADE_COMPRA_ID").isEmpty())
         un = Str(a, cliente ? "UNIDADE_VENDA_ID" : "UNIDADE_COMPRA_ID");
     if (un.isEmpty()) un = Str(a, "UNIDADE_ID");
-    Set(l, "Un", un);
+    e.set("Un", un);
 
-    Set(l, "TIPO_CODIGO", ValueOf(a, QStringLiteral("TIPO_ARTIGO")));
+    e.set("TIPO_CODIGO", ValueOf(a, QStringLiteral("TIPO_ARTIGO")));
     if (HasF(l, "IRS_DEDUZIR") && TrimEnd(ValueOf(a, QStringLiteral("CLASSE_SAFT"))) == QLatin1String("S"))
-        Set(l, "IRS_DEDUZIR", true);
-    Set(l, "OBS", ValueOf(a, QStringLiteral("DESCRICAO")));
-    Set(l, "PESO_UN", Num(a, "PESO"));
-    Set(l, "VOLUME_UN", Num(a, "VOLUME"));
+        e.set("IRS_DEDUZIR", true);
+    e.set("OBS", ValueOf(a, QStringLiteral("DESCRICAO")));
+    e.set("PESO_UN", Num(a, "PESO"));
+    e.set("VOLUME_UN", Num(a, "VOLUME"));
 
     const bool referencia = Flag(l, "IS_REFERENCIA");
     if (referencia) {
         DataSet* g = fTblArtigosGrelhas;
-        Set(l, "DESCRICAO",
-            Str(l, "DESCRICAO") + QStringLiteral("  ") + Str(g, "HOR") + QStringLiteral("  ") +
-                Str(g, "VER"));
+        e.set("DESCRICAO", e.valor("DESCRICAO").toString() + QStringLiteral("  ") + Str(g, "HOR") +
+                               QStringLiteral("  ") + Str(g, "VER"));
     }
 
     const int linha = ValueOf(l, QStringLiteral("LINHA")).toInt();
     const bool grelhas = !referencia && Flag(a, "TEM_GRELHAS");
-    Set(l, "TEM_GRELHAS", grelhas);
+    e.set("TEM_GRELHAS", grelhas);
     if (!grelhas) {
         EliminarMemDocGrelhas(linha);
-        if (Num(l, "QTD") == 0) Set(l, "QTD", 1.0);
+        if (e.valor("QTD").toDouble() == 0) e.set("QTD", 1.0);
     }
 
     const bool series = Flag(a, "TEM_NUMSERIES");
-    Set(l, "TEM_SERIES", series);
-    Set(l, "AUTO_NUMSERIES", series && Flag(a, "AUTO_NUMSERIES"));
-    Set(l, "CUSTO_NUMSERIES", series && Flag(a, "CUSTO_NUMSERIES"));
+    e.set("TEM_SERIES", series);
+    e.set("AUTO_NUMSERIES", series && Flag(a, "AUTO_NUMSERIES"));
+    e.set("CUSTO_NUMSERIES", series && Flag(a, "CUSTO_NUMSERIES"));
     if (!series) EliminarMemDocNumSeries(linha);
 
     if (HasF(a, "TEM_LOTES")) {
         const bool lotes = Flag(a, "TEM_LOTES");
-        Set(l, "TEM_LOTES", lotes);
+        e.set("TEM_LOTES", lotes);
         if (!lotes) {
-            Set(l, "LOTE", QString());
+            e.set("LOTE", QString());
             EliminarMemDocLotes(linha);
         } else if (fDoc_StkDelta == -1) {
-            Set(l, "LOTE", GetLoteFIFO(Str(l, "CODIGO"), GetArmazemStock()));
+            // The batch follows the code as the line holds it.
+            e.gravar();
+            e.set("LOTE", GetLoteFIFO(Str(l, "CODIGO"), GetArmazemStock()));
         }
     }
 
-    Set(l, "QtdInicial", Num(l, "QTD"));
+    e.set("QtdInicial", e.valor("QTD").toDouble());
+    e.gravar();
 
     SetExtraInfo();
     UpdateQtdFactor(l);

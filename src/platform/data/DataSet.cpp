@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kv {
 
@@ -346,7 +347,8 @@ void DataSet::forgetNames() {
 int DataSet::fieldIndex(const char* name) const {
     if (!name) return -1;
     const NameHit& h = nameSlot(name);
-    if (h.text == name && h.literal && h.spelling == name) return h.index;
+    // One pass over the name (a QByteArray comparison measures it first).
+    if (h.text == name && h.literal && std::strcmp(h.spelling.constData(), name) == 0) return h.index;
     const int i = fieldIndexByText(QString::fromUtf8(name));
     rememberName({name, i, true, QString(), QByteArray(name)});
     return i;
@@ -493,7 +495,11 @@ QVariant DataSet::value(int fieldIndex) const {
     if (m_calcRow) return f.isData() ? m_calcRow->value(f.m_slot) : m_calcOut->value(f.m_slot);
     if (isEditing()) return f.isData() ? m_buf.value(f.m_slot) : m_bufCalc.value(f.m_slot);
     const Record* r = currentRecord();
-    return r ? recordValue(r, fieldIndex) : QVariant();
+    if (!r) return {};
+    // The field is known: a stored value is read in place (a fill reads the article's
+    // row column by column, thousands of times).
+    if (!f.isData()) return calcValue(r, f.m_slot);
+    return f.m_slot < r->values.size() ? r->values.at(f.m_slot) : QVariant();
 }
 
 QVariant DataSet::oldValue(const QString& name) const {
@@ -560,6 +566,10 @@ QVariant DataSet::editValue(const Field& f, const QVariant& v) const {
     if (!isEditing())
         throw DataSetError(
             QStringLiteral("O conjunto de dados não está em edição (campo %1).").arg(f.name()));
+    return checkedValue(f, v);
+}
+
+QVariant DataSet::checkedValue(const Field& f, const QVariant& v) const {
     if (!f.isData()) throw DataSetError(QStringLiteral("O campo %1 é calculado.").arg(f.name()));
     if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
     bool ok = true;

@@ -312,6 +312,10 @@ protected:
     virtual void checkCanModify(DataSetState /*wanted*/) const {}
     virtual void checkCanDelete() const {}
     virtual void doInitRecord(QVector<QVariant>& /*values*/) {}
+    // What a field is given, checked and converted as setValue() does (without needing
+    // a record in edit), and the store column a data field's values go to.
+    QVariant checkedValue(const Field& f, const QVariant& v) const;
+    static int slotOf(const Field& f) { return f.m_slot; }
     // May change values (keys, refreshed columns); a throw leaves the record as it was.
     virtual void doInsertRecord(QVector<QVariant>& /*values*/) {}
     virtual void doUpdateRecord(const QVector<QVariant>& /*oldValues*/, QVector<QVariant>& /*values*/) {}

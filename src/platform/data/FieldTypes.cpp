@@ -185,7 +185,7 @@ QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* f
         return v;
     }
     if (id == QMetaType::Double && isFloatType(type)) {
-        const double d = v.toDouble();
+        const double d = *static_cast<const double*>(v.constData());
         // -0 is made 0 below.
         if ((d != 0 || !std::signbit(d)) && floatFault(d) == FloatFault::None) {
             if (ok) *ok = true;

@@ -180,6 +180,7 @@ void MemTable::doOpen() {
 }
 
 void MemTable::doClose() {
+    m_newRecordValues.clear();
     if (m_master) return;
     for (MemTable* v : m_views) v->close();
     store()->clear();
@@ -189,6 +190,19 @@ void MemTable::doClose() {
 void MemTable::doInitRecord(QVector<QVariant>& values) {
     const int ai = store()->autoIncField();
     if (ai >= 0) values[ai] = static_cast<int>(store()->takeAutoInc());
+    for (const auto& [slot, v] : m_newRecordValues) values[slot] = v;
+}
+
+void MemTable::setNewRecordValues(const FieldValues& values) {
+    FieldValues converted;
+    converted.reserve(values.size());
+    for (const auto& [fieldIndex, v] : values) {
+        const Field& f = field(fieldIndex);
+        if (f.isAutoIncrement())
+            throw DataSetError(QStringLiteral("O campo %1 é numerado pela tabela.").arg(f.name()));
+        converted.emplace_back(slotOf(f), checkedValue(f, v));
+    }
+    m_newRecordValues = std::move(converted);
 }
 
 void MemTable::doInsertRecord(QVector<QVariant>& values) {

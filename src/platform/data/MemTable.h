@@ -68,6 +68,10 @@ public:
     using FieldPairs = std::vector<std::pair<int, int>>;
     void setValues(const DataSet& source, const FieldPairs& pairs, const FieldValues& values = {});
     void appendRecord(const DataSet& source, const FieldPairs& pairs, const FieldValues& values = {});
+    // Every new row starts with these values (field index, value) before its new-record
+    // handlers run: checked and converted once, here; an empty list ends it. A load
+    // whose rows all start alike writes them once instead of once a row.
+    void setNewRecordValues(const FieldValues& values);
 
 protected:
     void doOpen() override;
@@ -88,6 +92,8 @@ private:
     QVector<NamedIndex> m_indexes;
     QString m_indexName;
     MemTable* m_master = nullptr;
+    // setNewRecordValues()' values, converted, by store column.
+    FieldValues m_newRecordValues;
     std::vector<MemTable*> m_views;
 };
 

@@ -50,12 +50,15 @@ QStringList Ler(kv::db::Database& db, const QString& sql, const QVariantMap& par
 
 // Every line of a load starts from the same defaults: the header, the warehouse new lines
 // take and the day stay as they are while it runs (its lines' after-post steps are off).
-// So the new-line handlers run for its first line only; the next ones copy what they gave.
+// So the new-line handlers run for its first line only; the next ones start with what
+// they gave (already their fields' values), set by the table as it makes the row.
 class ModeloDeLinha {
 public:
-    ModeloDeLinha(MemTable& linhas, TDocumento& doc) : m_l(linhas), m_doc(doc) {}
+    explicit ModeloDeLinha(MemTable& linhas) : m_l(linhas) {}
     ~ModeloDeLinha() {
-        if (m_trocados) std::swap(m_eventos, m_l.onNewRecord);
+        if (!m_trocados) return;
+        std::swap(m_eventos, m_l.onNewRecord);
+        m_l.setNewRecordValues({});
     }
     ModeloDeLinha(const ModeloDeLinha&) = delete;
     ModeloDeLinha& operator=(const ModeloDeLinha&) = delete;
@@ -63,34 +66,22 @@ public:
     void Nova() {
         m_l.append();
         if (m_trocados) return;
+        MemTable::FieldValues valores;
         for (int i = 0, n = m_l.fieldCount(); i < n; ++i) {
             const kv::Field& f = m_l.field(i);
             if (!f.isData() || f.isAutoIncrement()) continue;
             const QVariant v = f.value();
-            if (!kv::isNullValue(v)) m_valores.emplace_back(i, v);
+            if (!kv::isNullValue(v)) valores.emplace_back(i, v);
         }
+        m_l.setNewRecordValues(valores);
         std::swap(m_eventos, m_l.onNewRecord);
         m_trocados = true;
-        m_l.onNewRecord.add([this](kv::DataSet&) { Copiar(); });
     }
 
 private:
-    void Copiar() {
-        // The engine's own writes, in one step: the handlers' values already hold what
-        // their field reactions gave.
-        m_doc.BeginWorking();
-        struct Fim {
-            TDocumento& d;
-            ~Fim() { d.EndWorking(); }
-        } fim{m_doc};
-        m_l.setValues(m_valores);
-    }
-
     MemTable& m_l;
-    TDocumento& m_doc;
     kv::DataSet::Handler m_eventos;
     bool m_trocados = false;
-    MemTable::FieldValues m_valores;
 };
 
 } // namespace carregar_inventario_int
@@ -200,7 +191,7 @@ int TCarregarInventario::Preencher(const QStringList& codigos, const QVariant& a
         // The after-post steps are the user's lines' only: no dialog, no move of the
         // warehouse new lines take, no recalculation per line.
         kv::ControlsDisabled parado(*l);
-        ModeloDeLinha modelo(*l, m_doc);
+        ModeloDeLinha modelo(*l);
         // Each line is calculated once, with its count: by the count's line rules before it
         // is stored, or here where none did (with its stock: a reference's code is its own
         // only once the fill is over).

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <array>
 #include <utility>
 
 using namespace kv;
@@ -147,20 +148,48 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
     ++fLinhasCalculadas;
     TrabalhoInv t(this);
     UpdateQtdFactor(l);
+    // Found once per field list and written in one step: a load calculates every line.
+    enum {
+        Qtd,
+        QtdAbc,
+        QtdFactor,
+        QtdStk,
+        TemLotes,
+        Preco,
+        QtdTotal,
+        Apurada,
+        Total,
+        PrecoBase,
+        TotalBase,
+        Campos
+    };
+    static constexpr std::array<const char*, Campos> kNomes{
+        "Qtd",      "Qtd_ABC",     "QtdFactor", "QtdStk",     "Tem_Lotes", "Preco",
+        "QtdTotal", "QTD_APURADA", "Total",     "Preco_Base", "Total_Base"};
+    thread_local CamposFixos<Campos> naLinha(kNomes);
+    const std::array<Field*, Campos>& cl = naLinha.de(l);
+    const auto lido = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
+    // The fields written are the line's own: one missing is refused by name, as before.
+    const auto campo = [&](int i) {
+        return cl[i] ? cl[i]->index() : l->fieldByName(QString::fromLatin1(kNomes[i])).index();
+    };
     // The count rounded first, then compared with the stock in the same (base) unit.
-    l->setValue(QStringLiteral("Qtd"), RoundToDecimals(Doc_QDecimais(), ValorInv(l, "Qtd")));
-    const double qtdTotal = GetQtdGeral(l) * ValorInv(l, "QtdFactor");
-    l->setValue(QStringLiteral("QtdTotal"), qtdTotal);
-    const bool lotes = ValueOf(l, QStringLiteral("Tem_Lotes")).toBool();
-    l->setValue(QStringLiteral("QTD_APURADA"),
-                RoundToDecimals(6, lotes ? qtdTotal : qtdTotal - ValorInv(l, "QtdStk")));
-    const double preco = RoundToDecimals(Doc_PDecimais(), ValorInv(l, "Preco"));
-    l->setValue(QStringLiteral("Preco"), preco);
-    const double total = preco * GetQtdGeral(l);
-    l->setValue(QStringLiteral("Total"), total);
+    TDocLinha dl;
+    dl.Qtd = RoundToDecimals(Doc_QDecimais(), lido(Qtd).toDouble());
+    dl.QtdABC = lido(QtdAbc).toDouble();
+    const double qtdGeral = QtdGeralLinha(dl);
+    const double qtdTotal = qtdGeral * lido(QtdFactor).toDouble();
+    const bool lotes = lido(TemLotes).toBool();
+    const double preco = RoundToDecimals(Doc_PDecimais(), lido(Preco).toDouble());
+    const double total = preco * qtdGeral;
     const double cambio = Cambio();
-    l->setValue(QStringLiteral("Preco_Base"), preco / cambio);
-    l->setValue(QStringLiteral("Total_Base"), total / cambio);
+    l->setValues({{campo(Qtd), dl.Qtd},
+                  {campo(QtdTotal), qtdTotal},
+                  {campo(Apurada), RoundToDecimals(6, lotes ? qtdTotal : qtdTotal - lido(QtdStk).toDouble())},
+                  {campo(Preco), preco},
+                  {campo(Total), total},
+                  {campo(PrecoBase), preco / cambio},
+                  {campo(TotalBase), total / cambio}});
 }
 
 void TInventarios::CalcularDocLinhaLucro() {}
