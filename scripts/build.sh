@@ -10,7 +10,10 @@ BUILD_DIR=${BUILD_DIR:-build}
 # another clone of the project reuses the same cache.
 GEN=()
 if command -v ninja >/dev/null 2>&1; then GEN=(-G Ninja); fi
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+# A configure that stopped half way (a missing library, an interruption) leaves a cache
+# without build files: configure again then, or every later build fails.
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] ||
+  { [ ! -f "$BUILD_DIR/build.ninja" ] && [ ! -f "$BUILD_DIR/Makefile" ]; }; then
   # Line tables only (-g1): backtraces keep their files and lines, while objects are a
   # third the size and the build much faster than with full debug information.
   cmake -S . -B "$BUILD_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
