@@ -276,21 +276,26 @@ void TInventarios::SetLoadGrelhasFields() {
 
 void TInventarios::SetQtdStk() {
     MemTable* l = fTblMemDocLinhas;
+    if (fCarregandoLinhas || !l || !l->isEditing()) return;
+    // Found once per field list: a load passes here twice per line, the second time (an
+    // article's line) with its stock already there, not written again.
+    enum { QtdStk, TemLotes, Armazem, RefArtigo, Codigo, IsReferencia, Campos };
+    thread_local CamposFixos<Campos> naLinha({"QtdStk", "Tem_Lotes", "Armazem", "REF_ARTIGO", "Codigo", "IS_REFERENCIA"});
+    const std::array<Field*, Campos>& cl = naLinha.de(l);
     // An open count's load reads every line's stock at once afterwards.
-    if (fCarregandoLinhas || !l || !l->isEditing() || !Has(l, QStringLiteral("QtdStk"))) return;
+    if (!cl[QtdStk]) return;
+    const auto lido = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
     // A batch line counts against no stock: its whole count is its difference.
-    if (ValueOf(l, QStringLiteral("Tem_Lotes")).toBool()) {
-        l->setValue(QStringLiteral("QtdStk"), 0.0);
+    if (lido(TemLotes).toBool()) {
+        SetSeDifere(cl[QtdStk], 0.0);
         return;
     }
-    const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
+    const QVariant armazem = lido(Armazem);
     if (fArmazemLido.isValid() && !armazem.isNull() && armazem.toInt() == fArmazemLido.toInt()) {
-        const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
-        l->setValue(QStringLiteral("QtdStk"),
-                    artigo.isEmpty() ? 0.0
-                                     : fStocksLidos.value(ChaveStockInv(
-                                           artigo, ValueOf(l, QStringLiteral("Codigo")).toString(),
-                                           ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())));
+        const QString artigo = lido(RefArtigo).toString();
+        SetSeDifere(cl[QtdStk], artigo.isEmpty() ? 0.0
+                                                 : fStocksLidos.value(ChaveStockInv(
+                                                       artigo, lido(Codigo).toString(), lido(IsReferencia).toBool())));
         return;
     }
     TDocumento::SetQtdStk();

@@ -115,12 +115,13 @@ void TRegrasLinhasStock::AntesDeGravar() {
     auto antes = [&](const char* c) {
         return m_inserida || !Tem(l, c) ? QVariant() : l->oldValue(QString::fromLatin1(c));
     };
-    m_mudouArmazem = Armazem(antes("Armazem")) != Armazem(Val(l, "Armazem"));
+    const QVariant armazem = Armazem(Val(l, "Armazem"));
+    m_mudouArmazem = Armazem(antes("Armazem")) != armazem;
     m_mudouCodigo = antes("Codigo").toString().trimmed() != Txt(l, "Codigo");
     m_mudouLote = antes("LOTE").toString().trimmed() != Txt(l, "LOTE");
     if (!HeaderEmEdicao() || !l->modified()) return;
 
-    if (Tem(l, "Armazem") && Armazem(Val(l, "Armazem")).isNull()) {
+    if (Tem(l, "Armazem") && armazem.isNull()) {
         kv::ReportError(QString::fromUtf8(kSemArmazem));
         throw kv::Abort();
     }
