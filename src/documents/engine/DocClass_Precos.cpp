@@ -168,10 +168,24 @@ void TDocumento::SetPrecoLinha(int APreco) {
     DataSet* l = fTblMemDocLinhas;
     if (!IsLinhaEditada()) return;
     if (TipoDocValue(QStringLiteral("IGNORA_DESCONTOS_ARTIGOS")).toBool()) return;
-    const QString artigo = Str(l, "REF_ARTIGO");
-    if (artigo.isEmpty() || Str(l, "CODIGO").isEmpty()) return;
+    // Found once per field list: a load prices every line it fills.
+    enum { lRefArtigo, lCodigo, lPreco, lDesconto1, lDesconto2, lDesconto3, lUn, lQtdFactor, lUni1, lUni2, lUni3, nLinha };
+    thread_local CamposFixos<nLinha> naLinha({"REF_ARTIGO", "CODIGO", "PRECO", "DESCONTO_1", "DESCONTO_2",
+                                              "DESCONTO_3", "Un", "QtdFactor", "Uni1", "Uni2", "Uni3"});
+    enum { aDesconto1, aDesconto2, aDesconto3, aDesconto1Venda, aDesconto2Venda, aDesconto3Venda, nArtigo };
+    thread_local CamposFixos<nArtigo> noArtigo(
+        {"DESCONTO1", "DESCONTO2", "DESCONTO3", "DESCONTO1_VENDA", "DESCONTO2_VENDA", "DESCONTO3_VENDA"});
+    const std::array<Field*, nLinha>& cl = naLinha.de(l);
+    const auto vl = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
+    const auto set = [&cl](int i, const QVariant& v) {
+        if (cl[i]) cl[i]->setValue(v);
+    };
+    const QString artigo = vl(lRefArtigo).toString();
+    if (artigo.isEmpty() || vl(lCodigo).toString().isEmpty()) return;
     DataSet* a = fTblArtigos;
     if (!IsOpen(a) || a->isEmpty()) return;
+    const std::array<Field*, nArtigo>& ca = noArtigo.de(a);
+    const auto va = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
 
     DataSet* m = fTblDocMaster;
     int coluna = APreco;
@@ -184,16 +198,16 @@ void TDocumento::SetPrecoLinha(int APreco) {
             coluna = v.isNull() ? -1 : v.toInt();
         }
     }
-    Set(l, "PRECO", ValueOf(a, ArtigoColunaPreco(coluna, fTipoEntidade)).toDouble());
+    set(lPreco, ValueOf(a, ArtigoColunaPreco(coluna, fTipoEntidade)).toDouble());
 
     if (fTipoEntidade == teFornecedor) {
-        Set(l, "DESCONTO_1", Num(a, "DESCONTO1"));
-        Set(l, "DESCONTO_2", Num(a, "DESCONTO2"));
-        Set(l, "DESCONTO_3", Num(a, "DESCONTO3"));
-    } else if (fTipoEntidade == teCliente && HasF(a, "DESCONTO1_VENDA")) {
-        Set(l, "DESCONTO_1", Num(a, "DESCONTO1_VENDA"));
-        Set(l, "DESCONTO_2", Num(a, "DESCONTO2_VENDA"));
-        Set(l, "DESCONTO_3", Num(a, "DESCONTO3_VENDA"));
+        set(lDesconto1, va(aDesconto1).toDouble());
+        set(lDesconto2, va(aDesconto2).toDouble());
+        set(lDesconto3, va(aDesconto3).toDouble());
+    } else if (fTipoEntidade == teCliente && ca[aDesconto1Venda]) {
+        set(lDesconto1, va(aDesconto1Venda).toDouble());
+        set(lDesconto2, va(aDesconto2Venda).toDouble());
+        set(lDesconto3, va(aDesconto3Venda).toDouble());
     }
 
     SetDescontosEntidade(artigo, EntidadeDescontosKey(), fTipoEntidade);
@@ -205,10 +219,11 @@ void TDocumento::SetPrecoLinha(int APreco) {
     }
 
     // Article prices are per stock unit, the line's per its chosen unit.
-    const QString un = Str(l, "Un");
-    const double factor = Num(l, "QtdFactor");
-    if ((un == Str(l, "Uni1") || un == Str(l, "Uni2") || un == Str(l, "Uni3")) && factor != 0 && factor != 1)
-        Set(l, "PRECO", Num(l, "PRECO") * factor);
+    const QString un = vl(lUn).toString();
+    const double factor = vl(lQtdFactor).toDouble();
+    if ((un == vl(lUni1).toString() || un == vl(lUni2).toString() || un == vl(lUni3).toString()) && factor != 0 &&
+        factor != 1)
+        set(lPreco, vl(lPreco).toDouble() * factor);
 }
 
 bool TDocumento::RunDescontosProc(const QString& name, const QVariantMap& inputs, const QStringList& outputs,
@@ -370,7 +385,9 @@ void TDocumento::SetExtraInfo() {
                                                "DIREITOS_AUTOR"});
     const std::array<Field*, Campos>& cl = naLinha.de(l);
     const std::array<Field*, Campos>& ca = noArtigo.de(a);
-    const auto lido = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
+    // The article's row found once for all its columns.
+    const LinhaAtual artigo(a);
+    const auto lido = [&ca, &artigo](int i) { return ca[i] ? artigo.value(ca[i]->index()) : QVariant(); };
     // The line's fields that exist, in the order written.
     MemTable::FieldValues dados;
     dados.reserve(24);
@@ -487,7 +504,13 @@ bool TDocumento::UpDateLinha(int APos) {
          "LINHA",          "IVA",         "PRECO",           "Qtd_A",      "Qtd_B",      "Qtd_C"});
     const std::array<Field*, nArtigo>& ca = noArtigo.de(a);
     const std::array<Field*, nLinha>& cl = naLinha.de(l);
-    const auto va = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
+    // The article's row found once for its columns; after the extra info and the price
+    // (which read it themselves) read as it stands.
+    const LinhaAtual linhaArtigo(a);
+    const auto va = [&ca, &linhaArtigo](int i) {
+        return ca[i] ? linhaArtigo.value(ca[i]->index()) : QVariant();
+    };
+    const auto vaAgora = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
     const auto vl = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
     const auto set = [&cl](int i, const QVariant& v) {
         if (cl[i]) cl[i]->setValue(v);
@@ -572,7 +595,7 @@ bool TDocumento::UpDateLinha(int APos) {
     const double cambio = Cambio();
     if (cambio != 1) set(lPreco, vl(lPreco).toDouble() * cambio);
 
-    QVariant iva = va(cliente ? aIvaVenda : aIvaCompra);
+    QVariant iva = vaAgora(cliente ? aIvaVenda : aIvaCompra);
     if (cliente && m_dm.Iva_Tab_Geral == QLatin1String("1"))
         iva = CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
     set(lIva, iva);
@@ -593,11 +616,11 @@ bool TDocumento::UpDateLinha(int APos) {
         }
     }
 
-    if (!va(aFormula).toString().isEmpty() && vl(lQtdA).toDouble() == 0 && vl(lQtdB).toDouble() == 0 &&
+    if (!vaAgora(aFormula).toString().isEmpty() && vl(lQtdA).toDouble() == 0 && vl(lQtdB).toDouble() == 0 &&
         vl(lQtdC).toDouble() == 0) {
-        set(lQtdA, va(aQtdA).toDouble());
-        set(lQtdB, va(aQtdB).toDouble());
-        set(lQtdC, va(aQtdC).toDouble());
+        set(lQtdA, vaAgora(aQtdA).toDouble());
+        set(lQtdB, vaAgora(aQtdB).toDouble());
+        set(lQtdC, vaAgora(aQtdC).toDouble());
     }
     return true;
 }

@@ -174,15 +174,17 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
         return cl[i] ? cl[i]->index() : l->fieldByName(QString::fromLatin1(kNomes[i])).index();
     };
     // The count rounded first, then compared with the stock in the same (base) unit.
+    const int qDecimais = fConstantesCarga ? fConstantesCarga->QDecimais : Doc_QDecimais();
+    const int pDecimais = fConstantesCarga ? fConstantesCarga->PDecimais : Doc_PDecimais();
     TDocLinha dl;
-    dl.Qtd = RoundToDecimals(Doc_QDecimais(), lido(Qtd).toDouble());
+    dl.Qtd = RoundToDecimals(qDecimais, lido(Qtd).toDouble());
     dl.QtdABC = lido(QtdAbc).toDouble();
     const double qtdGeral = QtdGeralLinha(dl);
     const double qtdTotal = qtdGeral * lido(QtdFactor).toDouble();
     const bool lotes = lido(TemLotes).toBool();
-    const double preco = RoundToDecimals(Doc_PDecimais(), lido(Preco).toDouble());
+    const double preco = RoundToDecimals(pDecimais, lido(Preco).toDouble());
     const double total = preco * qtdGeral;
-    const double cambio = Cambio();
+    const double cambio = fConstantesCarga ? fConstantesCarga->Cambio : Cambio();
     l->setValues({{campo(Qtd), dl.Qtd},
                   {campo(QtdTotal), qtdTotal},
                   {campo(Apurada), RoundToDecimals(6, lotes ? qtdTotal : qtdTotal - lido(QtdStk).toDouble())},
@@ -427,6 +429,11 @@ void TInventarios::EsquecerArtigosDaCarga() {
     fReferenciasCarga.reset();
     fLinhaArtigo.clear();
     fLinhaReferencia.clear();
+}
+
+void TInventarios::FixarConstantesDaCarga(bool AFixar) {
+    fConstantesCarga.reset();
+    if (AFixar) fConstantesCarga = TConstantesCarga{Doc_QDecimais(), Doc_PDecimais(), Cambio()};
 }
 
 void TInventarios::EsquecerStocksDoArmazem() {
