@@ -169,7 +169,20 @@ void TDocumento::SetPrecoLinha(int APreco) {
     if (!IsLinhaEditada()) return;
     if (TipoDocValue(QStringLiteral("IGNORA_DESCONTOS_ARTIGOS")).toBool()) return;
     // Found once per field list: a load prices every line it fills.
-    enum { lRefArtigo, lCodigo, lPreco, lDesconto1, lDesconto2, lDesconto3, lUn, lQtdFactor, lUni1, lUni2, lUni3, nLinha };
+    enum {
+        lRefArtigo,
+        lCodigo,
+        lPreco,
+        lDesconto1,
+        lDesconto2,
+        lDesconto3,
+        lUn,
+        lQtdFactor,
+        lUni1,
+        lUni2,
+        lUni3,
+        nLinha
+    };
     thread_local CamposFixos<nLinha> naLinha({"REF_ARTIGO", "CODIGO", "PRECO", "DESCONTO_1", "DESCONTO_2",
                                               "DESCONTO_3", "Un", "QtdFactor", "Uni1", "Uni2", "Uni3"});
     enum { aDesconto1, aDesconto2, aDesconto3, aDesconto1Venda, aDesconto2Venda, aDesconto3Venda, nArtigo };
@@ -221,8 +234,8 @@ void TDocumento::SetPrecoLinha(int APreco) {
     // Article prices are per stock unit, the line's per its chosen unit.
     const QString un = vl(lUn).toString();
     const double factor = vl(lQtdFactor).toDouble();
-    if ((un == vl(lUni1).toString() || un == vl(lUni2).toString() || un == vl(lUni3).toString()) && factor != 0 &&
-        factor != 1)
+    if ((un == vl(lUni1).toString() || un == vl(lUni2).toString() || un == vl(lUni3).toString()) &&
+        factor != 0 && factor != 1)
         set(lPreco, vl(lPreco).toDouble() * factor);
 }
 
@@ -464,12 +477,29 @@ bool TDocumento::UpDateLinha(int APos) {
         aQtdC,
         nArtigo
     };
-    thread_local CamposFixos<nArtigo> noArtigo(
-        {"INACTIVO",       "CODIGO",          "NOME",         "FACTURAR_QTD_MINIMA", "UNIDADE_VENDA_ID",
-         "UNIDADE_COMPRA_ID", "UNIDADE_ID",   "TIPO_ARTIGO",  "CLASSE_SAFT",         "DESCRICAO",
-         "PESO",           "VOLUME",          "TEM_GRELHAS",  "TEM_NUMSERIES",       "AUTO_NUMSERIES",
-         "CUSTO_NUMSERIES", "TEM_LOTES",      "IVA_VENDA_ID", "IVA_COMPRA_ID",       "FORMULA_ID",
-         "QTD_A",          "QTD_B",           "QTD_C"});
+    thread_local CamposFixos<nArtigo> noArtigo({"INACTIVO",
+                                                "CODIGO",
+                                                "NOME",
+                                                "FACTURAR_QTD_MINIMA",
+                                                "UNIDADE_VENDA_ID",
+                                                "UNIDADE_COMPRA_ID",
+                                                "UNIDADE_ID",
+                                                "TIPO_ARTIGO",
+                                                "CLASSE_SAFT",
+                                                "DESCRICAO",
+                                                "PESO",
+                                                "VOLUME",
+                                                "TEM_GRELHAS",
+                                                "TEM_NUMSERIES",
+                                                "AUTO_NUMSERIES",
+                                                "CUSTO_NUMSERIES",
+                                                "TEM_LOTES",
+                                                "IVA_VENDA_ID",
+                                                "IVA_COMPRA_ID",
+                                                "FORMULA_ID",
+                                                "QTD_A",
+                                                "QTD_B",
+                                                "QTD_C"});
     enum {
         lCodigo,
         lRefArtigo,
@@ -497,11 +527,30 @@ bool TDocumento::UpDateLinha(int APos) {
         lQtdC,
         nLinha
     };
-    thread_local CamposFixos<nLinha> naLinha(
-        {"CODIGO",         "REF_ARTIGO",  "DESCRICAO",       "QTD",        "Un",         "TIPO_CODIGO",
-         "IRS_DEDUZIR",    "OBS",         "PESO_UN",         "VOLUME_UN",  "TEM_GRELHAS", "TEM_SERIES",
-         "AUTO_NUMSERIES", "CUSTO_NUMSERIES", "TEM_LOTES",   "LOTE",       "QtdInicial", "IS_REFERENCIA",
-         "LINHA",          "IVA",         "PRECO",           "Qtd_A",      "Qtd_B",      "Qtd_C"});
+    thread_local CamposFixos<nLinha> naLinha({"CODIGO",
+                                              "REF_ARTIGO",
+                                              "DESCRICAO",
+                                              "QTD",
+                                              "Un",
+                                              "TIPO_CODIGO",
+                                              "IRS_DEDUZIR",
+                                              "OBS",
+                                              "PESO_UN",
+                                              "VOLUME_UN",
+                                              "TEM_GRELHAS",
+                                              "TEM_SERIES",
+                                              "AUTO_NUMSERIES",
+                                              "CUSTO_NUMSERIES",
+                                              "TEM_LOTES",
+                                              "LOTE",
+                                              "QtdInicial",
+                                              "IS_REFERENCIA",
+                                              "LINHA",
+                                              "IVA",
+                                              "PRECO",
+                                              "Qtd_A",
+                                              "Qtd_B",
+                                              "Qtd_C"});
     const std::array<Field*, nArtigo>& ca = noArtigo.de(a);
     const std::array<Field*, nLinha>& cl = naLinha.de(l);
     // The article's row found once for its columns; after the extra info and the price

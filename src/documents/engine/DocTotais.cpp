@@ -741,9 +741,8 @@ void DocUpdateQtdFactor(kv::DataSet& linha) {
     // Only the unit fields, found once per field list: every typed or loaded line passes
     // here, twice, and the second time its factor stands (not written again).
     enum { Un, Uni1, Uni2, Uni3, Uni1Factor, Uni2Factor, Uni3Factor, QtdFactor, Campos };
-    static constexpr std::array<const char*, Campos> kNomes{"Un",         "Uni1",       "Uni2",
-                                                            "Uni3",       "Uni1Factor", "Uni2Factor",
-                                                            "Uni3Factor", "QtdFactor"};
+    static constexpr std::array<const char*, Campos> kNomes{
+        "Un", "Uni1", "Uni2", "Uni3", "Uni1Factor", "Uni2Factor", "Uni3Factor", "QtdFactor"};
     thread_local kv::docfields::CamposFixos<Campos> campos(kNomes);
     const std::array<kv::Field*, Campos>& c = campos.de(&linha);
     // A missing one is refused by name, as before.

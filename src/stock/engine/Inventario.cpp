@@ -278,13 +278,14 @@ void TInventarios::SetLoadGrelhasFields() {
 
 void TInventarios::SetQtdStk() {
     MemTable* l = fTblMemDocLinhas;
+    // An open count's load reads every line's stock at once afterwards.
     if (fCarregandoLinhas || !l || !l->isEditing()) return;
     // Found once per field list: a load passes here twice per line, the second time (an
     // article's line) with its stock already there, not written again.
     enum { QtdStk, TemLotes, Armazem, RefArtigo, Codigo, IsReferencia, Campos };
-    thread_local CamposFixos<Campos> naLinha({"QtdStk", "Tem_Lotes", "Armazem", "REF_ARTIGO", "Codigo", "IS_REFERENCIA"});
+    thread_local CamposFixos<Campos> naLinha(
+        {"QtdStk", "Tem_Lotes", "Armazem", "REF_ARTIGO", "Codigo", "IS_REFERENCIA"});
     const std::array<Field*, Campos>& cl = naLinha.de(l);
-    // An open count's load reads every line's stock at once afterwards.
     if (!cl[QtdStk]) return;
     const auto lido = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
     // A batch line counts against no stock: its whole count is its difference.
@@ -295,9 +296,10 @@ void TInventarios::SetQtdStk() {
     const QVariant armazem = lido(Armazem);
     if (fArmazemLido.isValid() && !armazem.isNull() && armazem.toInt() == fArmazemLido.toInt()) {
         const QString artigo = lido(RefArtigo).toString();
-        SetSeDifere(cl[QtdStk], artigo.isEmpty() ? 0.0
-                                                 : fStocksLidos.value(ChaveStockInv(
-                                                       artigo, lido(Codigo).toString(), lido(IsReferencia).toBool())));
+        SetSeDifere(cl[QtdStk], artigo.isEmpty()
+                                    ? 0.0
+                                    : fStocksLidos.value(ChaveStockInv(artigo, lido(Codigo).toString(),
+                                                                       lido(IsReferencia).toBool())));
         return;
     }
     TDocumento::SetQtdStk();
