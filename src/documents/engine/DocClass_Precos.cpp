@@ -74,16 +74,16 @@ struct WorkingScope {
 class EscritaLinha {
 public:
     explicit EscritaLinha(MemTable& l) : m_l(l) { m_dados.reserve(24); }
-    void set(const char* nome, const QVariant& v) {
-        const int i = m_l.fieldIndex(nome);
-        if (i >= 0) m_dados.emplace_back(i, v);
+    // A field of the line, or null when it lacks it.
+    void set(const Field* f, const QVariant& v) {
+        if (f) m_dados.emplace_back(f->index(), v);
     }
-    QVariant valor(const char* nome) const {
-        const int i = m_l.fieldIndex(nome);
-        if (i < 0) return {};
+    QVariant valor(const Field* f) const {
+        if (!f) return {};
+        const int i = f->index();
         for (auto it = m_dados.crbegin(); it != m_dados.crend(); ++it)
             if (it->first == i) return it->second;
-        return m_l.field(i).value();
+        return f->value();
     }
     void gravar() {
         m_l.setValues(m_dados);
@@ -168,10 +168,37 @@ void TDocumento::SetPrecoLinha(int APreco) {
     DataSet* l = fTblMemDocLinhas;
     if (!IsLinhaEditada()) return;
     if (TipoDocValue(QStringLiteral("IGNORA_DESCONTOS_ARTIGOS")).toBool()) return;
-    const QString artigo = Str(l, "REF_ARTIGO");
-    if (artigo.isEmpty() || Str(l, "CODIGO").isEmpty()) return;
+    // Found once per field list: a load prices every line it fills.
+    enum {
+        lRefArtigo,
+        lCodigo,
+        lPreco,
+        lDesconto1,
+        lDesconto2,
+        lDesconto3,
+        lUn,
+        lQtdFactor,
+        lUni1,
+        lUni2,
+        lUni3,
+        nLinha
+    };
+    thread_local CamposFixos<nLinha> naLinha({"REF_ARTIGO", "CODIGO", "PRECO", "DESCONTO_1", "DESCONTO_2",
+                                              "DESCONTO_3", "Un", "QtdFactor", "Uni1", "Uni2", "Uni3"});
+    enum { aDesconto1, aDesconto2, aDesconto3, aDesconto1Venda, aDesconto2Venda, aDesconto3Venda, nArtigo };
+    thread_local CamposFixos<nArtigo> noArtigo(
+        {"DESCONTO1", "DESCONTO2", "DESCONTO3", "DESCONTO1_VENDA", "DESCONTO2_VENDA", "DESCONTO3_VENDA"});
+    const std::array<Field*, nLinha>& cl = naLinha.de(l);
+    const auto vl = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
+    const auto set = [&cl](int i, const QVariant& v) {
+        if (cl[i]) cl[i]->setValue(v);
+    };
+    const QString artigo = vl(lRefArtigo).toString();
+    if (artigo.isEmpty() || vl(lCodigo).toString().isEmpty()) return;
     DataSet* a = fTblArtigos;
     if (!IsOpen(a) || a->isEmpty()) return;
+    const std::array<Field*, nArtigo>& ca = noArtigo.de(a);
+    const auto va = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
 
     DataSet* m = fTblDocMaster;
     int coluna = APreco;
@@ -184,16 +211,16 @@ void TDocumento::SetPrecoLinha(int APreco) {
             coluna = v.isNull() ? -1 : v.toInt();
         }
     }
-    Set(l, "PRECO", ValueOf(a, ArtigoColunaPreco(coluna, fTipoEntidade)).toDouble());
+    set(lPreco, ValueOf(a, ArtigoColunaPreco(coluna, fTipoEntidade)).toDouble());
 
     if (fTipoEntidade == teFornecedor) {
-        Set(l, "DESCONTO_1", Num(a, "DESCONTO1"));
-        Set(l, "DESCONTO_2", Num(a, "DESCONTO2"));
-        Set(l, "DESCONTO_3", Num(a, "DESCONTO3"));
-    } else if (fTipoEntidade == teCliente && HasF(a, "DESCONTO1_VENDA")) {
-        Set(l, "DESCONTO_1", Num(a, "DESCONTO1_VENDA"));
-        Set(l, "DESCONTO_2", Num(a, "DESCONTO2_VENDA"));
-        Set(l, "DESCONTO_3", Num(a, "DESCONTO3_VENDA"));
+        set(lDesconto1, va(aDesconto1).toDouble());
+        set(lDesconto2, va(aDesconto2).toDouble());
+        set(lDesconto3, va(aDesconto3).toDouble());
+    } else if (fTipoEntidade == teCliente && ca[aDesconto1Venda]) {
+        set(lDesconto1, va(aDesconto1Venda).toDouble());
+        set(lDesconto2, va(aDesconto2Venda).toDouble());
+        set(lDesconto3, va(aDesconto3Venda).toDouble());
     }
 
     SetDescontosEntidade(artigo, EntidadeDescontosKey(), fTipoEntidade);
@@ -205,10 +232,11 @@ void TDocumento::SetPrecoLinha(int APreco) {
     }
 
     // Article prices are per stock unit, the line's per its chosen unit.
-    const QString un = Str(l, "Un");
-    const double factor = Num(l, "QtdFactor");
-    if ((un == Str(l, "Uni1") || un == Str(l, "Uni2") || un == Str(l, "Uni3")) && factor != 0 && factor != 1)
-        Set(l, "PRECO", Num(l, "PRECO") * factor);
+    const QString un = vl(lUn).toString();
+    const double factor = vl(lQtdFactor).toDouble();
+    if ((un == vl(lUni1).toString() || un == vl(lUni2).toString() || un == vl(lUni3).toString()) &&
+        factor != 0 && factor != 1)
+        set(lPreco, vl(lPreco).toDouble() * factor);
 }
 
 bool TDocumento::RunDescontosProc(const QString& name, const QVariantMap& inputs, const QStringList& outputs,
@@ -370,7 +398,9 @@ void TDocumento::SetExtraInfo() {
                                                "DIREITOS_AUTOR"});
     const std::array<Field*, Campos>& cl = naLinha.de(l);
     const std::array<Field*, Campos>& ca = noArtigo.de(a);
-    const auto lido = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
+    // The article's row found once for all its columns.
+    const LinhaAtual artigo(a);
+    const auto lido = [&ca, &artigo](int i) { return ca[i] ? artigo.value(ca[i]->index()) : QVariant(); };
     // The line's fields that exist, in the order written.
     MemTable::FieldValues dados;
     dados.reserve(24);
@@ -419,75 +449,192 @@ bool TDocumento::UpDateLinha(int APos) {
     }
     WorkingScope working(*this, fTblMemDocIvas);
 
-    if (Flag(a, "INACTIVO")) {
-        Set(l, "CODIGO", QString());
-        Set(l, "DESCRICAO", QStringLiteral("Artigo Inactivo!!"));
+    // The article's columns and the line's fields, found once per field list: a load fills
+    // thousands of lines through here.
+    enum {
+        aInactivo,
+        aCodigo,
+        aNome,
+        aQtdMinima,
+        aUnVenda,
+        aUnCompra,
+        aUn,
+        aTipo,
+        aClasseSaft,
+        aDescricao,
+        aPeso,
+        aVolume,
+        aGrelhas,
+        aSeries,
+        aAutoSeries,
+        aCustoSeries,
+        aLotes,
+        aIvaVenda,
+        aIvaCompra,
+        aFormula,
+        aQtdA,
+        aQtdB,
+        aQtdC,
+        nArtigo
+    };
+    thread_local CamposFixos<nArtigo> noArtigo({"INACTIVO",
+                                                "CODIGO",
+                                                "NOME",
+                                                "FACTURAR_QTD_MINIMA",
+                                                "UNIDADE_VENDA_ID",
+                                                "UNIDADE_COMPRA_ID",
+                                                "UNIDADE_ID",
+                                                "TIPO_ARTIGO",
+                                                "CLASSE_SAFT",
+                                                "DESCRICAO",
+                                                "PESO",
+                                                "VOLUME",
+                                                "TEM_GRELHAS",
+                                                "TEM_NUMSERIES",
+                                                "AUTO_NUMSERIES",
+                                                "CUSTO_NUMSERIES",
+                                                "TEM_LOTES",
+                                                "IVA_VENDA_ID",
+                                                "IVA_COMPRA_ID",
+                                                "FORMULA_ID",
+                                                "QTD_A",
+                                                "QTD_B",
+                                                "QTD_C"});
+    enum {
+        lCodigo,
+        lRefArtigo,
+        lDescricao,
+        lQtd,
+        lUn,
+        lTipoCodigo,
+        lIrsDeduzir,
+        lObs,
+        lPeso,
+        lVolume,
+        lGrelhas,
+        lSeries,
+        lAutoSeries,
+        lCustoSeries,
+        lLotes,
+        lLote,
+        lQtdInicial,
+        lReferencia,
+        lLinha,
+        lIva,
+        lPreco,
+        lQtdA,
+        lQtdB,
+        lQtdC,
+        nLinha
+    };
+    thread_local CamposFixos<nLinha> naLinha({"CODIGO",
+                                              "REF_ARTIGO",
+                                              "DESCRICAO",
+                                              "QTD",
+                                              "Un",
+                                              "TIPO_CODIGO",
+                                              "IRS_DEDUZIR",
+                                              "OBS",
+                                              "PESO_UN",
+                                              "VOLUME_UN",
+                                              "TEM_GRELHAS",
+                                              "TEM_SERIES",
+                                              "AUTO_NUMSERIES",
+                                              "CUSTO_NUMSERIES",
+                                              "TEM_LOTES",
+                                              "LOTE",
+                                              "QtdInicial",
+                                              "IS_REFERENCIA",
+                                              "LINHA",
+                                              "IVA",
+                                              "PRECO",
+                                              "Qtd_A",
+                                              "Qtd_B",
+                                              "Qtd_C"});
+    const std::array<Field*, nArtigo>& ca = noArtigo.de(a);
+    const std::array<Field*, nLinha>& cl = naLinha.de(l);
+    // The article's row found once for its columns; after the extra info and the price
+    // (which read it themselves) read as it stands.
+    const LinhaAtual linhaArtigo(a);
+    const auto va = [&ca, &linhaArtigo](int i) {
+        return ca[i] ? linhaArtigo.value(ca[i]->index()) : QVariant();
+    };
+    const auto vaAgora = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
+    const auto vl = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
+    const auto set = [&cl](int i, const QVariant& v) {
+        if (cl[i]) cl[i]->setValue(v);
+    };
+
+    if (va(aInactivo).toBool()) {
+        set(lCodigo, QString());
+        set(lDescricao, QStringLiteral("Artigo Inactivo!!"));
         return false;
     }
     // The article's values are gathered and written in one step before the extra info
     // (its handlers are silent meanwhile): a load fills thousands of lines through here.
     EscritaLinha e(*l);
-    const QString codigo = Str(a, "CODIGO");
-    if (Str(l, "CODIGO") != codigo) e.set("CODIGO", codigo);
-    e.set("REF_ARTIGO", codigo);
-    e.set("DESCRICAO", Str(a, "NOME"));
+    const auto poe = [&](int i, const QVariant& v) { e.set(cl[i], v); };
+    const auto posto = [&](int i) { return e.valor(cl[i]); };
+    const QString codigo = va(aCodigo).toString();
+    if (vl(lCodigo).toString() != codigo) poe(lCodigo, codigo);
+    poe(lRefArtigo, codigo);
+    poe(lDescricao, va(aNome).toString());
 
-    if (e.valor("QTD").toDouble() == 0) {
-        const double minima = Num(a, "FACTURAR_QTD_MINIMA");
-        e.set("QTD", minima != 0 ? minima : 1.0);
+    if (posto(lQtd).toDouble() == 0) {
+        const double minima = va(aQtdMinima).toDouble();
+        poe(lQtd, minima != 0 ? minima : 1.0);
     }
 
     // The unit of the article on the line's side; the line's previous unit belonged to
     // whatever article it had before.
     const bool cliente = fTipoEntidade == teCliente;
     QString un;
-    if (!Str(a, "UNIDADE_VENDA_ID").isEmpty() && !Str(a, "UNIDADE_COMPRA_ID").isEmpty())
-        un = Str(a, cliente ? "UNIDADE_VENDA_ID" : "UNIDADE_COMPRA_ID");
-    if (un.isEmpty()) un = Str(a, "UNIDADE_ID");
-    e.set("Un", un);
+    if (!va(aUnVenda).toString().isEmpty() && !va(aUnCompra).toString().isEmpty())
+        un = va(cliente ? aUnVenda : aUnCompra).toString();
+    if (un.isEmpty()) un = va(aUn).toString();
+    poe(lUn, un);
 
-    e.set("TIPO_CODIGO", ValueOf(a, QStringLiteral("TIPO_ARTIGO")));
-    if (HasF(l, "IRS_DEDUZIR") && TrimEnd(ValueOf(a, QStringLiteral("CLASSE_SAFT"))) == QLatin1String("S"))
-        e.set("IRS_DEDUZIR", true);
-    e.set("OBS", ValueOf(a, QStringLiteral("DESCRICAO")));
-    e.set("PESO_UN", Num(a, "PESO"));
-    e.set("VOLUME_UN", Num(a, "VOLUME"));
+    poe(lTipoCodigo, va(aTipo));
+    if (cl[lIrsDeduzir] && TrimEnd(va(aClasseSaft)) == QLatin1String("S")) poe(lIrsDeduzir, true);
+    poe(lObs, va(aDescricao));
+    poe(lPeso, va(aPeso).toDouble());
+    poe(lVolume, va(aVolume).toDouble());
 
-    const bool referencia = Flag(l, "IS_REFERENCIA");
+    const bool referencia = vl(lReferencia).toBool();
     if (referencia) {
         DataSet* g = fTblArtigosGrelhas;
-        e.set("DESCRICAO", e.valor("DESCRICAO").toString() + QStringLiteral("  ") + Str(g, "HOR") +
-                               QStringLiteral("  ") + Str(g, "VER"));
+        poe(lDescricao, posto(lDescricao).toString() + QStringLiteral("  ") + Str(g, "HOR") +
+                            QStringLiteral("  ") + Str(g, "VER"));
     }
 
-    const int linha = ValueOf(l, QStringLiteral("LINHA")).toInt();
-    const bool grelhas = !referencia && Flag(a, "TEM_GRELHAS");
-    e.set("TEM_GRELHAS", grelhas);
+    const int linha = vl(lLinha).toInt();
+    const bool grelhas = !referencia && va(aGrelhas).toBool();
+    poe(lGrelhas, grelhas);
     if (!grelhas) {
         EliminarMemDocGrelhas(linha);
-        if (e.valor("QTD").toDouble() == 0) e.set("QTD", 1.0);
+        if (posto(lQtd).toDouble() == 0) poe(lQtd, 1.0);
     }
 
-    const bool series = Flag(a, "TEM_NUMSERIES");
-    e.set("TEM_SERIES", series);
-    e.set("AUTO_NUMSERIES", series && Flag(a, "AUTO_NUMSERIES"));
-    e.set("CUSTO_NUMSERIES", series && Flag(a, "CUSTO_NUMSERIES"));
+    const bool series = va(aSeries).toBool();
+    poe(lSeries, series);
+    poe(lAutoSeries, series && va(aAutoSeries).toBool());
+    poe(lCustoSeries, series && va(aCustoSeries).toBool());
     if (!series) EliminarMemDocNumSeries(linha);
 
-    if (HasF(a, "TEM_LOTES")) {
-        const bool lotes = Flag(a, "TEM_LOTES");
-        e.set("TEM_LOTES", lotes);
+    if (ca[aLotes]) {
+        const bool lotes = va(aLotes).toBool();
+        poe(lLotes, lotes);
         if (!lotes) {
-            e.set("LOTE", QString());
+            poe(lLote, QString());
             EliminarMemDocLotes(linha);
         } else if (fDoc_StkDelta == -1) {
             // The batch follows the code as the line holds it.
             e.gravar();
-            e.set("LOTE", GetLoteFIFO(Str(l, "CODIGO"), GetArmazemStock()));
+            poe(lLote, GetLoteFIFO(vl(lCodigo).toString(), GetArmazemStock()));
         }
     }
 
-    e.set("QtdInicial", e.valor("QTD").toDouble());
+    poe(lQtdInicial, posto(lQtd).toDouble());
     e.gravar();
 
     SetExtraInfo();
@@ -495,34 +642,34 @@ bool TDocumento::UpDateLinha(int APos) {
     SetPrecoLinha(0);
     // Article prices are in the base currency.
     const double cambio = Cambio();
-    if (cambio != 1) Set(l, "PRECO", Num(l, "PRECO") * cambio);
+    if (cambio != 1) set(lPreco, vl(lPreco).toDouble() * cambio);
 
-    QVariant iva = ValueOf(a, cliente ? QStringLiteral("IVA_VENDA_ID") : QStringLiteral("IVA_COMPRA_ID"));
+    QVariant iva = vaAgora(cliente ? aIvaVenda : aIvaCompra);
     if (cliente && m_dm.Iva_Tab_Geral == QLatin1String("1"))
         iva = CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
-    Set(l, "IVA", iva);
+    set(lIva, iva);
     if (MemTable* ivas = fTblMemDocIvas) {
         DataSet* vista = fTblMemDocTempIvas ? static_cast<DataSet*>(fTblMemDocTempIvas.data()) : ivas;
         double taxa = 0;
         bool incluido = false;
         if (iva.isNull() || !FindTaxaIva(iva.toInt(), *vista, &taxa, &incluido)) {
             iva = CfgGeralValue(cliente ? QStringLiteral("IVA_VENDA_ID") : QStringLiteral("IVA_COMPRA_ID"));
-            Set(l, "IVA", iva);
+            set(lIva, iva);
         }
         if (IsEntidadeIsentaIva()) {
             // The VAT a price includes is the article's own: taken out at its rate before
             // the exempt code (0 %) replaces it, or it would stay in the net price.
-            Set(l, "PRECO", PrecoSemIva(iva.toInt(), vista, Num(l, "PRECO")));
+            set(lPreco, PrecoSemIva(iva.toInt(), vista, vl(lPreco).toDouble()));
             iva = CfgGeralValue(QStringLiteral("IVA_ISENTO_ID"));
-            Set(l, "IVA", iva);
+            set(lIva, iva);
         }
     }
 
-    if (!Str(a, "FORMULA_ID").isEmpty() && Num(l, "Qtd_A") == 0 && Num(l, "Qtd_B") == 0 &&
-        Num(l, "Qtd_C") == 0) {
-        Set(l, "Qtd_A", Num(a, "QTD_A"));
-        Set(l, "Qtd_B", Num(a, "QTD_B"));
-        Set(l, "Qtd_C", Num(a, "QTD_C"));
+    if (!vaAgora(aFormula).toString().isEmpty() && vl(lQtdA).toDouble() == 0 && vl(lQtdB).toDouble() == 0 &&
+        vl(lQtdC).toDouble() == 0) {
+        set(lQtdA, vaAgora(aQtdA).toDouble());
+        set(lQtdB, vaAgora(aQtdB).toDouble());
+        set(lQtdC, vaAgora(aQtdC).toDouble());
     }
     return true;
 }

@@ -738,16 +738,24 @@ bool DocEntidadeIsentaTaxas(kv::DataSet* master, kv::DataSet* entidades) {
 
 void DocUpdateQtdFactor(kv::DataSet& linha) {
     if (!linha.isEditing()) return;
-    // Only the unit fields: every typed or loaded line passes here, twice.
+    // Only the unit fields, found once per field list: every typed or loaded line passes
+    // here, twice, and the second time its factor stands (not written again).
+    enum { Un, Uni1, Uni2, Uni3, Uni1Factor, Uni2Factor, Uni3Factor, QtdFactor, Campos };
+    static constexpr std::array<const char*, Campos> kNomes{
+        "Un", "Uni1", "Uni2", "Uni3", "Uni1Factor", "Uni2Factor", "Uni3Factor", "QtdFactor"};
+    thread_local kv::docfields::CamposFixos<Campos> campos(kNomes);
+    const std::array<kv::Field*, Campos>& c = campos.de(&linha);
+    // A missing one is refused by name, as before.
+    const auto campo = [&](int i) { return c[i] ? c[i] : need(linha, kNomes[i]); };
     TDocLinha l;
-    l.Un = need(linha, "Un")->value().toString();
-    l.Uni1 = need(linha, "Uni1")->value().toString();
-    l.Uni2 = need(linha, "Uni2")->value().toString();
-    l.Uni3 = need(linha, "Uni3")->value().toString();
-    l.Uni1Factor = num(need(linha, "Uni1Factor"));
-    l.Uni2Factor = num(need(linha, "Uni2Factor"));
-    l.Uni3Factor = num(need(linha, "Uni3Factor"));
-    need(linha, "QtdFactor")->setValue(QtdFactorLinha(l));
+    l.Un = campo(Un)->value().toString();
+    l.Uni1 = campo(Uni1)->value().toString();
+    l.Uni2 = campo(Uni2)->value().toString();
+    l.Uni3 = campo(Uni3)->value().toString();
+    l.Uni1Factor = num(campo(Uni1Factor));
+    l.Uni2Factor = num(campo(Uni2Factor));
+    l.Uni3Factor = num(campo(Uni3Factor));
+    kv::docfields::SetSeDifere(campo(QtdFactor), QtdFactorLinha(l));
 }
 
 bool DocCalcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, kv::DataSet* linha) {

@@ -29,6 +29,18 @@ struct Guarda {
     ~Guarda() { g = false; }
 };
 
+// A field found once per field list (null where the table lacks it), read and written as
+// Txt, Flag and Set do by name: a load resolves and fills thousands of codes.
+QString TxtDe(const kv::Field* f) {
+    return f ? f->value().toString().trimmed() : QString();
+}
+bool FlagDe(const kv::Field* f) {
+    return f && f->value().toInt() != 0;
+}
+void SetDe(kv::Field* f, const QVariant& v) {
+    if (f) f->setValue(v);
+}
+
 } // namespace
 
 TEntradaLinhas::TEntradaLinhas(TMyDM& dm, TDocumento& documento, TGuardasLinha& guardas)
@@ -62,8 +74,12 @@ bool TEntradaLinhas::ResolverCodigoLinha(const QString& codigo, bool pesquisaFor
     MemTable* l = m_doc.TblMemDocLinhas();
     if (!l) return false;
     if (!l->isEditing()) l->edit();
-    const int linha = Val(l, "LINHA").toInt();
-    if (codigo.toUpper() != Txt(l, "CODIGO").toUpper()) {
+    enum { lLinha, lCodigo, lReferencia, lRefArtigo, lGrelhas, lHor, lVer, nLinha };
+    thread_local kv::docfields::CamposFixos<nLinha> naLinha(
+        {"LINHA", "CODIGO", "IS_REFERENCIA", "REF_ARTIGO", "TEM_GRELHAS", "HOR", "VER"});
+    const std::array<kv::Field*, nLinha>& cl = naLinha.de(l);
+    const int linha = cl[lLinha] ? cl[lLinha]->value().toInt() : 0;
+    if (codigo.toUpper() != TxtDe(cl[lCodigo]).toUpper()) {
         m_doc.EliminarMemDocGrelhas(linha);
         m_doc.EliminarMemDocNumSeries(linha);
         m_doc.EliminarMemDocLotes(linha);
@@ -73,18 +89,26 @@ bool TEntradaLinhas::ResolverCodigoLinha(const QString& codigo, bool pesquisaFor
         m_guardas.CurRecID = linha;
         DataSet* a = m_doc.TblArtigos();
         DataSet* ref = m_doc.TblArtigosGrelhas();
-        if (ref && m_doc.LocateArtigoGrelhas(codigo) && m_doc.LocateArtigo(Txt(ref, "CODIGO"), false)) {
+        enum { aCodigo, aSubstituto, aInactivo, aAssociado, nArtigo };
+        thread_local kv::docfields::CamposFixos<nArtigo> noArtigo(
+            {"CODIGO", "ARTIGO_SUBSTITUTO", "INACTIVO", "ARTIGO_ASSOCIADO"});
+        enum { rCodigo, rHor, rVer, nRef };
+        thread_local kv::docfields::CamposFixos<nRef> naReferencia({"CODIGO", "HOR", "VER"});
+        // Asked after each locate: a look-up may open its table again.
+        const auto ca = [&](int i) { return noArtigo.de(a)[i]; };
+        const auto cr = [&](int i) { return naReferencia.de(ref)[i]; };
+        if (ref && m_doc.LocateArtigoGrelhas(codigo) && m_doc.LocateArtigo(TxtDe(cr(rCodigo)), false)) {
             // A size/colour reference: its article, its size and colour.
-            Set(l, "IS_REFERENCIA", true);
-            Set(l, "REF_ARTIGO", Txt(ref, "CODIGO"));
-            Set(l, "TEM_GRELHAS", false);
-            Set(l, "HOR", Txt(ref, "HOR"));
-            Set(l, "VER", Txt(ref, "VER"));
+            SetDe(cl[lReferencia], true);
+            SetDe(cl[lRefArtigo], TxtDe(cr(rCodigo)));
+            SetDe(cl[lGrelhas], false);
+            SetDe(cl[lHor], TxtDe(cr(rHor)));
+            SetDe(cl[lVer], TxtDe(cr(rVer)));
             PreencherLinhaArtigo(-1);
             resultado = true;
         } else if (m_doc.LocateArtigo(codigo, false)) {
-            Set(l, "IS_REFERENCIA", false);
-            const QString substituto = Txt(a, "ARTIGO_SUBSTITUTO");
+            SetDe(cl[lReferencia], false);
+            const QString substituto = TxtDe(ca(aSubstituto));
             if (!substituto.isEmpty() && Val(m_doc.TblDocMaster(), "TIPO_STK").toInt() == -1) {
                 const QVariant armazem = Val(l, "ARMAZEM");
                 const double stock = m_doc
@@ -99,13 +123,13 @@ bool TEntradaLinhas::ResolverCodigoLinha(const QString& codigo, bool pesquisaFor
                     !m_doc.LocateArtigo(substituto, false))
                     m_doc.LocateArtigo(codigo, false);
             }
-            const QString substitutoActual = Txt(a, "ARTIGO_SUBSTITUTO");
-            if (!substitutoActual.isEmpty() && Flag(a, "INACTIVO") &&
+            const QString substitutoActual = TxtDe(ca(aSubstituto));
+            if (!substitutoActual.isEmpty() && FlagDe(ca(aInactivo)) &&
                 kv::AskConfirm(
                     QStringLiteral("O artigo indicado está Inactivo!\rQuer o artigo substituto?")) &&
                 !m_doc.LocateArtigo(substitutoActual, false))
                 m_doc.LocateArtigo(codigo, false);
-            Set(l, "REF_ARTIGO", Txt(a, "CODIGO"));
+            SetDe(cl[lRefArtigo], TxtDe(ca(aCodigo)));
             PreencherLinhaArtigo(-1);
             resultado = true;
         } else {
@@ -132,7 +156,7 @@ bool TEntradaLinhas::ResolverCodigoLinha(const QString& codigo, bool pesquisaFor
             }
         }
         if (resultado) {
-            const QString associado = Txt(a, "ARTIGO_ASSOCIADO");
+            const QString associado = TxtDe(ca(aAssociado));
             if (!associado.isEmpty()) LinhaAssociada(associado);
         }
     }

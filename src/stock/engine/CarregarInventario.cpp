@@ -194,13 +194,16 @@ int TCarregarInventario::Preencher(const QStringList& codigos, const QVariant& a
         ModeloDeLinha modelo(*l);
         // Each line is calculated once, with its count: by the count's line rules before it
         // is stored, or here where none did (with its stock: a reference's code is its own
-        // only once the fill is over).
+        // only once the fill is over); the type's decimals and the header's rate read once.
         struct Calculo {
             TEntradaLinhas& e;
             MemTable& l;
             int gancho = -1, antes = 0;
-            Calculo(TEntradaLinhas& entrada, MemTable& linhas, TInventarios& doc) : e(entrada), l(linhas) {
+            TInventarios& d;
+            Calculo(TEntradaLinhas& entrada, MemTable& linhas, TInventarios& doc)
+                : e(entrada), l(linhas), d(doc) {
                 e.CalcularAoPreencher = false;
+                d.FixarConstantesDaCarga(true);
                 gancho = l.beforePost.add([this, &doc](kv::DataSet&) {
                     if (doc.LinhasCalculadas() != antes) return;
                     doc.SetQtdStk();
@@ -208,6 +211,7 @@ int TCarregarInventario::Preencher(const QStringList& codigos, const QVariant& a
                 });
             }
             ~Calculo() {
+                d.FixarConstantesDaCarga(false);
                 e.CalcularAoPreencher = true;
                 l.beforePost.remove(gancho);
             }

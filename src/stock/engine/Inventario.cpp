@@ -174,15 +174,17 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
         return cl[i] ? cl[i]->index() : l->fieldByName(QString::fromLatin1(kNomes[i])).index();
     };
     // The count rounded first, then compared with the stock in the same (base) unit.
+    const int qDecimais = fConstantesCarga ? fConstantesCarga->QDecimais : Doc_QDecimais();
+    const int pDecimais = fConstantesCarga ? fConstantesCarga->PDecimais : Doc_PDecimais();
     TDocLinha dl;
-    dl.Qtd = RoundToDecimals(Doc_QDecimais(), lido(Qtd).toDouble());
+    dl.Qtd = RoundToDecimals(qDecimais, lido(Qtd).toDouble());
     dl.QtdABC = lido(QtdAbc).toDouble();
     const double qtdGeral = QtdGeralLinha(dl);
     const double qtdTotal = qtdGeral * lido(QtdFactor).toDouble();
     const bool lotes = lido(TemLotes).toBool();
-    const double preco = RoundToDecimals(Doc_PDecimais(), lido(Preco).toDouble());
+    const double preco = RoundToDecimals(pDecimais, lido(Preco).toDouble());
     const double total = preco * qtdGeral;
-    const double cambio = Cambio();
+    const double cambio = fConstantesCarga ? fConstantesCarga->Cambio : Cambio();
     l->setValues({{campo(Qtd), dl.Qtd},
                   {campo(QtdTotal), qtdTotal},
                   {campo(Apurada), RoundToDecimals(6, lotes ? qtdTotal : qtdTotal - lido(QtdStk).toDouble())},
@@ -277,20 +279,27 @@ void TInventarios::SetLoadGrelhasFields() {
 void TInventarios::SetQtdStk() {
     MemTable* l = fTblMemDocLinhas;
     // An open count's load reads every line's stock at once afterwards.
-    if (fCarregandoLinhas || !l || !l->isEditing() || !Has(l, QStringLiteral("QtdStk"))) return;
+    if (fCarregandoLinhas || !l || !l->isEditing()) return;
+    // Found once per field list: a load passes here twice per line, the second time (an
+    // article's line) with its stock already there, not written again.
+    enum { QtdStk, TemLotes, Armazem, RefArtigo, Codigo, IsReferencia, Campos };
+    thread_local CamposFixos<Campos> naLinha(
+        {"QtdStk", "Tem_Lotes", "Armazem", "REF_ARTIGO", "Codigo", "IS_REFERENCIA"});
+    const std::array<Field*, Campos>& cl = naLinha.de(l);
+    if (!cl[QtdStk]) return;
+    const auto lido = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
     // A batch line counts against no stock: its whole count is its difference.
-    if (ValueOf(l, QStringLiteral("Tem_Lotes")).toBool()) {
-        l->setValue(QStringLiteral("QtdStk"), 0.0);
+    if (lido(TemLotes).toBool()) {
+        SetSeDifere(cl[QtdStk], 0.0);
         return;
     }
-    const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
+    const QVariant armazem = lido(Armazem);
     if (fArmazemLido.isValid() && !armazem.isNull() && armazem.toInt() == fArmazemLido.toInt()) {
-        const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
-        l->setValue(QStringLiteral("QtdStk"),
-                    artigo.isEmpty() ? 0.0
-                                     : fStocksLidos.value(ChaveStockInv(
-                                           artigo, ValueOf(l, QStringLiteral("Codigo")).toString(),
-                                           ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())));
+        const QString artigo = lido(RefArtigo).toString();
+        SetSeDifere(cl[QtdStk], artigo.isEmpty()
+                                    ? 0.0
+                                    : fStocksLidos.value(ChaveStockInv(artigo, lido(Codigo).toString(),
+                                                                       lido(IsReferencia).toBool())));
         return;
     }
     TDocumento::SetQtdStk();
@@ -422,6 +431,11 @@ void TInventarios::EsquecerArtigosDaCarga() {
     fReferenciasCarga.reset();
     fLinhaArtigo.clear();
     fLinhaReferencia.clear();
+}
+
+void TInventarios::FixarConstantesDaCarga(bool AFixar) {
+    fConstantesCarga.reset();
+    if (AFixar) fConstantesCarga = TConstantesCarga{Doc_QDecimais(), Doc_PDecimais(), Cambio()};
 }
 
 void TInventarios::EsquecerStocksDoArmazem() {

@@ -9,6 +9,7 @@
 #include "stock/engine/MovimentoStock.h"
 
 #include <QSet>
+#include <array>
 
 using kv::DataSet;
 using kv::MemTable;
@@ -112,15 +113,22 @@ void TRegrasLinhasStock::AntesDeGravar() {
     MemTable* l = m_doc.TblMemDocLinhas();
     // What changed since the edit began (a new line starts from nothing).
     m_inserida = l->state() == kv::DataSetState::Insert;
-    auto antes = [&](const char* c) {
-        return m_inserida || !Tem(l, c) ? QVariant() : l->oldValue(QString::fromLatin1(c));
+    // Found once per field list: every line a load fills passes here.
+    enum { cArmazem, cCodigo, cLote, nCampos };
+    static constexpr std::array<const char*, nCampos> kNomes{"Armazem", "Codigo", "LOTE"};
+    thread_local kv::docfields::CamposFixos<nCampos> naLinha(kNomes);
+    const std::array<kv::Field*, nCampos>& c = naLinha.de(l);
+    const auto agora = [&c](int i) { return c[i] ? c[i]->value() : QVariant(); };
+    auto antes = [&](int i) {
+        return m_inserida || !c[i] ? QVariant() : l->oldValue(QString::fromLatin1(kNomes[i]));
     };
-    m_mudouArmazem = Armazem(antes("Armazem")) != Armazem(Val(l, "Armazem"));
-    m_mudouCodigo = antes("Codigo").toString().trimmed() != Txt(l, "Codigo");
-    m_mudouLote = antes("LOTE").toString().trimmed() != Txt(l, "LOTE");
+    const QVariant armazem = Armazem(agora(cArmazem));
+    m_mudouArmazem = Armazem(antes(cArmazem)) != armazem;
+    m_mudouCodigo = antes(cCodigo).toString().trimmed() != agora(cCodigo).toString().trimmed();
+    m_mudouLote = antes(cLote).toString().trimmed() != agora(cLote).toString().trimmed();
     if (!HeaderEmEdicao() || !l->modified()) return;
 
-    if (Tem(l, "Armazem") && Armazem(Val(l, "Armazem")).isNull()) {
+    if (c[cArmazem] && armazem.isNull()) {
         kv::ReportError(QString::fromUtf8(kSemArmazem));
         throw kv::Abort();
     }

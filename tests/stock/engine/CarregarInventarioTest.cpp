@@ -446,3 +446,39 @@ TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds)
     }
     EXPECT_EQ(numeros.size(), 14);
 }
+
+// A load reads the type's decimals and the header's exchange rate once for all its lines:
+// its lines' prices and base amounts are still those of the same codes filled by hand.
+TEST_F(CarregarInventarioTest, ALoadsLinesTakeTheTypesDecimalsAndTheHeadersRateAsTypedOnes) {
+    exec(QStringLiteral(
+        "UPDATE TAB_TIPODOC SET DECIMAIS_PRECO = 3 WHERE CODIGO = 'INV';\n"
+        "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('P1', 1.23456, "
+        "1.23456);\n"
+        "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('G', 2.5, 2.5);\n"));
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("INV")));
+    ASSERT_EQ(doc->Doc_PDecimais(), 3);
+    t->Master->setValue(QStringLiteral("CAMBIO"), 0.8);
+    doc->UltimoArmazem = 1;
+    ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+    const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
+    {
+        ControlsDisabled parado(*l());
+        for (const QString& codigo : codigos) {
+            l()->append();
+            ASSERT_TRUE(entrada->ProdutoChanged(codigo, false)) << codigo.toStdString();
+            if (!l()->isEditing()) l()->edit();
+            l()->setValue(QStringLiteral("Qtd"), 0.0);
+            l()->post();
+        }
+    }
+    ASSERT_EQ(l()->recordCount(), 14);
+    // P1's price in the header's currency at 3 decimals, and back in the base one.
+    EXPECT_DOUBLE_EQ(l()->rowValue(0, l()->fieldIndex(QStringLiteral("Preco"))).toDouble(), 0.988);
+    EXPECT_DOUBLE_EQ(l()->rowValue(0, l()->fieldIndex(QStringLiteral("Preco_Base"))).toDouble(), 0.988 / 0.8);
+    for (const char* campo : {"Qtd", "Preco", "Preco_Base", "Total", "Total_Base", "QtdStk", "QTD_APURADA"}) {
+        const int i = l()->fieldIndex(QString::fromLatin1(campo));
+        for (int r = 0; r < 7; ++r)
+            EXPECT_EQ(l()->rowValue(r, i), l()->rowValue(r + 7, i))
+                << campo << " " << codigos[r].toStdString();
+    }
+}
