@@ -244,6 +244,52 @@ TEST_F(MemTableTest, AbortAndFailuresKeepTheEdit) {
     EXPECT_THROW(t.setValue("QTD", 1), DataSetError);
 }
 
+// Post asks for a value in the fields required by the field list it has now: a list
+// rebuilt between two posts is the one checked, and turning the check off lets nulls in.
+TEST_F(MemTableTest, RequiredFieldsFollowTheFieldList) {
+    struct Case {
+        const char* name;
+        bool codigoRequired;
+        bool qtdRequired;
+        bool checkRequired;
+        bool refused; // a row with CODIGO only
+    };
+    const Case cases[] = {
+        {"nothing required", false, false, true, false},
+        {"the value given is required", true, false, true, false},
+        {"the value left out is required", false, true, true, true},
+        {"both required", true, true, true, true},
+        {"check off", false, true, false, false},
+    };
+    // Every case on the same table, its fields rebuilt each time after a row was posted.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.close();
+        t.clearFields();
+        t.addField("LINHA", FieldType::AutoInc, 0, true);
+        t.addField("CODIGO", FieldType::String, 10, c.codigoRequired);
+        t.addField("QTD", FieldType::Float, 0, c.qtdRequired);
+        t.setCheckRequired(c.checkRequired);
+        t.open();
+        t.append();
+        t.setValue("CODIGO", "X");
+        if (c.refused) {
+            EXPECT_THROW(t.post(), DataSetError);
+            EXPECT_EQ(t.state(), DataSetState::Insert);
+            t.setValue("QTD", 1.0);
+        }
+        t.post();
+        EXPECT_EQ(t.recordCount(), 1);
+        // The same list posts a second row with the same answer.
+        t.append();
+        t.setValue("CODIGO", "Y");
+        if (c.refused) {
+            EXPECT_THROW(t.post(), DataSetError);
+        }
+        t.cancel();
+    }
+}
+
 TEST_F(MemTableTest, BrowseModeCancelsUntouchedInsertsAndPostsChangedOnes) {
     addRows();
     t.append(); // nothing typed

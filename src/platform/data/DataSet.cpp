@@ -636,6 +636,8 @@ void DataSet::setEditValues(const DataSet& source, const std::vector<std::pair<i
 // ---------------------------------------------------------------- order and cursor
 
 const std::vector<Record*>& DataSet::order() const {
+    // Most sets show their rows as stored: asked for on every value read, answered at once.
+    if (m_orderIndex < 0 && !(m_filtered && m_filter) && m_store) return m_store->natural();
     static const std::vector<Record*> none;
     if (!m_store) return none;
     const bool useIndex = m_orderIndex >= 0 && !m_store->indexesSuspended();
@@ -710,6 +712,12 @@ void DataSet::syncCursor() const {
 
 Record* DataSet::currentRecord() const {
     if (!active()) return nullptr;
+    // The cursor still on its record (the common case): the rows' order is asked for once.
+    const auto& o = order();
+    if (m_curPos >= 0 && static_cast<size_t>(m_curPos) < o.size()) {
+        Record* r = o[static_cast<size_t>(m_curPos)];
+        if (r->id == m_curId) return r;
+    }
     syncCursor();
     return m_curPos >= 0 ? order()[static_cast<size_t>(m_curPos)] : nullptr;
 }
@@ -958,10 +966,18 @@ void DataSet::post() {
     checkActive();
     if (!isEditing()) return;
     fire(beforePost);
-    if (m_checkRequired)
-        for (const auto& f : m_fields)
-            if (f->isData() && f->required() && !f->isAutoIncrement() && isNullValue(m_buf.value(f->m_slot)))
+    if (m_checkRequired) {
+        // Which fields must have a value, worked out again only when the fields change.
+        if (m_requiredStamp != m_fieldListStamp) {
+            m_requiredFields.clear();
+            for (const auto& f : m_fields)
+                if (f->isData() && f->required() && !f->isAutoIncrement()) m_requiredFields.push_back(f.get());
+            m_requiredStamp = m_fieldListStamp;
+        }
+        for (const Field* f : m_requiredFields)
+            if (isNullValue(m_buf.value(f->m_slot)))
                 throw DataSetError(QStringLiteral("O campo %1 tem de ter um valor.").arg(f->displayLabel()));
+    }
     try {
         if (m_state == DataSetState::Insert) {
             doInsertRecord(m_buf);

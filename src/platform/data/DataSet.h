@@ -429,6 +429,9 @@ private:
     void forgetNames();
     int fieldIndexByText(const QString& name) const;
     quint64 m_fieldListStamp = 0;
+    // The data fields post() refuses empty, for the field list of m_requiredStamp.
+    std::vector<const Field*> m_requiredFields;
+    quint64 m_requiredStamp = ~quint64(0);
     int m_calcCount = 0;
 
     DataSetState m_state = DataSetState::Inactive;

@@ -578,14 +578,26 @@ int FibDataSet::doFetch(int count) {
         m_fetchedAll = true;
         return 0;
     }
+    // Every column read into its slot (the store's fields are the select's columns): each
+    // row's values are made as read, not made empty first and then overwritten.
+    const int columns = q->columnCount();
+    const bool whole = !m_narrowed && columns == static_cast<int>(store()->fields.size());
     int got = 0;
     while (got < count) {
         if (!q->next()) {
             m_fetchedAll = true;
             break;
         }
-        Record* r = store()->newRecord();
-        readSelectRow(r->values);
+        Record* r;
+        if (whole) {
+            QVector<QVariant> values;
+            values.reserve(columns);
+            for (int i = 0; i < columns; ++i) values.append(q->value(i));
+            r = store()->newRecord(std::move(values));
+        } else {
+            r = store()->newRecord();
+            readSelectRow(r->values);
+        }
         store()->add(r);
         ++got;
     }
