@@ -255,7 +255,8 @@ QVariant TDocumento::TipoDocValue(const QString& column) const {
 
 QVariant TDocumento::CfgGeralValue(const QString& column) const {
     DataSet* t = fTblCfgGeral;
-    if (IsOpen(t) && Has(t, column)) return t->value(column);
+    if (IsOpen(t))
+        if (Field* f = FieldOf(t, column)) return f->value();
     return m_dm.GetTabGeralField(column, false);
 }
 

@@ -63,7 +63,10 @@ QString TDocumento::EstadoDocumentoNome(int AEstado) {
 }
 
 bool TDocumento::IsDocEstadoLocked() const {
-    const QVariant e = ValueOf(fTblDocMaster, QStringLiteral("ESTADO"));
+    // Asked for every line a load fills.
+    thread_local docfields::CamposFixos<1> estado({"ESTADO"});
+    const Field* f = estado.de(fTblDocMaster)[0];
+    const QVariant e = f ? f->value() : QVariant();
     return !e.isNull() && (e.toInt() == 1 || e.toInt() == 2);
 }
 

@@ -145,15 +145,20 @@ int TDocumento::GetArmazemStock() {
 QString TDocumento::EntidadeDescontosKey() const {
     DataSet* m = fTblDocMaster;
     if (!IsOpen(m)) return {};
-    if (HasF(m, "ENTIDADE_PK")) {
-        const QString pk = Str(m, "ENTIDADE_PK");
+    // Asked for every line a load prices.
+    enum { mPk, mId, mFilial, mClientePk, nMaster };
+    thread_local CamposFixos<nMaster> noMaster({"ENTIDADE_PK", "ENTIDADE_ID", "ENTIDADE_FILIAL", "CLIENTE_PK"});
+    const std::array<Field*, nMaster>& cm = noMaster.de(m);
+    const auto vm = [&cm](int i) { return cm[i] ? cm[i]->value() : QVariant(); };
+    if (cm[mPk]) {
+        const QString pk = vm(mPk).toString();
         if (!pk.isEmpty()) return pk;
-        const QVariant id = ValueOf(m, QStringLiteral("ENTIDADE_ID"));
+        const QVariant id = vm(mId);
         if (id.isNull()) return {};
-        return TrimEnd(id) + TrimEnd(ValueOf(m, QStringLiteral("ENTIDADE_FILIAL")));
+        return TrimEnd(id) + TrimEnd(vm(mFilial));
     }
-    if (HasF(m, "ENTIDADE_ID")) return TrimEnd(m->value(QStringLiteral("ENTIDADE_ID")));
-    if (HasF(m, "CLIENTE_PK")) return TrimEnd(m->value(QStringLiteral("CLIENTE_PK")));
+    if (cm[mId]) return TrimEnd(vm(mId));
+    if (cm[mClientePk]) return TrimEnd(vm(mClientePk));
     return {};
 }
 
@@ -167,8 +172,14 @@ bool TDocumento::IsLinhaEditada() const {
 void TDocumento::SetPrecoLinha(int APreco) {
     DataSet* l = fTblMemDocLinhas;
     if (!IsLinhaEditada()) return;
-    if (TipoDocValue(QStringLiteral("IGNORA_DESCONTOS_ARTIGOS")).toBool()) return;
     // Found once per field list: a load prices every line it fills.
+    enum { tIgnoraDescontos, tDocPreco, nTipo };
+    thread_local CamposFixos<nTipo> noTipo({"IGNORA_DESCONTOS_ARTIGOS", "DOC_PRECO"});
+    DataSet* tipo = fTblTipoDoc;
+    const bool haTipo = IsOpen(tipo) && !tipo->isEmpty();
+    const std::array<Field*, nTipo>& ct = noTipo.de(haTipo ? tipo : nullptr);
+    const auto vt = [&ct](int i) { return ct[i] ? ct[i]->value() : QVariant(); };
+    if (vt(tIgnoraDescontos).toBool()) return;
     enum {
         lRefArtigo,
         lCodigo,
@@ -201,17 +212,30 @@ void TDocumento::SetPrecoLinha(int APreco) {
     const auto va = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
 
     DataSet* m = fTblDocMaster;
+    enum { mPrecoVenda, mData, mHora, nMaster };
+    thread_local CamposFixos<nMaster> noMaster({"PRECO_VENDA", "DATA", "HORA"});
+    const std::array<Field*, nMaster>& cm = noMaster.de(IsOpen(m) ? m : nullptr);
+    const auto vm = [&cm](int i) { return cm[i] ? cm[i]->value() : QVariant(); };
     int coluna = APreco;
     if (coluna == 0) {
-        if (IsOpen(m) && HasF(m, "PRECO_VENDA")) {
-            const QVariant v = m->value(QStringLiteral("PRECO_VENDA"));
+        if (cm[mPrecoVenda]) {
+            const QVariant v = vm(mPrecoVenda);
             coluna = !v.isNull() ? v.toInt() : fTipoEntidade == teCliente ? 1 : -2;
         } else {
-            const QVariant v = TipoDocValue(QStringLiteral("DOC_PRECO"));
+            const QVariant v = vt(tDocPreco);
             coluna = v.isNull() ? -1 : v.toInt();
         }
     }
-    set(lPreco, ValueOf(a, ArtigoColunaPreco(coluna, fTipoEntidade)).toDouble());
+    // The article's price columns, in the order ArtigoColunaPreco names them.
+    thread_local CamposFixos<7> precos(
+        {"PRECO_VENDA1", "PRECO_VENDA2", "PRECO_VENDA3", "PRECO_VENDA4", "PRECO_VENDA5", "PRECO_CUSTO", "PRECO_COMPRA"});
+    const int iPreco = coluna >= 1 && coluna <= 5 ? coluna - 1
+                       : coluna == -1             ? 5
+                       : coluna == -2             ? 6
+                       : fTipoEntidade == teCliente ? 0
+                                                    : 6;
+    const Field* fPreco = precos.de(a)[iPreco];
+    set(lPreco, (fPreco ? fPreco->value() : QVariant()).toDouble());
 
     if (fTipoEntidade == teFornecedor) {
         set(lDesconto1, va(aDesconto1).toDouble());
@@ -226,8 +250,9 @@ void TDocumento::SetPrecoLinha(int APreco) {
     SetDescontosEntidade(artigo, EntidadeDescontosKey(), fTipoEntidade);
     // A load knows which articles a promotion may reach: the rest skip building the date too.
     if (!fArtigosComPromocao || fArtigosComPromocao->contains(artigo)) {
-        const QVariant data = MasterValue(m, "DATA");
-        const QVariant hora = MasterValue(m, "HORA");
+        noMaster.de(IsOpen(m) ? m : nullptr); // the entity's discounts ran in between
+        const QVariant data = vm(mData);
+        const QVariant hora = vm(mHora);
         SetPrecoPromocao(artigo, QDateTime(data.toDate(), hora.isNull() ? QTime(0, 0) : hora.toTime()));
     }
 

@@ -668,7 +668,9 @@ void escreverTotais(const TDocCalcTabelas& tabs, const TDocCabecalho& c, const T
 } // namespace
 
 double DocCambio(kv::DataSet* master) {
-    kv::Field* f = master && master->active() ? opt(*master, "CAMBIO") : nullptr;
+    // Asked for every line a load fills.
+    thread_local kv::docfields::CamposFixos<1> campoCambio({"CAMBIO"});
+    kv::Field* f = master && master->active() ? campoCambio.de(master)[0] : nullptr;
     if (!f) return 1;
     const double cambio = f->value().toDouble();
     if (cambio != 0) return cambio;
@@ -718,8 +720,10 @@ void DocCalcConfigFrom(TDocCalcConfig& cfg, kv::DataSet& tabGeral) {
 bool DocEntidadeIndicada(kv::DataSet* master, kv::DataSet* entidades) {
     if (!master || !entidades || !master->active() || !entidades->active() || entidades->isEmpty())
         return false;
-    const kv::Field* entidade = opt(*master, "ENTIDADE_ID");
-    const kv::Field* id = opt(*entidades, "ID");
+    thread_local kv::docfields::CamposFixos<1> noMaster({"ENTIDADE_ID"});
+    thread_local kv::docfields::CamposFixos<1> naEntidade({"ID"});
+    const kv::Field* entidade = noMaster.de(master)[0];
+    const kv::Field* id = naEntidade.de(entidades)[0];
     if (!entidade || !id || entidade->isNull() || id->isNull()) return false;
     // A typed id is an entity only as a whole number that is the row's.
     bool okEntidade = false, okId = false;

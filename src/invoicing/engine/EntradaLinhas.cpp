@@ -216,7 +216,13 @@ void TEntradaLinhas::LimparLinha(const QString& codigo) {
 bool TEntradaLinhas::PreencherLinhaArtigo(int recNo) {
     MemTable* l = m_doc.TblMemDocLinhas();
     if (!l || !l->isEditing()) return false;
-    const bool referencia = Flag(l, "IS_REFERENCIA");
+    // Found once per field list: a load fills every line through here.
+    enum { lReferencia, lIrsDeduzir, nLinha };
+    thread_local kv::docfields::CamposFixos<nLinha> naLinha({"IS_REFERENCIA", "IRS_DEDUZIR"});
+    const bool referencia = [&] {
+        const kv::Field* f = naLinha.de(l)[lReferencia];
+        return f && f->value().toInt() != 0;
+    }();
     const QString ref = referencia ? Txt(m_doc.TblArtigosGrelhas(), "REFERENCIA") : QString();
     if (!m_doc.UpDateLinha(recNo)) return false;
     // A reference shows itself, not its article (written as the engine's own change).
@@ -225,8 +231,8 @@ bool TEntradaLinhas::PreencherLinhaArtigo(int recNo) {
         Set(l, "CODIGO", ref);
         m_doc.EndWorking();
     }
-    if (Tem(l, "IRS_DEDUZIR") && Val(m_doc.TblArtigos(), "TIPO_ARTIGO").toInt() == 1)
-        Set(l, "IRS_DEDUZIR", true);
+    if (kv::Field* irs = naLinha.de(l)[lIrsDeduzir]; irs && Val(m_doc.TblArtigos(), "TIPO_ARTIGO").toInt() == 1)
+        irs->setValue(true);
     if (LinhaPreenchida) LinhaPreenchida();
     PassoFormula();
     // The line shows its amounts at once, as typing a quantity would.
@@ -237,7 +243,9 @@ bool TEntradaLinhas::PreencherLinhaArtigo(int recNo) {
 bool TEntradaLinhas::PassoFormula(DataSet* tabela) {
     DataSet* l = tabela ? tabela : m_doc.TblMemDocLinhas();
     DataSet* a = m_doc.TblArtigos();
-    const QString formulaId = Txt(a, "FORMULA_ID");
+    thread_local kv::docfields::CamposFixos<1> campoFormula({"FORMULA_ID"}); // asked for every line filled
+    const kv::Field* fFormula = campoFormula.de(a)[0];
+    const QString formulaId = fFormula ? fFormula->value().toString().trimmed() : QString();
     // A batch (the text import) asks nothing.
     if (formulaId.isEmpty() || l->controlsDisabled() || !EditarFormula) return false;
     kv::db::Transaction tr(m_dm.WorkDatabase(), kv::db::TransactionOptions::reading());

@@ -27,7 +27,11 @@ TLinhasInventario::TLinhasInventario(TInventarios& documento, TGuardasLinha& gua
     m_gancho = l->beforePost.add([this, l](kv::DataSet&) {
         kv::DataSet* m = m_doc.TblDocMaster();
         if (m_doc.IsWorking() || !m || !m->isEditing() || !l->modified()) return;
-        if (!Flag(l, "Tem_Lotes") && !Txt(l, "LOTE").isEmpty()) Set(l, "LOTE", QString());
+        // Every line a load posts comes here: its two fields found once per field list.
+        thread_local kv::docfields::CamposFixos<2> campos({"Tem_Lotes", "LOTE"});
+        const std::array<kv::Field*, 2>& c = campos.de(l);
+        const bool temLotes = c[0] && c[0]->value().toInt() != 0;
+        if (!temLotes && c[1] && !c[1]->value().toString().trimmed().isEmpty()) c[1]->setValue(QString());
     });
     m_regras = std::make_unique<TRegrasLinhasStock>(m_doc, TUltimoArmazem::De(m_doc.UltimoArmazem), Opcoes());
     m_regras->VerificarLotes = [this](bool mostrar) { CheckForLotes(mostrar); };

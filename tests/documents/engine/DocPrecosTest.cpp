@@ -233,6 +233,8 @@ TEST_F(DocPrecosTest, PriceColumnByTheMasterTheTypeAndTheSide) {
         {"FT", master, 7, 0, 10, 1, 2, 0},
         {"FT", master, -1, 0, 1.5, 1, 2, 0},
         {"FT", master, 3, 4, 40, 1, 2, 0}, // a code given wins over the master's
+        {"FT", master, 5, 0, 50, 1, 2, 0}, // the last sale column
+        {"FT", master, QVariant(), -2, 2, 1, 2, 0},
         {"VFT", master, QVariant(), 0, 2, 5, 6, 0.5},
         {"VFT", master, 7, 0, 2, 5, 6, 0.5},
         {"VFT", master, 2, 0, 20, 5, 6, 0.5},
