@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <array>
 #include <optional>
 
 using namespace kv;
@@ -97,11 +98,20 @@ private:
 
 } // namespace
 
+namespace {
+// The article's price columns; a price code picks one by its position here.
+constexpr std::array<const char*, 7> kColunasPreco{"PRECO_VENDA1", "PRECO_VENDA2", "PRECO_VENDA3", "PRECO_VENDA4",
+                                                   "PRECO_VENDA5", "PRECO_CUSTO",  "PRECO_COMPRA"};
+int ColunaPrecoIndice(int APreco, TTipoEntidade ATipoEntidade) {
+    if (APreco >= 1 && APreco <= 5) return APreco - 1;
+    if (APreco == -1) return 5;
+    if (APreco == -2) return 6;
+    return ATipoEntidade == teCliente ? 0 : 6;
+}
+} // namespace
+
 QString ArtigoColunaPreco(int APreco, TTipoEntidade ATipoEntidade) {
-    if (APreco >= 1 && APreco <= 5) return QStringLiteral("PRECO_VENDA%1").arg(APreco);
-    if (APreco == -1) return QStringLiteral("PRECO_CUSTO");
-    if (APreco == -2) return QStringLiteral("PRECO_COMPRA");
-    return ATipoEntidade == teCliente ? QStringLiteral("PRECO_VENDA1") : QStringLiteral("PRECO_COMPRA");
+    return QString::fromLatin1(kColunasPreco[ColunaPrecoIndice(APreco, ATipoEntidade)]);
 }
 
 // ---------------------------------------------------------------- header getters
@@ -226,15 +236,9 @@ void TDocumento::SetPrecoLinha(int APreco) {
             coluna = v.isNull() ? -1 : v.toInt();
         }
     }
-    // The article's price columns, in the order ArtigoColunaPreco names them.
-    thread_local CamposFixos<7> precos(
-        {"PRECO_VENDA1", "PRECO_VENDA2", "PRECO_VENDA3", "PRECO_VENDA4", "PRECO_VENDA5", "PRECO_CUSTO", "PRECO_COMPRA"});
-    const int iPreco = coluna >= 1 && coluna <= 5 ? coluna - 1
-                       : coluna == -1             ? 5
-                       : coluna == -2             ? 6
-                       : fTipoEntidade == teCliente ? 0
-                                                    : 6;
-    const Field* fPreco = precos.de(a)[iPreco];
+    // The article's price columns found once, the code picking one as ArtigoColunaPreco does.
+    thread_local CamposFixos<kColunasPreco.size()> precos(kColunasPreco);
+    const Field* fPreco = precos.de(a)[ColunaPrecoIndice(coluna, fTipoEntidade)];
     set(lPreco, (fPreco ? fPreco->value() : QVariant()).toDouble());
 
     if (fTipoEntidade == teFornecedor) {
