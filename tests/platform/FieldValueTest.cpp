@@ -190,3 +190,61 @@ TEST(FieldValue, FloatFieldsTakeOnlyFiniteNumbersWithinBounds) {
     EXPECT_EQ(floatValueError(nan, QStringLiteral("Preço")),
               QStringLiteral("O valor de \"Preço\" não é um número válido."));
 }
+
+// A row written in one step keeps a value already of its field's kind as it is and
+// converts or refuses every other one as a single value would be: the stored kind, nulls
+// and the upper-case fields included.
+TEST(FieldValue, RowValuesOfTheFieldsKindAreStoredAsTheyCome) {
+    const double justOver = std::nextafter(kMaxFloatMagnitude, 2 * kMaxFloatMagnitude);
+    struct Case {
+        const char* field;
+        QVariant in;
+        QVariant stored; // invalid: stored null
+        bool refused;
+    } cases[] = {
+        {"NOME", QStringLiteral(" Rua "), QStringLiteral(" Rua "), false},
+        {"NOME", QString(), QString(), false},
+        {"NOME", 12, QStringLiteral("12"), false},
+        {"CODIGO", QStringLiteral("ab1"), QStringLiteral("AB1"), false},
+        {"QTD", 2.5, 2.5, false},
+        {"QTD", kMaxFloatMagnitude, kMaxFloatMagnitude, false},
+        {"QTD", -kMaxFloatMagnitude, -kMaxFloatMagnitude, false},
+        {"QTD", justOver, {}, true},
+        {"QTD", 3, 3.0, false},
+        {"QTD", QVariant(QMetaType::fromType<int>()), {}, false},
+        {"N", 7, 7, false},
+        {"N", 7LL, 7, false},
+        {"N", QStringLiteral("8"), 8, false},
+        {"N", 2.6, 3, false},
+        {"N", QVariant(QMetaType::fromType<int>()), {}, false},
+        {"GRANDE", 7LL, 7LL, false},
+        {"GRANDE", 7, 7LL, false},
+        {"FLAG", true, true, false},
+        {"FLAG", 2, true, false},
+        {"FLAG", QStringLiteral("n"), false, false},
+        {"FLAG", QStringLiteral("talvez"), {}, true},
+        {"QTD", QVariant(), {}, false},
+    };
+    MemTable t;
+    t.addField("NOME", FieldType::String, 20);
+    t.addField("CODIGO", FieldType::String, 20).setUpperCase(true);
+    t.addField("QTD", FieldType::Float);
+    t.addField("N", FieldType::Integer);
+    t.addField("GRANDE", FieldType::LargeInt);
+    t.addField("FLAG", FieldType::Boolean);
+    t.open();
+    t.append();
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.field) + " <- " + c.in.toString().toStdString();
+        const int index = t.fieldByName(c.field).index();
+        try {
+            t.setValues({{index, c.in}});
+            EXPECT_FALSE(c.refused) << what << " was taken";
+            const QVariant v = t.value(index);
+            EXPECT_EQ(v.metaType(), c.stored.metaType()) << what;
+            EXPECT_EQ(v, c.stored) << what;
+        } catch (const DataSetError& e) {
+            EXPECT_TRUE(c.refused) << what << ": " << e.message().toStdString();
+        }
+    }
+}

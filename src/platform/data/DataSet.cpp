@@ -569,9 +569,21 @@ QVariant DataSet::editValue(const Field& f, const QVariant& v) const {
     return checkedValue(f, v);
 }
 
+// A value already of its field's kind (most of a row copied from another set) is stored
+// as it is, without the conversion's call and copy.
+void DataSet::storeEditValue(const Field& f, const QVariant& v) {
+    if (isEditing() && f.isData() && !f.readOnly() && !f.upperCase() && keepsFieldValue(v, f.type()))
+        m_buf[f.m_slot] = v;
+    else
+        m_buf[f.m_slot] = editValue(f, v);
+}
+
 QVariant DataSet::checkedValue(const Field& f, const QVariant& v) const {
     if (!f.isData()) throw DataSetError(QStringLiteral("O campo %1 é calculado.").arg(f.name()));
     if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
+    // Most values come already of their field's kind: kept without going through the
+    // conversion.
+    if (!f.upperCase() && keepsFieldValue(v, f.type())) return v;
     bool ok = true;
     FloatFault fault = FloatFault::None;
     // The value itself, not a copy, unless it changes case.
@@ -595,7 +607,7 @@ void DataSet::setValue(int fieldIndex, const QVariant& v) {
         return;
     }
     checkActive();
-    m_buf[f.m_slot] = editValue(f, v);
+    storeEditValue(f, v);
     m_modified = true;
     recalcBuffer();
     if (f.onChange) f.onChange(f);
@@ -619,14 +631,13 @@ void DataSet::setEditValues(const DataSet& source, const std::vector<std::pair<i
             const Field& sf = source.field(from);
             const Field& f = field(to);
             if (r && sf.isData())
-                m_buf[f.m_slot] = editValue(f, sf.m_slot < r->values.size() ? r->values.at(sf.m_slot) : none);
+                storeEditValue(f, sf.m_slot < r->values.size() ? r->values.at(sf.m_slot) : none);
             else
-                m_buf[f.m_slot] = editValue(f, source.value(from));
+                storeEditValue(f, source.value(from));
         }
     }
     for (const auto& [fieldIndex, v] : values) {
-        const Field& f = field(fieldIndex);
-        m_buf[f.m_slot] = editValue(f, v);
+        storeEditValue(field(fieldIndex), v);
     }
     m_modified = true;
     recalcBuffer();

@@ -402,6 +402,8 @@ private:
     // A value for a field of the record being edited, checked and converted (refused with
     // the field's message).
     QVariant editValue(const Field& f, const QVariant& v) const;
+    // The record being edited given v for f, as editValue gives it.
+    void storeEditValue(const Field& f, const QVariant& v);
     int findRow(const QVector<int>& fields, QVector<QVariant> values, LocateOptions options) const;
     int calcCount() const { return m_calcCount; }
     int slotIndex(int fieldIndex) const;

@@ -13,22 +13,6 @@
 
 namespace kv {
 
-bool isTextType(FieldType t) {
-    switch (t) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::WideString:
-    case FieldType::FixedWideChar:
-    case FieldType::Memo:
-    case FieldType::FmtMemo:
-    case FieldType::WideMemo:
-    case FieldType::Guid:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isIntegerType(FieldType t) {
     switch (t) {
     case FieldType::SmallInt:
@@ -40,10 +24,6 @@ bool isIntegerType(FieldType t) {
     default:
         return false;
     }
-}
-
-bool isFloatType(FieldType t) {
-    return t == FieldType::Float || t == FieldType::Currency || t == FieldType::BCD;
 }
 
 bool isDateTimeType(FieldType t) {
@@ -178,31 +158,18 @@ QString floatValueError(double d, const QString& caption) {
 QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* fault) {
     if (fault) *fault = FloatFault::None;
     // A value already of the field's kind stays as it is (rows loaded column by column
-    // come here by the thousand): text into text, a finite double into a float.
-    const int id = v.typeId();
-    if (id == QMetaType::QString && !v.isNull() && isTextType(type)) {
+    // come here by the thousand).
+    if (keepsFieldValue(v, type)) {
         if (ok) *ok = true;
         return v;
     }
-    if (id == QMetaType::Double && isFloatType(type)) {
-        const double d = *static_cast<const double*>(v.constData());
-        // -0 is made 0 below.
-        if ((d != 0 || !std::signbit(d)) && floatFault(d) == FloatFault::None) {
-            if (ok) *ok = true;
-            return v;
-        }
-    }
-    // Nothing stays nothing; a whole number into a whole-number field of its width, a
-    // flag into a flag, as they are; a whole number into a flag or a float, converted.
-    if (!v.isValid() || v.isNull()) {
+    // Nothing stays nothing; a whole number into a flag or a float, converted.
+    if (v.isNull()) {
         if (ok) *ok = true;
         return QVariant();
     }
+    const int id = v.typeId();
     if (id == QMetaType::Int) {
-        if (type == FieldType::Integer || type == FieldType::AutoInc) {
-            if (ok) *ok = true;
-            return v;
-        }
         if (type == FieldType::Boolean) {
             if (ok) *ok = true;
             return QVariant(v.toInt() != 0);
@@ -211,11 +178,6 @@ QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* f
             if (ok) *ok = true;
             return QVariant(static_cast<double>(v.toInt()));
         }
-    }
-    if ((id == QMetaType::LongLong && type == FieldType::LargeInt) ||
-        (id == QMetaType::Bool && type == FieldType::Boolean)) {
-        if (ok) *ok = true;
-        return v;
     }
     bool good = true;
     QVariant out;

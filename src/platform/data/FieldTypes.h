@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <cmath>
 
 namespace kv {
 
@@ -35,9 +36,29 @@ enum class FieldType {
     Guid,
 };
 
-bool isTextType(FieldType t);
+inline bool isTextType(FieldType t) {
+    switch (t) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::WideString:
+    case FieldType::FixedWideChar:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+    case FieldType::WideMemo:
+    case FieldType::Guid:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isIntegerType(FieldType t); // AutoInc included
-bool isFloatType(FieldType t);   // Float, Currency, BCD
+
+// Float, Currency, BCD
+inline bool isFloatType(FieldType t) {
+    return t == FieldType::Float || t == FieldType::Currency || t == FieldType::BCD;
+}
+
 bool isDateTimeType(FieldType t);
 
 // Describes a stored column of a data set.
@@ -77,5 +98,34 @@ QString floatValueError(double d, const QString& caption);
 // number that is not finite or is larger than kMaxFloatMagnitude (fault says which) and
 // keeps no negative zero.
 QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok = nullptr, FloatFault* fault = nullptr);
+
+// True when toFieldValue gives v itself, unconverted: nothing at all; a non-null text into
+// a text; a finite double within kMaxFloatMagnitude, not -0, into a float; a non-null int
+// into an Integer or AutoInc, qlonglong into a LargeInt, bool into a Boolean. Rows are
+// copied value by value through here, most already of their field's kind.
+inline bool keepsFieldValue(const QVariant& v, FieldType type) {
+    // Read from the variant's own data (its kind and null flag) without a call per look;
+    // none of these kinds is a pointer, so its null flag is what isNull() answers.
+    const QVariant::DataPtr& d = v.data_ptr();
+    if (!d.typeInterface()) return true;
+    switch (d.typeId()) {
+    case QMetaType::Double: {
+        if (!isFloatType(type)) return false;
+        const double x = *static_cast<const double*>(d.storage());
+        // Not finite or too large fails the comparison.
+        return x != 0 ? std::fabs(x) <= kMaxFloatMagnitude : !std::signbit(x);
+    }
+    case QMetaType::QString:
+        return isTextType(type) && !d.is_null;
+    case QMetaType::Int:
+        return (type == FieldType::Integer || type == FieldType::AutoInc) && !d.is_null;
+    case QMetaType::LongLong:
+        return type == FieldType::LargeInt && !d.is_null;
+    case QMetaType::Bool:
+        return type == FieldType::Boolean && !d.is_null;
+    default:
+        return false;
+    }
+}
 
 } // namespace kv
