@@ -222,6 +222,8 @@ TEST(FieldValue, RowValuesOfTheFieldsKindAreStoredAsTheyCome) {
         {"FLAG", true, true, false},
         {"FLAG", 2, true, false},
         {"FLAG", QStringLiteral("n"), false, false},
+        {"FLAG", QStringLiteral("não"), false, false},
+        {"FLAG", QStringLiteral("Sim"), true, false},
         {"FLAG", QStringLiteral("talvez"), {}, true},
         {"QTD", QVariant(), {}, false},
     };

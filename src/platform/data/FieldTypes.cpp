@@ -241,7 +241,7 @@ QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* f
                 u == QLatin1String("S") || u == QLatin1String("SIM"))
                 out = true;
             else if (u == QLatin1String("0") || u == QLatin1String("FALSE") || u == QLatin1String("F") ||
-                     u == QLatin1String("N") || u == QLatin1String("NÃO") || u == QLatin1String("NAO"))
+                     u == QLatin1String("N") || u == u"NÃO" || u == QLatin1String("NAO"))
                 out = false;
             else
                 good = false;
