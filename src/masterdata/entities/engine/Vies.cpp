@@ -146,7 +146,7 @@ ViesResposta VerificarNIF(const ViesConfig& config, const QString& pais, const Q
     }
     // A SOAP fault comes with status 500 and is read like any answer.
     ViesResposta r = LerRespostaVies(resposta.body);
-    if (r.estado == ViesResposta::Erro && r.erro == QLatin1String("A resposta do serviço não é válida.") &&
+    if (r.estado == ViesResposta::Erro && r.erro == QStringLiteral("A resposta do serviço não é válida.") &&
         resposta.status != 200)
         r.erro = QStringLiteral("O serviço respondeu com o estado %1.").arg(resposta.status);
     return r;

@@ -75,7 +75,7 @@ TEST(Vies, EachAnswerShowsWhatItSaysAndAFailureNeverLooksLikeASuccess) {
         {"sem resposta a tempo", 200, Resposta("true", "X", "Y"), 1300, ViesResposta::Erro,
          QStringLiteral("NIF não verificado"), QStringLiteral("Erro: O serviço não respondeu a tempo.")},
         {"outra coisa", 502, "<html>Bad gateway</html>", 0, ViesResposta::Erro,
-         QStringLiteral("NIF não verificado"), QStringLiteral("Erro: ")},
+         QStringLiteral("NIF não verificado"), QStringLiteral("Erro: O serviço respondeu com o estado 502.")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
