@@ -121,6 +121,17 @@ struct CarregarInventarioTest : kvtest::CompanyFixture {
         ASSERT_TRUE(doc->NovoDocumento(true));
     }
     MemTable* l() { return t->MemLinhas; }
+    // The codes typed by hand after the loaded lines, each counted 0: what a load must equal.
+    void digitar(const QStringList& codigos) {
+        ControlsDisabled parado(*l());
+        for (const QString& codigo : codigos) {
+            l()->append();
+            ASSERT_TRUE(entrada->ProdutoChanged(codigo, false)) << codigo.toStdString();
+            if (!l()->isEditing()) l()->edit();
+            l()->setValue(QStringLiteral("Qtd"), 0.0);
+            l()->post();
+        }
+    }
     // The lines as "code|count|stock|difference", in the order they were added.
     QStringList linhas() {
         QStringList r;
@@ -423,16 +434,7 @@ TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds)
     ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
     const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
     ASSERT_EQ(codigos.size(), 7);
-    {
-        ControlsDisabled parado(*l());
-        for (const QString& codigo : codigos) {
-            l()->append();
-            ASSERT_TRUE(entrada->ProdutoChanged(codigo, false)) << codigo.toStdString();
-            if (!l()->isEditing()) l()->edit();
-            l()->setValue(QStringLiteral("Qtd"), 0.0);
-            l()->post();
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(digitar(codigos));
     ASSERT_EQ(l()->recordCount(), 14);
     const int linha = l()->fieldIndex(QStringLiteral("Linha"));
     QSet<int> numeros;
@@ -461,16 +463,7 @@ TEST_F(CarregarInventarioTest, ALoadsLinesTakeTheTypesDecimalsAndTheHeadersRateA
     doc->UltimoArmazem = 1;
     ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
     const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
-    {
-        ControlsDisabled parado(*l());
-        for (const QString& codigo : codigos) {
-            l()->append();
-            ASSERT_TRUE(entrada->ProdutoChanged(codigo, false)) << codigo.toStdString();
-            if (!l()->isEditing()) l()->edit();
-            l()->setValue(QStringLiteral("Qtd"), 0.0);
-            l()->post();
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(digitar(codigos));
     ASSERT_EQ(l()->recordCount(), 14);
     // P1's price in the header's currency at 3 decimals, and back in the base one.
     EXPECT_DOUBLE_EQ(l()->rowValue(0, l()->fieldIndex(QStringLiteral("Preco"))).toDouble(), 0.988);
