@@ -326,9 +326,7 @@ void TDocumento::SetLoadLinhasFields() {
     const std::array<Field*, NaLinha>& cl = naLinha.de(l);
     const std::array<Field*, Guardados>& cg = guardados.de(st);
     const std::array<Field*, NoMaster>& cm = noMaster.de(m);
-    const auto setSe = [&cl](int i, const QVariant& v) {
-        if (cl[i]) cl[i]->setValue(v);
-    };
+    const auto setSe = EscritorDe(cl);
     if (Field* ref = cl[RefArtigo]) {
         if (cg[GRefArtigo])
             ref->setValue(cg[GRefArtigo]->value());

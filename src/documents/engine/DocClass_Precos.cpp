@@ -159,7 +159,7 @@ QString TDocumento::EntidadeDescontosKey() const {
     enum { mPk, mId, mFilial, mClientePk, nMaster };
     thread_local CamposFixos<nMaster> noMaster({"ENTIDADE_PK", "ENTIDADE_ID", "ENTIDADE_FILIAL", "CLIENTE_PK"});
     const std::array<Field*, nMaster>& cm = noMaster.de(m);
-    const auto vm = [&cm](int i) { return cm[i] ? cm[i]->value() : QVariant(); };
+    const auto vm = LeitorDe(cm);
     if (cm[mPk]) {
         const QString pk = vm(mPk).toString();
         if (!pk.isEmpty()) return pk;
@@ -188,7 +188,7 @@ void TDocumento::SetPrecoLinha(int APreco) {
     DataSet* tipo = fTblTipoDoc;
     const bool haTipo = IsOpen(tipo) && !tipo->isEmpty();
     const std::array<Field*, nTipo>& ct = noTipo.de(haTipo ? tipo : nullptr);
-    const auto vt = [&ct](int i) { return ct[i] ? ct[i]->value() : QVariant(); };
+    const auto vt = LeitorDe(ct);
     if (vt(tIgnoraDescontos).toBool()) return;
     enum {
         lRefArtigo,
@@ -210,22 +210,20 @@ void TDocumento::SetPrecoLinha(int APreco) {
     thread_local CamposFixos<nArtigo> noArtigo(
         {"DESCONTO1", "DESCONTO2", "DESCONTO3", "DESCONTO1_VENDA", "DESCONTO2_VENDA", "DESCONTO3_VENDA"});
     const std::array<Field*, nLinha>& cl = naLinha.de(l);
-    const auto vl = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
-    const auto set = [&cl](int i, const QVariant& v) {
-        if (cl[i]) cl[i]->setValue(v);
-    };
+    const auto vl = LeitorDe(cl);
+    const auto set = EscritorDe(cl);
     const QString artigo = vl(lRefArtigo).toString();
     if (artigo.isEmpty() || vl(lCodigo).toString().isEmpty()) return;
     DataSet* a = fTblArtigos;
     if (!IsOpen(a) || a->isEmpty()) return;
     const std::array<Field*, nArtigo>& ca = noArtigo.de(a);
-    const auto va = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
+    const auto va = LeitorDe(ca);
 
     DataSet* m = fTblDocMaster;
     enum { mPrecoVenda, mData, mHora, nMaster };
     thread_local CamposFixos<nMaster> noMaster({"PRECO_VENDA", "DATA", "HORA"});
     const std::array<Field*, nMaster>& cm = noMaster.de(IsOpen(m) ? m : nullptr);
-    const auto vm = [&cm](int i) { return cm[i] ? cm[i]->value() : QVariant(); };
+    const auto vm = LeitorDe(cm);
     int coluna = APreco;
     if (coluna == 0) {
         if (cm[mPrecoVenda]) {
@@ -355,7 +353,7 @@ void TDocumento::SetQtdStk() {
     thread_local CamposFixos<Campos> naLinha({"QtdStk", "ARMAZEM", "REF_ARTIGO", "CODIGO", "IS_REFERENCIA"});
     const std::array<Field*, Campos>& cl = naLinha.de(l);
     if (!IsLinhaEditada() || !cl[QtdStk]) return;
-    const auto lido = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
+    const auto lido = LeitorDe(cl);
     const QVariant armazem = cl[Armazem] ? cl[Armazem]->value() : QVariant(0);
     try {
         cl[QtdStk]->setValue(GetStockArtigo(lido(RefArtigo).toString(), lido(Codigo).toString(), armazem,
@@ -588,11 +586,9 @@ bool TDocumento::UpDateLinha(int APos) {
     const auto va = [&ca, &linhaArtigo](int i) {
         return ca[i] ? linhaArtigo.value(ca[i]->index()) : QVariant();
     };
-    const auto vaAgora = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
-    const auto vl = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
-    const auto set = [&cl](int i, const QVariant& v) {
-        if (cl[i]) cl[i]->setValue(v);
-    };
+    const auto vaAgora = LeitorDe(ca);
+    const auto vl = LeitorDe(cl);
+    const auto set = EscritorDe(cl);
 
     if (va(aInactivo).toBool()) {
         set(lCodigo, QString());

@@ -85,6 +85,17 @@ inline void SetSeDifere(Field* f, bool v) {
     if (a.typeId() != QMetaType::Bool || a.toBool() != v) f->setValue(v);
 }
 
+// Reading and writing fields found once (CamposFixos) by position: a field the table
+// lacks reads null and takes nothing.
+template <size_t N> auto LeitorDe(const std::array<Field*, N>& c) {
+    return [&c](int i) { return c[i] ? c[i]->value() : QVariant(); };
+}
+template <size_t N> auto EscritorDe(const std::array<Field*, N>& c) {
+    return [&c](int i, const QVariant& v) {
+        if (c[i]) c[i]->setValue(v);
+    };
+}
+
 // The values of the row a data set stands on, by field index: the row is found once, not
 // at every value (a load reads dozens of columns of thousands of stored rows). A set
 // being edited gives its edit buffer, as value() does.

@@ -168,7 +168,7 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
         "QtdTotal", "QTD_APURADA", "Total",     "Preco_Base", "Total_Base"};
     thread_local CamposFixos<Campos> naLinha(kNomes);
     const std::array<Field*, Campos>& cl = naLinha.de(l);
-    const auto lido = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
+    const auto lido = LeitorDe(cl);
     // The fields written are the line's own: one missing is refused by name, as before.
     const auto campo = [&](int i) {
         return cl[i] ? cl[i]->index() : l->fieldByName(QString::fromLatin1(kNomes[i])).index();
@@ -287,7 +287,7 @@ void TInventarios::SetQtdStk() {
         {"QtdStk", "Tem_Lotes", "Armazem", "REF_ARTIGO", "Codigo", "IS_REFERENCIA"});
     const std::array<Field*, Campos>& cl = naLinha.de(l);
     if (!cl[QtdStk]) return;
-    const auto lido = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
+    const auto lido = LeitorDe(cl);
     // A batch line counts against no stock: its whole count is its difference.
     if (lido(TemLotes).toBool()) {
         SetSeDifere(cl[QtdStk], 0.0);

@@ -118,7 +118,7 @@ void TRegrasLinhasStock::AntesDeGravar() {
     static constexpr std::array<const char*, nCampos> kNomes{"Armazem", "Codigo", "LOTE"};
     thread_local kv::docfields::CamposFixos<nCampos> naLinha(kNomes);
     const std::array<kv::Field*, nCampos>& c = naLinha.de(l);
-    const auto agora = [&c](int i) { return c[i] ? c[i]->value() : QVariant(); };
+    const auto agora = kv::docfields::LeitorDe(c);
     auto antes = [&](int i) {
         return m_inserida || !c[i] ? QVariant() : l->oldValue(QString::fromLatin1(kNomes[i]));
     };
