@@ -35,6 +35,9 @@ constexpr int kLinhas = kArtigos + kGrelhas;
 constexpr int kEncomendas = 5;
 const char* const kCores[kCelulas][2] = {{"AZ", "S"}, {"AZ", "M"}, {"VE", "S"}, {"VE", "M"}};
 double g_motor = 0, g_lancar = 0, g_cru = 0;
+int g_lancadas = 0; // orders whose quantities went to stock, by either side
+// Ordered units of one order per warehouse: article lines 1..5, grid lines their article row and cells.
+constexpr double kUnidades = (kArtigos / 5) * 15.0 + kGrelhas * kCelulas * 2.0;
 
 QString artigo(int i) {
     return (i < kArtigos ? QStringLiteral("A%1") : QStringLiteral("G%1")).arg(i, 4, 10, QLatin1Char('0'));
@@ -168,6 +171,7 @@ void BM_FecharELancarEncomenda(benchmark::State& state) {
             }
             const double l1 = kvbench::secondsSince(t0);
             lancar += l1;
+            ++g_lancadas;
             if (qEnvironmentVariableIsSet("KV_BENCH_DETALHE"))
                 std::fprintf(stderr, "order %d: closing %.1f ms, posting %.1f ms\n", n, f1 * 1e3, l1 * 1e3);
         }
@@ -245,7 +249,7 @@ void BM_FecharELancarEncomendaCru(benchmark::State& state) {
                     linhaDe(con, mc);
                 }
             }
-            db::Query(
+            db::Query qtd(
                 tr,
                 QStringLiteral(
                     "UPDATE STOCK_ARMAZENS S SET QTD_ENC_CLI = COALESCE(QTD_ENC_CLI, 0) + COALESCE((SELECT "
@@ -253,12 +257,31 @@ void BM_FecharELancarEncomendaCru(benchmark::State& state) {
                     "'A' AND M.ANO = :Y AND M.NUMERO = :N AND M.ANULADO = 0 AND M.ARTIGO_ID = S.ARTIGO_ID "
                     "AND M.CODIGO = S.CODIGO AND M.IS_REFERENCIA = S.IS_REFERENCIA AND (S.ARMAZEM_ID = 0 OR "
                     "M.ARMAZEM_ID = S.ARMAZEM_ID)), 0) WHERE S.IS_NUMSERIE = 0 AND S.IS_LOTE = 0"));
+            for (auto it = chave.cbegin(); it != chave.cend(); ++it) qtd.setParam(it.key(), it.value());
+            const auto tu = std::chrono::steady_clock::now();
+            qtd.execute();
+            const double u1 = kvbench::secondsSince(tu);
             tr.commit();
             const double c1 = kvbench::secondsSince(t0);
+            ++g_lancadas;
             soma += c1;
             if (qEnvironmentVariableIsSet("KV_BENCH_DETALHE"))
-                std::fprintf(stderr, "plain order %d: %.1f ms\n", n, c1 * 1e3);
+                std::fprintf(stderr, "plain order %d: %.1f ms (the UPDATE %.1f ms)\n", n, c1 * 1e3, u1 * 1e3);
         }
+    }
+    // Both sides must have done the same work: every order's units ordered in warehouse 1.
+    db::Transaction tr(dbw);
+    tr.start();
+    db::Query soma1(tr, QStringLiteral("SELECT SUM(QTD_ENC_CLI) FROM STOCK_ARMAZENS WHERE ARMAZEM_ID = 1"));
+    soma1.execute();
+    const double encomendado = soma1.next() ? soma1.value(0).toDouble() : 0;
+    if (encomendado != g_lancadas * kUnidades) {
+        state.SkipWithError(QStringLiteral("quantidades encomendadas %1, esperadas %2")
+                                .arg(encomendado)
+                                .arg(g_lancadas * kUnidades)
+                                .toStdString()
+                                .c_str());
+        return;
     }
     g_cru = soma / static_cast<double>(state.iterations() * kEncomendas);
     state.SetItemsProcessed(state.iterations() * kEncomendas * kLinhas);
