@@ -54,7 +54,8 @@ SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO =
  WHERE COALESCE(AG.ANULADO, 0) = 0 AND COALESCE(A.INACTIVO, 0) = 0 AND A.TEM_GRELHAS = 1 AND A.CATEGORIA_ID = :CHAVE
 
 -- The articles a load's lines are filled from: the columns a line takes (every one more
--- costs the read of thousands of rows; its codes are found by CODIGO, never by bar code),
+-- costs the read of thousands of rows; its codes are found by CODIGO, never by bar code;
+-- a client-side line, so not the purchase discounts),
 -- with their stock in the lines' warehouse (:ARMAZEM). The active articles of the load's
 -- key (its condition over A joined to the WHERE): those without grids are its codes, in
 -- this order; the grid ones fill their references' lines.
@@ -62,13 +63,13 @@ SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO =
 SELECT A.CODIGO, A.NOME, A.INACTIVO, A.ARTIGO_ASSOCIADO,
        A.ARTIGO_SUBSTITUTO, A.UNIDADE_ID, A.UNIDADE_COMPRA_ID, A.UNIDADE_VENDA_ID, A.UNIDADE1,
        A.UNIDADE1_FACTOR, A.UNIDADE2, A.UNIDADE2_FACTOR, A.UNIDADE3, A.UNIDADE3_FACTOR, A.FORMULA_ID,
-       A.QTD_A, A.QTD_B, A.QTD_C, A.CLASSE_SAFT, A.TIPO_QTD, A.TIPO_COMPOSTO, A.TIPO_ARTIGO,
+       A.QTD_A, A.QTD_B, A.QTD_C, A.CLASSE_SAFT, A.TIPO_QTD, A.TIPO_ARTIGO,
        A.IVA_COMPRA_ID, A.IVA_VENDA_ID, A.MOVIMENTA_STOCK, A.TEM_NUMSERIES, A.AUTO_NUMSERIES,
        A.CUSTO_NUMSERIES, A.TEM_LOTES, A.TEM_GRELHAS, A.PESO, A.VOLUME, A.FACTURAR_QTD_MINIMA,
        A.ECO_VALOR, A.ECO_REEE, A.DIREITOS_AUTOR, A.DESCRICAO, A.POS_MOVIMENTA_PONTOS,
        A.POS_TIPO_VALOR_PONTOS, A.POS_VALOR_PONTOS,
        AP.PRECO_CUSTO, AP.PRECO_COMPRA, AP.PRECO_VENDA1, AP.PRECO_VENDA2, AP.PRECO_VENDA3,
-       AP.PRECO_VENDA4, AP.PRECO_VENDA5, AP.DESCONTO1, AP.DESCONTO2, AP.DESCONTO3, AP.DESCONTO1_VENDA,
+       AP.PRECO_VENDA4, AP.PRECO_VENDA5, AP.DESCONTO1_VENDA,
        AP.DESCONTO2_VENDA, AP.DESCONTO3_VENDA, AP.DESCONTO_MAXIMO,
        SA.STOCK AS STOCK_DA_CARGA
   FROM ARTIGOS A LEFT JOIN ARTIGOS_PRECOS AP ON (AP.CODIGO=A.CODIGO)
@@ -104,6 +105,11 @@ SELECT A.CODIGO FROM ARTIGOS A WHERE A.CATEGORIA_ID = :CHAVE
 -- The filter's: the builder's condition over the listing view's columns in place of "(1 = 1)".
 -- name: Inventario.ChaveFiltro
 SELECT A.CODIGO FROM ARTIGOS A WHERE A.CODIGO IN (SELECT A.CODIGO FROM V_LISTAGEM_ARTIGOS A WHERE (1 = 1))
+
+-- Whether any promotion is active: without one no article is reached and the articles
+-- are not asked one by one.
+-- name: Inventario.HaPromocaoActiva
+SELECT FIRST 1 1 FROM ARTIGOS_PROMOCOES WHERE INACTIVO = 0
 
 -- The articles a load's lines may find a promotion for: one that an active promotion names,
 -- or whose sub-family, family or brand it names (the load appends which articles).

@@ -591,8 +591,7 @@ int FibDataSet::doFetch(int count) {
         Record* r;
         if (whole) {
             QVector<QVariant> values;
-            values.reserve(columns);
-            for (int i = 0; i < columns; ++i) values.append(q->value(i));
+            q->appendRow(values);
             r = store()->newRecord(std::move(values));
         } else {
             r = store()->newRecord();

@@ -763,6 +763,19 @@ QVariant Query::value(int index) {
     return readValue(index);
 }
 
+void Query::appendRow(QList<QVariant>& values) {
+    if (!m_hasRow) checkRow(0);
+    const int n = static_cast<int>(m_p.out.size());
+    const qsizetype at = values.size();
+    // Made null at once, a column of a value then read into its place: most of a wide
+    // row's columns are often null.
+    values.resize(at + n);
+    QVariant* into = values.data() + at;
+    const char* base = m_p.outBuf.constData();
+    for (int i = 0; i < n; ++i)
+        if (*reinterpret_cast<const short*>(base + m_p.out[i].nullOffset) == 0) into[i] = readValue(i);
+}
+
 QVariant Query::readValue(int index) {
     const Slot& s = m_p.out[index];
     const char* base = m_p.outBuf.constData();

@@ -136,6 +136,8 @@ public:
     int columnIndex(const QString& name);
     QVariant value(int index);
     QVariant value(const QString& name);
+    // The current row's values in column order, appended to `values` (the row checked once).
+    void appendRow(QList<QVariant>& values);
     bool isNull(int index);
 
     // Called by the transaction.

@@ -326,6 +326,9 @@ bool TInventarios::LerArtigosDaCarga(const QString& ACondicao, const QVariantMap
     EsquecerStocksDoArmazem();
     ACodigos.clear();
     if (!fTblArtigos || !fTblArtigosGrelhas || AArmazem.isNull()) return false;
+    // Its articles' read holds the columns a client-side line takes: another kind of line
+    // looks its articles up one by one.
+    if (fTipoEntidade != teCliente) return false;
     const QString condicao = QStringLiteral("(\n") + ACondicao + QStringLiteral("\n)");
     auto sql = [&](const char* nome) { return kv::joinSelect(kv::splitSelect(StockSql(nome)), {condicao}); };
     QVariantMap params = AParams;
@@ -396,11 +399,15 @@ bool TInventarios::LerArtigosDaCarga(const QString& ACondicao, const QVariantMap
     bool promocoesLidas = false;
     try {
         db::Transaction tr(fTblArtigos->database(), db::TransactionOptions::reading());
-        db::Query q(tr, kv::joinSelect(kv::splitSelect(StockSql("Inventario.ArtigosComPromocao")),
-                                       {QStringLiteral("COALESCE(A.INACTIVO, 0) = 0"), condicao}));
-        for (auto it = AParams.cbegin(); it != AParams.cend(); ++it) q.setParam(it.key(), it.value());
-        q.execute();
-        while (q.next()) fPromocoesCarga.insert(q.value(0).toString());
+        db::Query activa(tr, StockSql("Inventario.HaPromocaoActiva"));
+        activa.execute();
+        if (activa.next()) {
+            db::Query q(tr, kv::joinSelect(kv::splitSelect(StockSql("Inventario.ArtigosComPromocao")),
+                                           {QStringLiteral("COALESCE(A.INACTIVO, 0) = 0"), condicao}));
+            for (auto it = AParams.cbegin(); it != AParams.cend(); ++it) q.setParam(it.key(), it.value());
+            q.execute();
+            while (q.next()) fPromocoesCarga.insert(q.value(0).toString());
+        }
         tr.commit();
         promocoesLidas = true;
     } catch (const std::exception& e) {

@@ -36,7 +36,9 @@ QString EmpresaCarga() {
         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, ARMAZEM_ID, DECIMAIS_QTD) "
         "VALUES ('INV', 'Inventário', 11, 0, 1, 1, 2);\n"
         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, DECIMAIS_QTD) "
-        "VALUES ('INS', 'Inventário sem armazém', 11, 0, 1, 2);\n");
+        "VALUES ('INS', 'Inventário sem armazém', 11, 0, 1, 2);\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, ARMAZEM_ID, DECIMAIS_QTD) "
+        "VALUES ('INF', 'Inventário do lado dos fornecedores', 11, 1, 1, 1, 2);\n");
     const char* artigos[][4] = {{"P1", "0", "0", "0"},
                                 {"P2", "0", "0", "0"},
                                 {"P3", "0", "0", "1"},
@@ -90,12 +92,17 @@ struct CarregarInventarioTest : kvtest::CompanyFixture {
         ASSERT_NO_FATAL_FAILURE(openCompany(EmpresaCarga()));
         RegisterStockEngine();
         dm->SetUserName(QStringLiteral("RUI"));
-        t = MakeDocTables(*dm, tdInventarios, teCliente, &owner);
+        ASSERT_NO_FATAL_FAILURE(preparar(teCliente, QStringLiteral("INV")));
+    }
+    // A new count of the side's type, with its line entry, rules and load.
+    void preparar(TTipoEntidade lado, const QString& tipo) {
+        TearDown();
+        t = MakeDocTables(*dm, tdInventarios, lado, &owner);
         t->Open();
         doc = std::make_unique<TInventarios>(*dm);
         doc->Bind(*t);
         doc->InstallLineHandlers();
-        novo(QStringLiteral("INV"));
+        ASSERT_NO_FATAL_FAILURE(novo(tipo));
         entrada = std::make_unique<TEntradaLinhas>(*dm, *doc, guardas);
         entrada->EscolherArtigo = [this](const QString& c, const QVariant&) {
             pedidos << QStringLiteral("pesquisa ") + c;
@@ -382,7 +389,7 @@ const QStringList kNaoLidas{
     "FACTURAR_MULTIPLOS", "ECO_VALOR_ID", "ECO_REEE_ID", "DIREITOS_AUTOR_ID", "CARACTERISTICAS", "FOTO",
     "FORMATO_FOTO", "FOLHA_CALCULO", "PASTA_REDE", "USER1T", "USER2T", "USER3T", "USER_CLASSE",
     "POS_UTILIZAR", "POS_NOME", "POS_PEDE_QTD", "POS_PEDE_PRECO", "POS_USA_BALANCA", "POS_BOTOES_RAPIDOS",
-    "POS_IMAGEM", "POS_ARTIGO_SUGERIDO", "POS_GERA_CHEQUE",
+    "POS_IMAGEM", "POS_ARTIGO_SUGERIDO", "POS_GERA_CHEQUE", "TIPO_COMPOSTO",
     // keys, classification, limits, notes, user fields and stamps no line reads
     "ID", "NOME_1ST_CHAR", "MARCA_PK", "FAMILIA_ID", "SUB_FAMILIA_ID", "CATEGORIA_ID", "FORNECEDOR_ID",
     "CODIGO_ALTERNATIVO", "CODIGO_BARRAS1", "CODIGO_BARRAS2", "GRELHAS_MEDIDA_HOR", "GRELHAS_MEDIDA_VER", "STOCK_MINIMO", "STOCK_MAXIMO", "OBS",
@@ -411,7 +418,8 @@ TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds)
     exec(QStringLiteral(
         "UPDATE ARTIGOS SET UNIDADE_ID = 'UN', UNIDADE_COMPRA_ID = 'CX', UNIDADE_VENDA_ID = 'CX', "
         "UNIDADE1 = 'CX', UNIDADE1_FACTOR = 12, UNIDADE2 = 'PAL', UNIDADE2_FACTOR = 240, UNIDADE3 = 'KG', "
-        "UNIDADE3_FACTOR = 0.5, CLASSE_SAFT = 'S', TIPO_QTD = 2, TIPO_ARTIGO = 1, IVA_COMPRA_ID = 2, "
+        "UNIDADE3_FACTOR = 0.5, CLASSE_SAFT = 'S', TIPO_QTD = 2, TIPO_ARTIGO = 1, TIPO_COMPOSTO = 1, "
+        "IVA_COMPRA_ID = 2, "
         "IVA_VENDA_ID = 2, MOVIMENTA_STOCK = 1, PESO = 1.25, VOLUME = 0.75, FACTURAR_QTD_MINIMA = 3, "
         "ECO_VALOR = 0.1, ECO_REEE = 0.2, DIREITOS_AUTOR = 0.3, DESCRICAO = 'Descrição longa', OBS = 'nota', "
         "USER1C = 'u1', USER1N = 5, USER1D = '2026-01-02', POS_MOVIMENTA_PONTOS = 1, "
@@ -430,23 +438,36 @@ TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds)
         "1, 2, 3, 4, 5, 6, 7);\n"
         // an article without a stock row, as GB is a reference without one
         "DELETE FROM STOCK_ARMAZENS WHERE CODIGO = 'P2';\n"));
-    doc->UltimoArmazem = 1;
-    ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
-    const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
-    ASSERT_EQ(codigos.size(), 7);
-    ASSERT_NO_FATAL_FAILURE(digitar(codigos));
-    ASSERT_EQ(l()->recordCount(), 14);
-    const int linha = l()->fieldIndex(QStringLiteral("Linha"));
-    QSet<int> numeros;
-    for (int r = 0; r < 7; ++r) {
-        SCOPED_TRACE(codigos[r].toStdString());
-        for (int i = 0; i < l()->fieldCount(); ++i) {
-            if (!l()->field(i).isData() || i == linha) continue;
-            EXPECT_EQ(l()->rowValue(r, i), l()->rowValue(r + 7, i)) << l()->field(i).name().toStdString();
+    // A supplier-side count takes the purchase discounts, which a client-side one does not.
+    const struct {
+        const char* tipo;
+        TTipoEntidade lado;
+        double desconto1;
+    } tipos[] = {{"INV", teCliente, 4}, {"INF", teFornecedor, 1}};
+    for (const auto& c : tipos) {
+        SCOPED_TRACE(c.tipo);
+        ASSERT_NO_FATAL_FAILURE(preparar(c.lado, QString::fromLatin1(c.tipo)));
+        ASSERT_EQ(doc->TipoEntidade(), c.lado);
+        doc->UltimoArmazem = 1;
+        ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+        const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
+        ASSERT_EQ(codigos.size(), 7);
+        ASSERT_NO_FATAL_FAILURE(digitar(codigos));
+        ASSERT_EQ(l()->recordCount(), 14);
+        ASSERT_EQ(codigos[0], QStringLiteral("P1"));
+        EXPECT_EQ(l()->rowValue(0, l()->fieldIndex(QStringLiteral("Desconto_1"))).toDouble(), c.desconto1);
+        const int linha = l()->fieldIndex(QStringLiteral("Linha"));
+        QSet<int> numeros;
+        for (int r = 0; r < 7; ++r) {
+            SCOPED_TRACE(codigos[r].toStdString());
+            for (int i = 0; i < l()->fieldCount(); ++i) {
+                if (!l()->field(i).isData() || i == linha) continue;
+                EXPECT_EQ(l()->rowValue(r, i), l()->rowValue(r + 7, i)) << l()->field(i).name().toStdString();
+            }
+            numeros << l()->rowValue(r, linha).toInt() << l()->rowValue(r + 7, linha).toInt();
         }
-        numeros << l()->rowValue(r, linha).toInt() << l()->rowValue(r + 7, linha).toInt();
+        EXPECT_EQ(numeros.size(), 14);
     }
-    EXPECT_EQ(numeros.size(), 14);
 }
 
 // A load reads the type's decimals and the header's exchange rate once for all its lines:
