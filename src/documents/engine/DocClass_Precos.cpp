@@ -189,7 +189,7 @@ void TDocumento::SetPrecoLinha(int APreco) {
     const bool haTipo = IsOpen(tipo) && !tipo->isEmpty();
     const std::array<Field*, nTipo>& ct = noTipo.de(haTipo ? tipo : nullptr);
     const auto vt = LeitorDe(ct);
-    if (vt(tIgnoraDescontos).toBool()) return;
+    if (Verdadeiro(vt(tIgnoraDescontos))) return;
     enum {
         lRefArtigo,
         lCodigo,
@@ -443,12 +443,12 @@ void TDocumento::SetExtraInfo() {
         dado(Uni1 + 2 * i, lido(Uni1 + 2 * i).toString());
         dado(Uni1 + 2 * i + 1, lido(Uni1 + 2 * i + 1).toDouble());
     }
-    dado(MovStk, lido(MovStk).toBool());
+    dado(MovStk, Verdadeiro(lido(MovStk)));
     const QVariant tipoQtd = lido(TipoQtd);
     dado(TipoQtd, tipoQtd.isNull() ? 1 : tipoQtd.toInt());
     dado(DescontoMaximo, qRound(lido(DescontoMaximo).toDouble()));
     if (cl[MovimentaPontos]) {
-        dado(MovimentaPontos, lido(MovimentaPontos).toBool());
+        dado(MovimentaPontos, Verdadeiro(lido(MovimentaPontos)));
         dado(PontosExtra, lido(PontosExtra).toDouble());
         dado(TipoPontos, lido(TipoPontos).toInt());
     }
@@ -590,7 +590,7 @@ bool TDocumento::UpDateLinha(int APos) {
     const auto vl = LeitorDe(cl);
     const auto set = EscritorDe(cl);
 
-    if (va(aInactivo).toBool()) {
+    if (Verdadeiro(va(aInactivo))) {
         set(lCodigo, QString());
         set(lDescricao, QStringLiteral("Artigo Inactivo!!"));
         return false;
@@ -625,7 +625,7 @@ bool TDocumento::UpDateLinha(int APos) {
     poe(lPeso, va(aPeso).toDouble());
     poe(lVolume, va(aVolume).toDouble());
 
-    const bool referencia = vl(lReferencia).toBool();
+    const bool referencia = Verdadeiro(vl(lReferencia));
     if (referencia) {
         DataSet* g = fTblArtigosGrelhas;
         poe(lDescricao, posto(lDescricao).toString() + QStringLiteral("  ") + Str(g, "HOR") +
@@ -633,21 +633,21 @@ bool TDocumento::UpDateLinha(int APos) {
     }
 
     const int linha = vl(lLinha).toInt();
-    const bool grelhas = !referencia && va(aGrelhas).toBool();
+    const bool grelhas = !referencia && Verdadeiro(va(aGrelhas));
     poe(lGrelhas, grelhas);
     if (!grelhas) {
         EliminarMemDocGrelhas(linha);
         if (posto(lQtd).toDouble() == 0) poe(lQtd, 1.0);
     }
 
-    const bool series = va(aSeries).toBool();
+    const bool series = Verdadeiro(va(aSeries));
     poe(lSeries, series);
-    poe(lAutoSeries, series && va(aAutoSeries).toBool());
-    poe(lCustoSeries, series && va(aCustoSeries).toBool());
+    poe(lAutoSeries, series && Verdadeiro(va(aAutoSeries)));
+    poe(lCustoSeries, series && Verdadeiro(va(aCustoSeries)));
     if (!series) EliminarMemDocNumSeries(linha);
 
     if (ca[aLotes]) {
-        const bool lotes = va(aLotes).toBool();
+        const bool lotes = Verdadeiro(va(aLotes));
         poe(lLotes, lotes);
         if (!lotes) {
             poe(lLote, QString());

@@ -36,6 +36,20 @@ inline QVariant ValueOf(DataSet* ds, const char* name) {
     return f ? f->value() : QVariant();
 }
 
+// A flag as QVariant::toBool() reads it. Flag columns hold whole numbers, read here without
+// the general conversion (a load reads a dozen flags of every article it fills).
+inline bool Verdadeiro(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+        return v.toInt() != 0;
+    case QMetaType::LongLong:
+        return v.toLongLong() != 0;
+    default:
+        return v.toBool();
+    }
+}
+
 // Sets the field when the data set has it.
 inline void SetIf(DataSet* ds, const QString& name, const QVariant& v) {
     if (Field* f = FieldOf(ds, name)) f->setValue(v);

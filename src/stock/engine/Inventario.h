@@ -108,6 +108,13 @@ private:
     int fLinhasCalculadas = 0;
     QVariant fArmazemLido;
     QHash<QString, double> fStocksLidos;
+    // The last of them a line found (they change only after EsquecerStocksDoArmazem).
+    struct TStockLido {
+        QString Artigo, Codigo;
+        bool Referencia = false;
+        double Stock = 0;
+    };
+    std::optional<TStockLido> fUltimoStockLido;
     std::unique_ptr<kv::FibDataSet> fArtigosCarga, fReferenciasCarga;
     QPointer<kv::FibDataSet> fArtigosAntes, fReferenciasAntes;
     QHash<QString, int> fLinhaArtigo, fLinhaReferencia;
