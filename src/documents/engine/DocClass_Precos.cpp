@@ -237,16 +237,16 @@ void TDocumento::SetPrecoLinha(int APreco) {
     // The article's price columns found once, the code picking one as ArtigoColunaPreco does.
     thread_local CamposFixos<kColunasPreco.size()> precos(kColunasPreco);
     const Field* fPreco = precos.de(a)[ColunaPrecoIndice(coluna, fTipoEntidade)];
-    set(lPreco, (fPreco ? fPreco->value() : QVariant()).toDouble());
+    set(lPreco, fPreco ? Numero(fPreco->value()) : 0.0);
 
     if (fTipoEntidade == teFornecedor) {
-        set(lDesconto1, va(aDesconto1).toDouble());
-        set(lDesconto2, va(aDesconto2).toDouble());
-        set(lDesconto3, va(aDesconto3).toDouble());
+        set(lDesconto1, Numero(va(aDesconto1)));
+        set(lDesconto2, Numero(va(aDesconto2)));
+        set(lDesconto3, Numero(va(aDesconto3)));
     } else if (fTipoEntidade == teCliente && ca[aDesconto1Venda]) {
-        set(lDesconto1, va(aDesconto1Venda).toDouble());
-        set(lDesconto2, va(aDesconto2Venda).toDouble());
-        set(lDesconto3, va(aDesconto3Venda).toDouble());
+        set(lDesconto1, Numero(va(aDesconto1Venda)));
+        set(lDesconto2, Numero(va(aDesconto2Venda)));
+        set(lDesconto3, Numero(va(aDesconto3Venda)));
     }
 
     SetDescontosEntidade(artigo, EntidadeDescontosKey(), fTipoEntidade);
@@ -368,7 +368,8 @@ void TDocumento::SetExtraInfo() {
     MemTable* l = fTblMemDocLinhas;
     DataSet* a = fTblArtigos;
     if (!IsLinhaEditada() || !IsOpen(a) || a->isEmpty()) return;
-    const bool locked = IsDocEstadoLocked(); // closed and voided documents keep their saved costs
+    // Closed and voided documents keep their saved costs.
+    const bool locked = fConstantesCarga ? fConstantesCarga->EstadoLocked : IsDocEstadoLocked();
     // The line's fields and the article's columns, side by side; found by name once per
     // field list, as a load fills thousands of lines through here.
     enum {
@@ -434,28 +435,28 @@ void TDocumento::SetExtraInfo() {
     const auto dado = [&](int i, const QVariant& v) {
         if (cl[i]) dados.emplace_back(cl[i]->index(), v);
     };
-    const double custo = lido(PCusto).toDouble();
+    const double custo = Numero(lido(PCusto));
     if (!locked) dado(Custo, custo);
     dado(PCusto, custo);
-    dado(PCompra, lido(PCompra).toDouble());
-    for (int i = 0; i < 5; ++i) dado(Pvp1 + i, lido(Pvp1 + i).toDouble());
+    dado(PCompra, Numero(lido(PCompra)));
+    for (int i = 0; i < 5; ++i) dado(Pvp1 + i, Numero(lido(Pvp1 + i)));
     for (int i = 0; i < 3; ++i) {
         dado(Uni1 + 2 * i, lido(Uni1 + 2 * i).toString());
-        dado(Uni1 + 2 * i + 1, lido(Uni1 + 2 * i + 1).toDouble());
+        dado(Uni1 + 2 * i + 1, Numero(lido(Uni1 + 2 * i + 1)));
     }
     dado(MovStk, Verdadeiro(lido(MovStk)));
     const QVariant tipoQtd = lido(TipoQtd);
     dado(TipoQtd, tipoQtd.isNull() ? 1 : tipoQtd.toInt());
-    dado(DescontoMaximo, qRound(lido(DescontoMaximo).toDouble()));
+    dado(DescontoMaximo, qRound(Numero(lido(DescontoMaximo))));
     if (cl[MovimentaPontos]) {
         dado(MovimentaPontos, Verdadeiro(lido(MovimentaPontos)));
-        dado(PontosExtra, lido(PontosExtra).toDouble());
+        dado(PontosExtra, Numero(lido(PontosExtra)));
         dado(TipoPontos, lido(TipoPontos).toInt());
     }
     if (cl[EcoValor] && !locked && !fIsDocLoading) {
-        dado(EcoValor, lido(EcoValor).toDouble());
-        dado(EcoREEE, lido(EcoREEE).toDouble());
-        dado(DireitosAutor, lido(DireitosAutor).toDouble());
+        dado(EcoValor, Numero(lido(EcoValor)));
+        dado(EcoREEE, Numero(lido(EcoREEE)));
+        dado(DireitosAutor, Numero(lido(DireitosAutor)));
     }
     // A load, or the engine filling a line (its handlers are silent meanwhile), writes them
     // in one step; a line being typed takes them one by one, as its handlers expect.
@@ -606,7 +607,7 @@ bool TDocumento::UpDateLinha(int APos) {
     poe(lDescricao, va(aNome).toString());
 
     if (posto(lQtd).toDouble() == 0) {
-        const double minima = va(aQtdMinima).toDouble();
+        const double minima = Numero(va(aQtdMinima));
         poe(lQtd, minima != 0 ? minima : 1.0);
     }
 
@@ -622,8 +623,8 @@ bool TDocumento::UpDateLinha(int APos) {
     poe(lTipoCodigo, va(aTipo));
     if (cl[lIrsDeduzir] && TrimEnd(va(aClasseSaft)) == QLatin1String("S")) poe(lIrsDeduzir, true);
     poe(lObs, va(aDescricao));
-    poe(lPeso, va(aPeso).toDouble());
-    poe(lVolume, va(aVolume).toDouble());
+    poe(lPeso, Numero(va(aPeso)));
+    poe(lVolume, Numero(va(aVolume)));
 
     const bool referencia = Verdadeiro(vl(lReferencia));
     if (referencia) {
@@ -666,12 +667,12 @@ bool TDocumento::UpDateLinha(int APos) {
     UpdateQtdFactor(l);
     SetPrecoLinha(0);
     // Article prices are in the base currency.
-    const double cambio = Cambio();
+    const double cambio = fConstantesCarga ? fConstantesCarga->Cambio : Cambio();
     if (cambio != 1) set(lPreco, vl(lPreco).toDouble() * cambio);
 
     QVariant iva = vaAgora(cliente ? aIvaVenda : aIvaCompra);
     if (cliente && m_dm.Iva_Tab_Geral == QLatin1String("1"))
-        iva = CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
+        iva = fConstantesCarga ? fConstantesCarga->IvaVendaGeral : CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
     set(lIva, iva);
     if (MemTable* ivas = fTblMemDocIvas) {
         DataSet* vista = fTblMemDocTempIvas ? static_cast<DataSet*>(fTblMemDocTempIvas.data()) : ivas;
@@ -681,7 +682,7 @@ bool TDocumento::UpDateLinha(int APos) {
             iva = CfgGeralValue(cliente ? QStringLiteral("IVA_VENDA_ID") : QStringLiteral("IVA_COMPRA_ID"));
             set(lIva, iva);
         }
-        if (IsEntidadeIsentaIva()) {
+        if (fConstantesCarga ? fConstantesCarga->EntidadeIsentaIva : IsEntidadeIsentaIva()) {
             // The VAT a price includes is the article's own: taken out at its rate before
             // the exempt code (0 %) replaces it, or it would stay in the net price.
             set(lPreco, PrecoSemIva(iva.toInt(), vista, vl(lPreco).toDouble()));

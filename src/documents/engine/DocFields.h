@@ -50,6 +50,12 @@ inline bool Verdadeiro(const QVariant& v) {
     }
 }
 
+// A number as QVariant::toDouble() reads it: a column without a value (most of an
+// article's optional ones) is 0 without the general conversion.
+inline double Numero(const QVariant& v) {
+    return v.isValid() ? v.toDouble() : 0.0;
+}
+
 // Sets the field when the data set has it.
 inline void SetIf(DataSet* ds, const QString& name, const QVariant& v) {
     if (Field* f = FieldOf(ds, name)) f->setValue(v);

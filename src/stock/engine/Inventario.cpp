@@ -454,11 +454,6 @@ void TInventarios::EsquecerArtigosDaCarga() {
     fLinhaReferencia.clear();
 }
 
-void TInventarios::FixarConstantesDaCarga(bool AFixar) {
-    fConstantesCarga.reset();
-    if (AFixar) fConstantesCarga = TConstantesCarga{Doc_QDecimais(), Doc_PDecimais(), Cambio()};
-}
-
 void TInventarios::EsquecerStocksDoArmazem() {
     fArmazemLido = QVariant();
     fStocksLidos.clear();

@@ -42,9 +42,6 @@ public:
     bool LerArtigosDaCarga(const QString& ACondicao, const QVariantMap& AParams, const QVariant& AArmazem,
                            QStringList& ACodigos);
     void EsquecerArtigosDaCarga();
-    // While a load fills its lines (the header and the type stay as they are): the type's
-    // decimals and the header's exchange rate read once for all its lines, not at each.
-    void FixarConstantesDaCarga(bool AFixar);
 
     using TDocumento::LoadLinhas;
     void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
@@ -100,11 +97,6 @@ public:
 
 private:
     bool fCarregandoLinhas = false;
-    struct TConstantesCarga {
-        int QDecimais = 2, PDecimais = 2;
-        double Cambio = 1;
-    };
-    std::optional<TConstantesCarga> fConstantesCarga;
     int fLinhasCalculadas = 0;
     QVariant fArmazemLido;
     QHash<QString, double> fStocksLidos;

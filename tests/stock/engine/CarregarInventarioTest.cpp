@@ -478,6 +478,24 @@ TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds)
     EXPECT_EQ(numeros.size(), 14);
 }
 
+// A branch on the general VAT table: a loaded line takes the company's sales VAT, read
+// once for the load, as the same code typed does, not its article's.
+TEST_F(CarregarInventarioTest, OnTheGeneralVatTableALoadedLineTakesTheCompanysSalesVat) {
+    exec(QStringLiteral("UPDATE TAB_GERAL SET IVA_VENDA_ID = 1 WHERE FILIAL = '';\n"
+                        "UPDATE ARTIGOS SET IVA_VENDA_ID = 2 WHERE CODIGO IN ('P1', 'G');\n"));
+    dm->Iva_Tab_Geral = QStringLiteral("1");
+    doc->UltimoArmazem = 1;
+    ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+    const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
+    ASSERT_NO_FATAL_FAILURE(digitar(codigos));
+    ASSERT_EQ(l()->recordCount(), 14);
+    const int iva = l()->fieldIndex(QStringLiteral("Iva"));
+    for (int r = 0; r < 7; ++r) {
+        EXPECT_EQ(l()->rowValue(r, iva).toInt(), 1) << codigos[r].toStdString();
+        EXPECT_EQ(l()->rowValue(r, iva), l()->rowValue(r + 7, iva)) << codigos[r].toStdString();
+    }
+}
+
 // A load reads the type's decimals and the header's exchange rate once for all its lines:
 // its lines' prices and base amounts are still those of the same codes filled by hand.
 TEST_F(CarregarInventarioTest, ALoadsLinesTakeTheTypesDecimalsAndTheHeadersRateAsTypedOnes) {
