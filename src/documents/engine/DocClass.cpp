@@ -254,6 +254,7 @@ void TDocumento::FixarConstantesDaCarga(bool AFixar) {
     c.EstadoLocked = IsDocEstadoLocked();
     c.EntidadeIsentaIva = IsEntidadeIsentaIva();
     c.IvaVendaGeral = CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
+    c.IvaCompraGeral = CfgGeralValue(QStringLiteral("IVA_COMPRA_ID"));
     fConstantesCarga = c;
 }
 

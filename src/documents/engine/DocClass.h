@@ -615,7 +615,7 @@ protected:
         int QDecimais = 2, PDecimais = 2;
         double Cambio = 1;
         bool EstadoLocked = false, EntidadeIsentaIva = false;
-        QVariant IvaVendaGeral; // the company's sales VAT, of a branch on the general table
+        QVariant IvaVendaGeral, IvaCompraGeral; // the company's sales and purchase VAT
     };
     std::optional<TConstantesCarga> fConstantesCarga;
 

@@ -615,8 +615,9 @@ bool TDocumento::UpDateLinha(int APos) {
     // whatever article it had before.
     const bool cliente = fTipoEntidade == teCliente;
     QString un;
-    if (!va(aUnVenda).toString().isEmpty() && !va(aUnCompra).toString().isEmpty())
-        un = va(cliente ? aUnVenda : aUnCompra).toString();
+    const QString unVenda = va(aUnVenda).toString();
+    const QString unCompra = unVenda.isEmpty() ? QString() : va(aUnCompra).toString();
+    if (!unVenda.isEmpty() && !unCompra.isEmpty()) un = cliente ? unVenda : unCompra;
     if (un.isEmpty()) un = va(aUn).toString();
     poe(lUn, un);
 
@@ -628,9 +629,10 @@ bool TDocumento::UpDateLinha(int APos) {
 
     const bool referencia = Verdadeiro(vl(lReferencia));
     if (referencia) {
-        DataSet* g = fTblArtigosGrelhas;
-        poe(lDescricao, posto(lDescricao).toString() + QStringLiteral("  ") + Str(g, "HOR") +
-                            QStringLiteral("  ") + Str(g, "VER"));
+        thread_local CamposFixos<2> naReferencia({"HOR", "VER"}); // a load fills every reference here
+        const auto vg = LeitorDe(naReferencia.de(fTblArtigosGrelhas));
+        poe(lDescricao, posto(lDescricao).toString() + QStringLiteral("  ") + vg(0).toString() +
+                            QStringLiteral("  ") + vg(1).toString());
     }
 
     const int linha = vl(lLinha).toInt();
@@ -672,14 +674,18 @@ bool TDocumento::UpDateLinha(int APos) {
 
     QVariant iva = vaAgora(cliente ? aIvaVenda : aIvaCompra);
     if (cliente && m_dm.Iva_Tab_Geral == QLatin1String("1"))
-        iva = fConstantesCarga ? fConstantesCarga->IvaVendaGeral : CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
+        iva = fConstantesCarga ? fConstantesCarga->IvaVendaGeral
+                               : CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
     set(lIva, iva);
     if (MemTable* ivas = fTblMemDocIvas) {
         DataSet* vista = fTblMemDocTempIvas ? static_cast<DataSet*>(fTblMemDocTempIvas.data()) : ivas;
         double taxa = 0;
         bool incluido = false;
         if (iva.isNull() || !FindTaxaIva(iva.toInt(), *vista, &taxa, &incluido)) {
-            iva = CfgGeralValue(cliente ? QStringLiteral("IVA_VENDA_ID") : QStringLiteral("IVA_COMPRA_ID"));
+            iva = fConstantesCarga
+                      ? (cliente ? fConstantesCarga->IvaVendaGeral : fConstantesCarga->IvaCompraGeral)
+                      : CfgGeralValue(cliente ? QStringLiteral("IVA_VENDA_ID")
+                                              : QStringLiteral("IVA_COMPRA_ID"));
             set(lIva, iva);
         }
         if (fConstantesCarga ? fConstantesCarga->EntidadeIsentaIva : IsEntidadeIsentaIva()) {

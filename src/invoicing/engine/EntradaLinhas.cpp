@@ -123,7 +123,8 @@ bool TEntradaLinhas::ResolverCodigoLinha(const QString& codigo, bool pesquisaFor
                     !m_doc.LocateArtigo(substituto, false))
                     m_doc.LocateArtigo(codigo, false);
             }
-            const QString substitutoActual = TxtDe(ca(aSubstituto));
+            // Read again only where the substitute may have been taken instead.
+            const QString substitutoActual = substituto.isEmpty() ? substituto : TxtDe(ca(aSubstituto));
             if (!substitutoActual.isEmpty() && FlagDe(ca(aInactivo)) &&
                 kv::AskConfirm(
                     QStringLiteral("O artigo indicado está Inactivo!\rQuer o artigo substituto?")) &&

@@ -448,17 +448,18 @@ TEST(DocTotais, TheLineTakesTheFactorOfTheFirstUnitEqualToItsOwn) {
         double f1, f2, f3, want;
     };
     const Case casos[] = {
-        {"CX", "UN", "CX", "PAL", 1, 12, 240, 12}, // second unit
+        {"CX", "UN", "CX", "PAL", 1, 12, 240, 12},   // second unit
         {"PAL", "UN", "CX", "PAL", 1, 12, 240, 240}, // third unit
-        {"CX", "CX", "CX", "", 6, 12, 0, 6},        // the first of two equal ones
-        {"KG", "UN", "CX", "PAL", 2, 12, 240, 1},   // none matches
-        {"CX", "UN", "CX", "", 1, 0, 0, 1},         // a matching unit with factor 0
-        {"", "", "CX", "", 5, 12, 0, 1},            // blank unit, though the first is blank too
-        {"un", "UN", "", "", 3, 0, 0, 1},           // exact and case-sensitive
+        {"CX", "CX", "CX", "", 6, 12, 0, 6},         // the first of two equal ones
+        {"KG", "UN", "CX", "PAL", 2, 12, 240, 1},    // none matches
+        {"CX", "UN", "CX", "", 1, 0, 0, 1},          // a matching unit with factor 0
+        {"", "", "CX", "", 5, 12, 0, 1},             // blank unit, though the first is blank too
+        {"un", "UN", "", "", 3, 0, 0, 1},            // exact and case-sensitive
     };
     MemTable l;
     for (const char* f : {"Un", "Uni1", "Uni2", "Uni3"}) l.addField(f, FieldType::String, 10);
-    for (const char* f : {"Uni1Factor", "Uni2Factor", "Uni3Factor", "QtdFactor"}) l.addField(f, FieldType::Float);
+    for (const char* f : {"Uni1Factor", "Uni2Factor", "Uni3Factor", "QtdFactor"})
+        l.addField(f, FieldType::Float);
     l.open();
     for (const Case& c : casos) {
         l.append();
