@@ -258,12 +258,14 @@ void TDocumento::SetPrecoLinha(int APreco) {
         SetPrecoPromocao(artigo, QDateTime(data.toDate(), hora.isNull() ? QTime(0, 0) : hora.toTime()));
     }
 
-    // Article prices are per stock unit, the line's per its chosen unit.
-    const QString un = vl(lUn).toString();
+    // Article prices are per stock unit, the line's per its chosen unit (the units are
+    // compared only for a factor that changes the price).
     const double factor = vl(lQtdFactor).toDouble();
-    if ((un == vl(lUni1).toString() || un == vl(lUni2).toString() || un == vl(lUni3).toString()) &&
-        factor != 0 && factor != 1)
-        set(lPreco, vl(lPreco).toDouble() * factor);
+    if (factor != 0 && factor != 1) {
+        const QString un = vl(lUn).toString();
+        if (un == vl(lUni1).toString() || un == vl(lUni2).toString() || un == vl(lUni3).toString())
+            set(lPreco, vl(lPreco).toDouble() * factor);
+    }
 }
 
 bool TDocumento::RunDescontosProc(const QString& name, const QVariantMap& inputs, const QStringList& outputs,
