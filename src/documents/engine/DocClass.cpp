@@ -244,6 +244,20 @@ double TDocumento::Cambio() const {
     return DocCambio(fTblDocMaster);
 }
 
+void TDocumento::FixarConstantesDaCarga(bool AFixar) {
+    fConstantesCarga.reset();
+    if (!AFixar) return;
+    TConstantesCarga c;
+    c.QDecimais = Doc_QDecimais();
+    c.PDecimais = Doc_PDecimais();
+    c.Cambio = Cambio();
+    c.EstadoLocked = IsDocEstadoLocked();
+    c.EntidadeIsentaIva = IsEntidadeIsentaIva();
+    c.IvaVendaGeral = CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
+    c.IvaCompraGeral = CfgGeralValue(QStringLiteral("IVA_COMPRA_ID"));
+    fConstantesCarga = c;
+}
+
 void TDocumento::SetCambio(double value) {
     DocSetCambio(fTblDocMaster, value);
 }

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TMyDM;
@@ -105,6 +106,9 @@ public:
     void SetIsModified(bool v) { fIsModified = v; }
     bool IsDocLoading() const { return fIsDocLoading; }
     void SetIsDocLoading(bool v) { fIsDocLoading = v; }
+    // While a load fills many lines (the header, its entity and the type stay as they
+    // are): what each line asks of them read once for all its lines; false drops it.
+    void FixarConstantesDaCarga(bool AFixar);
     QDateTime SavedDocData() const { return fSavedDocData; }
     void SetSavedDocData(const QDateTime& d) { fSavedDocData = d; }
     bool LoadLinhasCheckFields() const { return fLoadLinhasCheckFields; }
@@ -607,6 +611,13 @@ protected:
     bool fIsModified = false;
     bool fIsDocLoading = false;
     int fLineHandlerRuns = 0;
+    struct TConstantesCarga {
+        int QDecimais = 2, PDecimais = 2;
+        double Cambio = 1;
+        bool EstadoLocked = false, EntidadeIsentaIva = false;
+        QVariant IvaVendaGeral, IvaCompraGeral; // the company's sales and purchase VAT
+    };
+    std::optional<TConstantesCarga> fConstantesCarga;
 
     QPointer<kv::DataSet> fTblUsers, fTblTipoDoc, fTblCfgGeral, fTblIvas, fTblPessoal, fTblMoedas,
         fTblArmazens, fTblArtigosCompostos, fTblStkArmz, fTblStkMovs, fTblDocLinhas, fTblDocIvas,

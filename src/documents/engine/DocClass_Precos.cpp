@@ -189,7 +189,7 @@ void TDocumento::SetPrecoLinha(int APreco) {
     const bool haTipo = IsOpen(tipo) && !tipo->isEmpty();
     const std::array<Field*, nTipo>& ct = noTipo.de(haTipo ? tipo : nullptr);
     const auto vt = LeitorDe(ct);
-    if (vt(tIgnoraDescontos).toBool()) return;
+    if (Verdadeiro(vt(tIgnoraDescontos))) return;
     enum {
         lRefArtigo,
         lCodigo,
@@ -237,16 +237,16 @@ void TDocumento::SetPrecoLinha(int APreco) {
     // The article's price columns found once, the code picking one as ArtigoColunaPreco does.
     thread_local CamposFixos<kColunasPreco.size()> precos(kColunasPreco);
     const Field* fPreco = precos.de(a)[ColunaPrecoIndice(coluna, fTipoEntidade)];
-    set(lPreco, (fPreco ? fPreco->value() : QVariant()).toDouble());
+    set(lPreco, fPreco ? Numero(fPreco->value()) : 0.0);
 
     if (fTipoEntidade == teFornecedor) {
-        set(lDesconto1, va(aDesconto1).toDouble());
-        set(lDesconto2, va(aDesconto2).toDouble());
-        set(lDesconto3, va(aDesconto3).toDouble());
+        set(lDesconto1, Numero(va(aDesconto1)));
+        set(lDesconto2, Numero(va(aDesconto2)));
+        set(lDesconto3, Numero(va(aDesconto3)));
     } else if (fTipoEntidade == teCliente && ca[aDesconto1Venda]) {
-        set(lDesconto1, va(aDesconto1Venda).toDouble());
-        set(lDesconto2, va(aDesconto2Venda).toDouble());
-        set(lDesconto3, va(aDesconto3Venda).toDouble());
+        set(lDesconto1, Numero(va(aDesconto1Venda)));
+        set(lDesconto2, Numero(va(aDesconto2Venda)));
+        set(lDesconto3, Numero(va(aDesconto3Venda)));
     }
 
     SetDescontosEntidade(artigo, EntidadeDescontosKey(), fTipoEntidade);
@@ -258,12 +258,14 @@ void TDocumento::SetPrecoLinha(int APreco) {
         SetPrecoPromocao(artigo, QDateTime(data.toDate(), hora.isNull() ? QTime(0, 0) : hora.toTime()));
     }
 
-    // Article prices are per stock unit, the line's per its chosen unit.
-    const QString un = vl(lUn).toString();
+    // Article prices are per stock unit, the line's per its chosen unit (the units are
+    // compared only for a factor that changes the price).
     const double factor = vl(lQtdFactor).toDouble();
-    if ((un == vl(lUni1).toString() || un == vl(lUni2).toString() || un == vl(lUni3).toString()) &&
-        factor != 0 && factor != 1)
-        set(lPreco, vl(lPreco).toDouble() * factor);
+    if (factor != 0 && factor != 1) {
+        const QString un = vl(lUn).toString();
+        if (un == vl(lUni1).toString() || un == vl(lUni2).toString() || un == vl(lUni3).toString())
+            set(lPreco, vl(lPreco).toDouble() * factor);
+    }
 }
 
 bool TDocumento::RunDescontosProc(const QString& name, const QVariantMap& inputs, const QStringList& outputs,
@@ -368,7 +370,8 @@ void TDocumento::SetExtraInfo() {
     MemTable* l = fTblMemDocLinhas;
     DataSet* a = fTblArtigos;
     if (!IsLinhaEditada() || !IsOpen(a) || a->isEmpty()) return;
-    const bool locked = IsDocEstadoLocked(); // closed and voided documents keep their saved costs
+    // Closed and voided documents keep their saved costs.
+    const bool locked = fConstantesCarga ? fConstantesCarga->EstadoLocked : IsDocEstadoLocked();
     // The line's fields and the article's columns, side by side; found by name once per
     // field list, as a load fills thousands of lines through here.
     enum {
@@ -434,28 +437,28 @@ void TDocumento::SetExtraInfo() {
     const auto dado = [&](int i, const QVariant& v) {
         if (cl[i]) dados.emplace_back(cl[i]->index(), v);
     };
-    const double custo = lido(PCusto).toDouble();
+    const double custo = Numero(lido(PCusto));
     if (!locked) dado(Custo, custo);
     dado(PCusto, custo);
-    dado(PCompra, lido(PCompra).toDouble());
-    for (int i = 0; i < 5; ++i) dado(Pvp1 + i, lido(Pvp1 + i).toDouble());
+    dado(PCompra, Numero(lido(PCompra)));
+    for (int i = 0; i < 5; ++i) dado(Pvp1 + i, Numero(lido(Pvp1 + i)));
     for (int i = 0; i < 3; ++i) {
         dado(Uni1 + 2 * i, lido(Uni1 + 2 * i).toString());
-        dado(Uni1 + 2 * i + 1, lido(Uni1 + 2 * i + 1).toDouble());
+        dado(Uni1 + 2 * i + 1, Numero(lido(Uni1 + 2 * i + 1)));
     }
-    dado(MovStk, lido(MovStk).toBool());
+    dado(MovStk, Verdadeiro(lido(MovStk)));
     const QVariant tipoQtd = lido(TipoQtd);
     dado(TipoQtd, tipoQtd.isNull() ? 1 : tipoQtd.toInt());
-    dado(DescontoMaximo, qRound(lido(DescontoMaximo).toDouble()));
+    dado(DescontoMaximo, qRound(Numero(lido(DescontoMaximo))));
     if (cl[MovimentaPontos]) {
-        dado(MovimentaPontos, lido(MovimentaPontos).toBool());
-        dado(PontosExtra, lido(PontosExtra).toDouble());
+        dado(MovimentaPontos, Verdadeiro(lido(MovimentaPontos)));
+        dado(PontosExtra, Numero(lido(PontosExtra)));
         dado(TipoPontos, lido(TipoPontos).toInt());
     }
     if (cl[EcoValor] && !locked && !fIsDocLoading) {
-        dado(EcoValor, lido(EcoValor).toDouble());
-        dado(EcoREEE, lido(EcoREEE).toDouble());
-        dado(DireitosAutor, lido(DireitosAutor).toDouble());
+        dado(EcoValor, Numero(lido(EcoValor)));
+        dado(EcoREEE, Numero(lido(EcoREEE)));
+        dado(DireitosAutor, Numero(lido(DireitosAutor)));
     }
     // A load, or the engine filling a line (its handlers are silent meanwhile), writes them
     // in one step; a line being typed takes them one by one, as its handlers expect.
@@ -590,7 +593,7 @@ bool TDocumento::UpDateLinha(int APos) {
     const auto vl = LeitorDe(cl);
     const auto set = EscritorDe(cl);
 
-    if (va(aInactivo).toBool()) {
+    if (Verdadeiro(va(aInactivo))) {
         set(lCodigo, QString());
         set(lDescricao, QStringLiteral("Artigo Inactivo!!"));
         return false;
@@ -606,7 +609,7 @@ bool TDocumento::UpDateLinha(int APos) {
     poe(lDescricao, va(aNome).toString());
 
     if (posto(lQtd).toDouble() == 0) {
-        const double minima = va(aQtdMinima).toDouble();
+        const double minima = Numero(va(aQtdMinima));
         poe(lQtd, minima != 0 ? minima : 1.0);
     }
 
@@ -614,40 +617,42 @@ bool TDocumento::UpDateLinha(int APos) {
     // whatever article it had before.
     const bool cliente = fTipoEntidade == teCliente;
     QString un;
-    if (!va(aUnVenda).toString().isEmpty() && !va(aUnCompra).toString().isEmpty())
-        un = va(cliente ? aUnVenda : aUnCompra).toString();
+    const QString unVenda = va(aUnVenda).toString();
+    const QString unCompra = unVenda.isEmpty() ? QString() : va(aUnCompra).toString();
+    if (!unVenda.isEmpty() && !unCompra.isEmpty()) un = cliente ? unVenda : unCompra;
     if (un.isEmpty()) un = va(aUn).toString();
     poe(lUn, un);
 
     poe(lTipoCodigo, va(aTipo));
     if (cl[lIrsDeduzir] && TrimEnd(va(aClasseSaft)) == QLatin1String("S")) poe(lIrsDeduzir, true);
     poe(lObs, va(aDescricao));
-    poe(lPeso, va(aPeso).toDouble());
-    poe(lVolume, va(aVolume).toDouble());
+    poe(lPeso, Numero(va(aPeso)));
+    poe(lVolume, Numero(va(aVolume)));
 
-    const bool referencia = vl(lReferencia).toBool();
+    const bool referencia = Verdadeiro(vl(lReferencia));
     if (referencia) {
-        DataSet* g = fTblArtigosGrelhas;
-        poe(lDescricao, posto(lDescricao).toString() + QStringLiteral("  ") + Str(g, "HOR") +
-                            QStringLiteral("  ") + Str(g, "VER"));
+        thread_local CamposFixos<2> naReferencia({"HOR", "VER"}); // a load fills every reference here
+        const auto vg = LeitorDe(naReferencia.de(fTblArtigosGrelhas));
+        poe(lDescricao, posto(lDescricao).toString() + QStringLiteral("  ") + vg(0).toString() +
+                            QStringLiteral("  ") + vg(1).toString());
     }
 
     const int linha = vl(lLinha).toInt();
-    const bool grelhas = !referencia && va(aGrelhas).toBool();
+    const bool grelhas = !referencia && Verdadeiro(va(aGrelhas));
     poe(lGrelhas, grelhas);
     if (!grelhas) {
         EliminarMemDocGrelhas(linha);
         if (posto(lQtd).toDouble() == 0) poe(lQtd, 1.0);
     }
 
-    const bool series = va(aSeries).toBool();
+    const bool series = Verdadeiro(va(aSeries));
     poe(lSeries, series);
-    poe(lAutoSeries, series && va(aAutoSeries).toBool());
-    poe(lCustoSeries, series && va(aCustoSeries).toBool());
+    poe(lAutoSeries, series && Verdadeiro(va(aAutoSeries)));
+    poe(lCustoSeries, series && Verdadeiro(va(aCustoSeries)));
     if (!series) EliminarMemDocNumSeries(linha);
 
     if (ca[aLotes]) {
-        const bool lotes = va(aLotes).toBool();
+        const bool lotes = Verdadeiro(va(aLotes));
         poe(lLotes, lotes);
         if (!lotes) {
             poe(lLote, QString());
@@ -666,22 +671,26 @@ bool TDocumento::UpDateLinha(int APos) {
     UpdateQtdFactor(l);
     SetPrecoLinha(0);
     // Article prices are in the base currency.
-    const double cambio = Cambio();
+    const double cambio = fConstantesCarga ? fConstantesCarga->Cambio : Cambio();
     if (cambio != 1) set(lPreco, vl(lPreco).toDouble() * cambio);
 
     QVariant iva = vaAgora(cliente ? aIvaVenda : aIvaCompra);
     if (cliente && m_dm.Iva_Tab_Geral == QLatin1String("1"))
-        iva = CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
+        iva = fConstantesCarga ? fConstantesCarga->IvaVendaGeral
+                               : CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
     set(lIva, iva);
     if (MemTable* ivas = fTblMemDocIvas) {
         DataSet* vista = fTblMemDocTempIvas ? static_cast<DataSet*>(fTblMemDocTempIvas.data()) : ivas;
         double taxa = 0;
         bool incluido = false;
         if (iva.isNull() || !FindTaxaIva(iva.toInt(), *vista, &taxa, &incluido)) {
-            iva = CfgGeralValue(cliente ? QStringLiteral("IVA_VENDA_ID") : QStringLiteral("IVA_COMPRA_ID"));
+            iva = fConstantesCarga
+                      ? (cliente ? fConstantesCarga->IvaVendaGeral : fConstantesCarga->IvaCompraGeral)
+                      : CfgGeralValue(cliente ? QStringLiteral("IVA_VENDA_ID")
+                                              : QStringLiteral("IVA_COMPRA_ID"));
             set(lIva, iva);
         }
-        if (IsEntidadeIsentaIva()) {
+        if (fConstantesCarga ? fConstantesCarga->EntidadeIsentaIva : IsEntidadeIsentaIva()) {
             // The VAT a price includes is the article's own: taken out at its rate before
             // the exempt code (0 %) replaces it, or it would stay in the net price.
             set(lPreco, PrecoSemIva(iva.toInt(), vista, vl(lPreco).toDouble()));

@@ -36,6 +36,26 @@ inline QVariant ValueOf(DataSet* ds, const char* name) {
     return f ? f->value() : QVariant();
 }
 
+// A flag as QVariant::toBool() reads it. Flag columns hold whole numbers, read here without
+// the general conversion (a load reads a dozen flags of every article it fills).
+inline bool Verdadeiro(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+        return v.toInt() != 0;
+    case QMetaType::LongLong:
+        return v.toLongLong() != 0;
+    default:
+        return v.toBool();
+    }
+}
+
+// A number as QVariant::toDouble() reads it: a column without a value (most of an
+// article's optional ones) is 0 without the general conversion.
+inline double Numero(const QVariant& v) {
+    return v.isValid() ? v.toDouble() : 0.0;
+}
+
 // Sets the field when the data set has it.
 inline void SetIf(DataSet* ds, const QString& name, const QVariant& v) {
     if (Field* f = FieldOf(ds, name)) f->setValue(v);

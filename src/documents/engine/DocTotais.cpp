@@ -751,15 +751,24 @@ void DocUpdateQtdFactor(kv::DataSet& linha) {
     const std::array<kv::Field*, Campos>& c = campos.de(&linha);
     // A missing one is refused by name, as before.
     const auto campo = [&](int i) { return c[i] ? c[i] : need(linha, kNomes[i]); };
+    std::array<kv::Field*, Campos> f{};
+    for (int i = 0; i < Campos; ++i) f[i] = campo(i);
+    // Only what QtdFactorLinha looks at is read: no unit gives 1 whatever the rest holds,
+    // and of the factors only that of the first unit equal to the line's.
     TDocLinha l;
-    l.Un = campo(Un)->value().toString();
-    l.Uni1 = campo(Uni1)->value().toString();
-    l.Uni2 = campo(Uni2)->value().toString();
-    l.Uni3 = campo(Uni3)->value().toString();
-    l.Uni1Factor = num(campo(Uni1Factor));
-    l.Uni2Factor = num(campo(Uni2Factor));
-    l.Uni3Factor = num(campo(Uni3Factor));
-    kv::docfields::SetSeDifere(campo(QtdFactor), QtdFactorLinha(l));
+    l.Un = f[Un]->value().toString();
+    if (!l.Un.isEmpty()) {
+        QString* unidades[] = {&l.Uni1, &l.Uni2, &l.Uni3};
+        double* factores[] = {&l.Uni1Factor, &l.Uni2Factor, &l.Uni3Factor};
+        for (int i = 0; i < 3; ++i) {
+            *unidades[i] = f[Uni1 + i]->value().toString();
+            if (*unidades[i] == l.Un) {
+                *factores[i] = num(f[Uni1Factor + i]);
+                break;
+            }
+        }
+    }
+    kv::docfields::SetSeDifere(f[QtdFactor], QtdFactorLinha(l));
 }
 
 bool DocCalcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, kv::DataSet* linha) {

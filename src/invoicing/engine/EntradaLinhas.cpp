@@ -35,7 +35,10 @@ QString TxtDe(const kv::Field* f) {
     return f ? f->value().toString().trimmed() : QString();
 }
 bool FlagDe(const kv::Field* f) {
-    return f && f->value().toInt() != 0;
+    if (!f) return false;
+    // A flag field's own kind is read without the general conversion.
+    const QVariant v = f->value();
+    return v.typeId() == QMetaType::Bool ? v.toBool() : v.toInt() != 0;
 }
 void SetDe(kv::Field* f, const QVariant& v) {
     if (f) f->setValue(v);
@@ -123,7 +126,8 @@ bool TEntradaLinhas::ResolverCodigoLinha(const QString& codigo, bool pesquisaFor
                     !m_doc.LocateArtigo(substituto, false))
                     m_doc.LocateArtigo(codigo, false);
             }
-            const QString substitutoActual = TxtDe(ca(aSubstituto));
+            // Read again only where the substitute may have been taken instead.
+            const QString substitutoActual = substituto.isEmpty() ? substituto : TxtDe(ca(aSubstituto));
             if (!substitutoActual.isEmpty() && FlagDe(ca(aInactivo)) &&
                 kv::AskConfirm(
                     QStringLiteral("O artigo indicado está Inactivo!\rQuer o artigo substituto?")) &&
@@ -219,10 +223,7 @@ bool TEntradaLinhas::PreencherLinhaArtigo(int recNo) {
     // Found once per field list: a load fills every line through here.
     enum { lReferencia, lIrsDeduzir, nLinha };
     thread_local kv::docfields::CamposFixos<nLinha> naLinha({"IS_REFERENCIA", "IRS_DEDUZIR"});
-    const bool referencia = [&] {
-        const kv::Field* f = naLinha.de(l)[lReferencia];
-        return f && f->value().toInt() != 0;
-    }();
+    const bool referencia = FlagDe(naLinha.de(l)[lReferencia]);
     const QString ref = referencia ? Txt(m_doc.TblArtigosGrelhas(), "REFERENCIA") : QString();
     if (!m_doc.UpDateLinha(recNo)) return false;
     // A reference shows itself, not its article (written as the engine's own change).

@@ -36,13 +36,26 @@ struct TrabalhoInv {
     ~TrabalhoInv() { d->EndWorking(); }
 };
 
-// Made in one buffer: every line of a load asks for its stock twice.
+// Made in one buffer, upper-cased as it is copied: a load makes one per code it reads and
+// per line it fills. A code beyond ASCII goes through the full upper-casing (the ASCII
+// letters already upper-cased by then stay as they are).
 QString ChaveStockInv(const QString& artigo, const QString& codigo, bool referencia) {
-    QString k;
-    k.reserve(artigo.size() + codigo.size() + 3);
-    k.append(artigo).append(QLatin1Char('|')).append(codigo).append(QLatin1Char('|'));
-    k.append(referencia ? QLatin1Char('1') : QLatin1Char('0'));
-    return std::move(k).toUpper();
+    QString k(artigo.size() + codigo.size() + 3, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(k.data());
+    char16_t foraAscii = 0;
+    const auto copiar = [&](const QString& s) {
+        for (const QChar c : s) {
+            const char16_t u = c.unicode();
+            foraAscii |= u & 0xff80;
+            *o++ = u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u;
+        }
+    };
+    copiar(artigo);
+    *o++ = u'|';
+    copiar(codigo);
+    *o++ = u'|';
+    *o = referencia ? u'1' : u'0';
+    return foraAscii ? std::move(k).toUpper() : k;
 }
 
 } // namespace
@@ -296,10 +309,18 @@ void TInventarios::SetQtdStk() {
     const QVariant armazem = lido(Armazem);
     if (fArmazemLido.isValid() && !armazem.isNull() && armazem.toInt() == fArmazemLido.toInt()) {
         const QString artigo = lido(RefArtigo).toString();
-        SetSeDifere(cl[QtdStk], artigo.isEmpty()
-                                    ? 0.0
-                                    : fStocksLidos.value(ChaveStockInv(artigo, lido(Codigo).toString(),
-                                                                       lido(IsReferencia).toBool())));
+        if (artigo.isEmpty()) {
+            SetSeDifere(cl[QtdStk], 0.0);
+            return;
+        }
+        const QString codigo = lido(Codigo).toString();
+        const bool referencia = lido(IsReferencia).toBool();
+        // An article's line asks again with the same code when it is stored: found once.
+        if (!fUltimoStockLido || fUltimoStockLido->Artigo != artigo || fUltimoStockLido->Codigo != codigo ||
+            fUltimoStockLido->Referencia != referencia)
+            fUltimoStockLido = TStockLido{artigo, codigo, referencia,
+                                          fStocksLidos.value(ChaveStockInv(artigo, codigo, referencia))};
+        SetSeDifere(cl[QtdStk], fUltimoStockLido->Stock);
         return;
     }
     TDocumento::SetQtdStk();
@@ -440,14 +461,10 @@ void TInventarios::EsquecerArtigosDaCarga() {
     fLinhaReferencia.clear();
 }
 
-void TInventarios::FixarConstantesDaCarga(bool AFixar) {
-    fConstantesCarga.reset();
-    if (AFixar) fConstantesCarga = TConstantesCarga{Doc_QDecimais(), Doc_PDecimais(), Cambio()};
-}
-
 void TInventarios::EsquecerStocksDoArmazem() {
     fArmazemLido = QVariant();
     fStocksLidos.clear();
+    fUltimoStockLido.reset();
 }
 
 void TInventarios::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {

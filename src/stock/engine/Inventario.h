@@ -42,9 +42,6 @@ public:
     bool LerArtigosDaCarga(const QString& ACondicao, const QVariantMap& AParams, const QVariant& AArmazem,
                            QStringList& ACodigos);
     void EsquecerArtigosDaCarga();
-    // While a load fills its lines (the header and the type stay as they are): the type's
-    // decimals and the header's exchange rate read once for all its lines, not at each.
-    void FixarConstantesDaCarga(bool AFixar);
 
     using TDocumento::LoadLinhas;
     void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
@@ -100,14 +97,16 @@ public:
 
 private:
     bool fCarregandoLinhas = false;
-    struct TConstantesCarga {
-        int QDecimais = 2, PDecimais = 2;
-        double Cambio = 1;
-    };
-    std::optional<TConstantesCarga> fConstantesCarga;
     int fLinhasCalculadas = 0;
     QVariant fArmazemLido;
     QHash<QString, double> fStocksLidos;
+    // The last of them a line found (they change only after EsquecerStocksDoArmazem).
+    struct TStockLido {
+        QString Artigo, Codigo;
+        bool Referencia = false;
+        double Stock = 0;
+    };
+    std::optional<TStockLido> fUltimoStockLido;
     std::unique_ptr<kv::FibDataSet> fArtigosCarga, fReferenciasCarga;
     QPointer<kv::FibDataSet> fArtigosAntes, fReferenciasAntes;
     QHash<QString, int> fLinhaArtigo, fLinhaReferencia;

@@ -19,7 +19,10 @@ namespace regras_stock_int {
 
 // A warehouse as the rules compare it: null when empty or 0.
 QVariant Armazem(const QVariant& v) {
-    if (v.isNull() || v.toString().trimmed().isEmpty() || v.toInt() == 0) return {};
+    if (v.isNull()) return {};
+    // A whole number (the line's own field) is never blank text: no text made to see that.
+    if (v.typeId() == QMetaType::Int) return v.toInt() == 0 ? QVariant() : QVariant(v.toInt());
+    if (v.toString().trimmed().isEmpty() || v.toInt() == 0) return {};
     return v.toInt();
 }
 

@@ -440,6 +440,50 @@ TEST(DocTotais, UnitFactorAndDiscountFractions) {
 
 // Line cases that differ from the plain path: an included rate of 0, income-tax
 // withholding only when both line and master deduct it, and what goes to the master.
+// The factor a line in edit takes from its unit: the first of its article's units equal
+// to it, 1 for none, a blank unit or a factor 0; a line without a unit field is refused.
+TEST(DocTotais, TheLineTakesTheFactorOfTheFirstUnitEqualToItsOwn) {
+    struct Case {
+        const char *un, *uni1, *uni2, *uni3;
+        double f1, f2, f3, want;
+    };
+    const Case casos[] = {
+        {"CX", "UN", "CX", "PAL", 1, 12, 240, 12},   // second unit
+        {"PAL", "UN", "CX", "PAL", 1, 12, 240, 240}, // third unit
+        {"CX", "CX", "CX", "", 6, 12, 0, 6},         // the first of two equal ones
+        {"KG", "UN", "CX", "PAL", 2, 12, 240, 1},    // none matches
+        {"CX", "UN", "CX", "", 1, 0, 0, 1},          // a matching unit with factor 0
+        {"", "", "CX", "", 5, 12, 0, 1},             // blank unit, though the first is blank too
+        {"un", "UN", "", "", 3, 0, 0, 1},            // exact and case-sensitive
+    };
+    MemTable l;
+    for (const char* f : {"Un", "Uni1", "Uni2", "Uni3"}) l.addField(f, FieldType::String, 10);
+    for (const char* f : {"Uni1Factor", "Uni2Factor", "Uni3Factor", "QtdFactor"})
+        l.addField(f, FieldType::Float);
+    l.open();
+    for (const Case& c : casos) {
+        l.append();
+        l.setValue("Un", c.un);
+        l.setValue("Uni1", c.uni1);
+        l.setValue("Uni2", c.uni2);
+        l.setValue("Uni3", c.uni3);
+        l.setValue("Uni1Factor", c.f1);
+        l.setValue("Uni2Factor", c.f2);
+        l.setValue("Uni3Factor", c.f3);
+        l.setValue("QtdFactor", 99.0);
+        DocUpdateQtdFactor(l);
+        EXPECT_DOUBLE_EQ(l.value("QtdFactor").toDouble(), c.want) << c.un << " " << c.uni1;
+        l.post();
+    }
+    MemTable semUnidade;
+    for (const char* f : {"Uni1", "Uni2", "Uni3"}) semUnidade.addField(f, FieldType::String, 10);
+    for (const char* f : {"Uni1Factor", "Uni2Factor", "Uni3Factor", "QtdFactor"})
+        semUnidade.addField(f, FieldType::Float);
+    semUnidade.open();
+    semUnidade.append();
+    EXPECT_ANY_THROW(DocUpdateQtdFactor(semUnidade));
+}
+
 TEST(DocTotais, RatesWithholdingAndQuantityZero) {
     const TDocCalcConfig cfg;
     std::vector<TDocIvaRow> rows = {{7, 0, true}};

@@ -226,6 +226,35 @@ TEST_F(CarregarInventarioTest, ALoadReadsItsLinesWarehouseAndCalculatesEachLineO
     }
 }
 
+// Codes in small letters and beyond ASCII find their stock as the same codes typed do,
+// references of one article one after another each their own.
+TEST_F(CarregarInventarioTest, CodesOfAnyCaseAndLettersFindTheirOwnStock) {
+    exec(QStringLiteral(
+        "INSERT INTO ARTIGOS (CODIGO, NOME, CATEGORIA_ID) VALUES ('p5', 'Pequeno', 9);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, CATEGORIA_ID) VALUES ('Açé6', 'Acentos', 9);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, CATEGORIA_ID, TEM_GRELHAS) VALUES ('h', 'Grelha', 9, 1);\n"
+        "INSERT INTO ARTIGOS_GRELHAS (ID, CODIGO, HOR, VER, REFERENCIA, ORDEM, ANULADO) "
+        "VALUES (20, 'h', 'a', '1', 'hà', 1, 0);\n"
+        "INSERT INTO ARTIGOS_GRELHAS (ID, CODIGO, HOR, VER, REFERENCIA, ORDEM, ANULADO) "
+        "VALUES (21, 'h', 'b', '1', 'hb', 2, 0);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
+        "VALUES ('p5', 'p5', 1, 0, 0, 0, 2);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
+        "VALUES ('Açé6', 'Açé6', 1, 0, 0, 0, 6);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
+        "VALUES ('h', 'hà', 1, 0, 1, 0, 3);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
+        "VALUES ('h', 'hb', 1, 0, 1, 0, 4);\n"));
+    doc->UltimoArmazem = 1;
+    ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 9), 4);
+    const QStringList carregadas = linhas();
+    EXPECT_EQ(QSet<QString>(carregadas.cbegin(), carregadas.cend()),
+              (QSet<QString>{QStringLiteral("p5|0|2|-2"), QStringLiteral("Açé6|0|6|-6"),
+                             QStringLiteral("hà|0|3|-3"), QStringLiteral("hb|0|4|-4")}));
+    ASSERT_NO_FATAL_FAILURE(digitar(carga->Codigos(TChaveCarga::Categoria, 9)));
+    EXPECT_EQ(linhas().mid(4), carregadas);
+}
+
 TEST_F(CarregarInventarioTest, TheFilterIsABoundConditionOverTheListingView) {
     struct Caso {
         const char* nome;
@@ -467,6 +496,24 @@ TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds)
             numeros << l()->rowValue(r, linha).toInt() << l()->rowValue(r + 7, linha).toInt();
         }
         EXPECT_EQ(numeros.size(), 14);
+    }
+}
+
+// A branch on the general VAT table: a loaded line takes the company's sales VAT, read
+// once for the load, as the same code typed does, not its article's.
+TEST_F(CarregarInventarioTest, OnTheGeneralVatTableALoadedLineTakesTheCompanysSalesVat) {
+    exec(QStringLiteral("UPDATE TAB_GERAL SET IVA_VENDA_ID = 1 WHERE FILIAL = '';\n"
+                        "UPDATE ARTIGOS SET IVA_VENDA_ID = 2 WHERE CODIGO IN ('P1', 'G');\n"));
+    dm->Iva_Tab_Geral = QStringLiteral("1");
+    doc->UltimoArmazem = 1;
+    ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+    const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
+    ASSERT_NO_FATAL_FAILURE(digitar(codigos));
+    ASSERT_EQ(l()->recordCount(), 14);
+    const int iva = l()->fieldIndex(QStringLiteral("Iva"));
+    for (int r = 0; r < 7; ++r) {
+        EXPECT_EQ(l()->rowValue(r, iva).toInt(), 1) << codigos[r].toStdString();
+        EXPECT_EQ(l()->rowValue(r, iva), l()->rowValue(r + 7, iva)) << codigos[r].toStdString();
     }
 }
 

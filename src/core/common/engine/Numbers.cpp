@@ -10,6 +10,8 @@ namespace kv {
 
 double RoundToDecimals(int decimals, double value) {
     if (!std::isfinite(value)) return value;
+    // A whole number has no places to drop (its text has no point): as it is, without the text.
+    if (decimals >= 0 && std::trunc(value) == value) return value;
     // The shortest decimal text that reads back as this double is the number the
     // user typed or the sum produced; rounding that text avoids binary artefacts.
     char buf[400];
