@@ -411,6 +411,36 @@ TEST_F(MemTableTest, EmptyAndCloseRestartTheNumbering) {
     EXPECT_EQ(t.value("LINHA").toInt(), 41);
 }
 
+// The numbered field is wherever the current field list has it, or nowhere: the same
+// number of fields made again with it elsewhere, then without it.
+TEST_F(MemTableTest, TheNumberedFieldFollowsTheFieldList) {
+    addRows();
+    const struct {
+        const char* numbered; // null: none
+        const char* fields[4];
+    } lists[] = {
+        {"N", {"CODIGO", "ORDEM", "QTD", "N"}},
+        {nullptr, {"CODIGO", "ORDEM", "QTD", "N"}},
+        {"N", {"N", "CODIGO", "ORDEM", "QTD"}},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.numbered ? "numbered" : "none");
+        t.close();
+        t.clearFields();
+        for (const char* f : l.fields)
+            t.addField(f,
+                       l.numbered && qstrcmp(f, l.numbered) == 0 ? FieldType::AutoInc : FieldType::Integer);
+        t.open();
+        for (int row = 1; row <= 2; ++row) {
+            t.append();
+            t.setValue("ORDEM", row);
+            t.post();
+            EXPECT_EQ(t.value("N"), l.numbered ? QVariant(row) : QVariant());
+            EXPECT_TRUE(t.value("CODIGO").isNull());
+        }
+    }
+}
+
 TEST_F(MemTableTest, DisabledControlsHoldTheSignalsUntilEnabled) {
     addRows();
     int resets = 0, others = 0;
