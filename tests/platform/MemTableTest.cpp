@@ -411,6 +411,30 @@ TEST_F(MemTableTest, EmptyAndCloseRestartTheNumbering) {
     EXPECT_EQ(t.value("LINHA").toInt(), 41);
 }
 
+// Empty means no row shown and none being inserted.
+TEST_F(MemTableTest, EmptinessCountsTheRowsShownAndTheOneBeingInserted) {
+    EXPECT_TRUE(t.isEmpty());
+    t.append();
+    EXPECT_FALSE(t.isEmpty());
+    t.cancel();
+    EXPECT_TRUE(t.isEmpty());
+    addRows();
+    EXPECT_FALSE(t.isEmpty());
+    t.setFilter(fieldsEqual("CODIGO", "Z"));
+    t.setFiltered(true);
+    EXPECT_TRUE(t.isEmpty());
+    t.append();
+    EXPECT_FALSE(t.isEmpty());
+    t.cancel();
+    EXPECT_TRUE(t.isEmpty());
+    t.setFilter(fieldsEqual("CODIGO", "C"));
+    EXPECT_FALSE(t.isEmpty());
+    t.clearFilter();
+    EXPECT_FALSE(t.isEmpty());
+    t.close();
+    EXPECT_TRUE(t.isEmpty());
+}
+
 // The numbered field is wherever the current field list has it, or nowhere: the same
 // number of fields made again with it elsewhere, then without it.
 TEST_F(MemTableTest, TheNumberedFieldFollowsTheFieldList) {

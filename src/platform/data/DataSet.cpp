@@ -862,8 +862,9 @@ bool DataSet::bof() const {
 
 bool DataSet::isEmpty() const {
     if (!active()) return true;
-    // A row there already: nothing to read.
+    // A row there already, or none to read: the rows are not asked for again.
     if (!order().empty()) return false;
+    if (!canFetchMore()) return m_state != DataSetState::Insert;
     ensureRow(0);
     return order().empty() && m_state != DataSetState::Insert;
 }
