@@ -86,10 +86,6 @@ QString formatWithMask(double value, const QString& maskText) {
 
 // ---------------------------------------------------------------- Field
 
-QVariant Field::value() const {
-    return m_ds->valueOf(*this);
-}
-
 void Field::setValue(const QVariant& v) {
     m_ds->setValue(m_index, v);
 }

@@ -84,7 +84,7 @@ public:
     const QString& editFormat() const { return m_editFormat; }
     void setEditFormat(const QString& f) { m_editFormat = f; }
 
-    QVariant value() const;
+    inline QVariant value() const;
     void setValue(const QVariant& v);
     bool isNull() const;
     void clear() { setValue(QVariant()); }
@@ -489,6 +489,10 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
+
+inline QVariant Field::value() const {
+    return m_ds->valueOf(*this);
+}
 
 // Disables the controls of a data set for the lifetime of the object.
 class ControlsDisabled {

@@ -104,10 +104,16 @@ namespace fieldvalue_int {
 // How a value held in the variant itself is copied: numbers, flags and nothing bit for
 // bit, a text through its own copy; anything else (Other) through QVariant.
 enum class Held { Other, Bits, Text };
+// The kind's number as the type's description holds it (0, a type not yet numbered, is
+// none of those looked for here).
+inline int kindId(const QtPrivate::QMetaTypeInterface* t) {
+    return t->typeId.loadRelaxed();
+}
 inline Held heldKind(const QVariant::DataPtr& d) {
     if (d.is_shared) return Held::Other;
-    if (!d.typeInterface()) return Held::Bits;
-    switch (d.typeId()) {
+    const QtPrivate::QMetaTypeInterface* t = d.typeInterface();
+    if (!t) return Held::Bits;
+    switch (kindId(t)) {
     case QMetaType::Double:
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -132,9 +138,10 @@ enum class Kept { Converted, Bits, Text, Other };
 inline Kept keptKind(const QVariant::DataPtr& d, FieldType type) {
     // Read from the variant's own data (its kind and null flag) without a call per look;
     // none of these kinds is a pointer, so its null flag is what isNull() answers.
-    if (!d.typeInterface()) return Kept::Bits;
+    const QtPrivate::QMetaTypeInterface* t = d.typeInterface();
+    if (!t) return Kept::Bits;
     Kept how = Kept::Bits;
-    switch (d.typeId()) {
+    switch (kindId(t)) {
     case QMetaType::Double: {
         if (!isFloatType(type)) return Kept::Converted;
         const double x = *static_cast<const double*>(d.storage());
