@@ -5,6 +5,9 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QByteArray>
+#include <QDate>
+#include <QStringList>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -249,4 +252,75 @@ TEST(FieldValue, RowValuesOfTheFieldsKindAreStoredAsTheyCome) {
             EXPECT_TRUE(c.refused) << what << ": " << e.message().toStdString();
         }
     }
+}
+
+// Rows are copied value by value without the variant's own calls for numbers, flags and
+// texts: every kind, written over every kind, must come out as QVariant's copy gives it,
+// and a text must stay shared exactly as many times as it is held.
+TEST(FieldValue, ValuesCopyAndAssignAsTheVariantDoes) {
+    const QVariant kinds[] = {
+        QVariant(),
+        QVariant(QMetaType::fromType<double>()),
+        QVariant(2.5),
+        QVariant(-0.0),
+        QVariant(7),
+        QVariant(QMetaType::fromType<int>()),
+        QVariant(qlonglong(1) << 40),
+        QVariant(true),
+        QVariant(QString::number(123456)),
+        QVariant(QString()),
+        QVariant(QString(QLatin1String(""))),
+        QVariant(QDate(2026, 12, 18)),
+        QVariant(QByteArray("bytes")),
+        QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")}),
+    };
+    auto same = [](const QVariant& got, const QVariant& want, const std::string& what) {
+        EXPECT_EQ(got.metaType(), want.metaType()) << what;
+        EXPECT_EQ(got.isNull(), want.isNull()) << what;
+        EXPECT_EQ(got, want) << what;
+        if (want.typeId() == QMetaType::Double)
+            EXPECT_EQ(std::signbit(got.toDouble()), std::signbit(want.toDouble())) << what;
+    };
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        const std::string from = "from #" + std::to_string(i);
+        same(copyValue(kinds[i]), kinds[i], from + " copied");
+        for (size_t j = 0; j < std::size(kinds); ++j) {
+            QVariant to = kinds[j];
+            assignValue(to, kinds[i]);
+            same(to, kinds[i], from + " over #" + std::to_string(j));
+        }
+        QVariant self = kinds[i];
+        assignValue(self, self);
+        same(self, kinds[i], from + " over itself");
+        // Written to a field: taken as it is only when the conversion would give it back.
+        for (FieldType type : {FieldType::String, FieldType::Float, FieldType::Integer, FieldType::LargeInt,
+                               FieldType::Boolean, FieldType::Date}) {
+            const std::string what = from + " into type " + std::to_string(int(type));
+            QVariant to = kinds[8];
+            const bool kept = assignKeptValue(to, kinds[i], type);
+            EXPECT_EQ(kept, keepsFieldValue(kinds[i], type)) << what;
+            same(to, kept ? kinds[i] : kinds[8], what);
+            if (kept) same(toFieldValue(kinds[i], type), kinds[i], what + " converted");
+        }
+    }
+
+    const QString text = QString::number(42);
+    {
+        const QVariant kept = copyValue(QVariant(text));
+        QVariant held(text);
+        QVariant copied = copyValue(held);
+        QVariant assigned(1.5);
+        assignValue(assigned, held);
+        held = QVariant();
+        EXPECT_FALSE(text.isDetached());
+        EXPECT_EQ(copied.toString(), text);
+        EXPECT_EQ(assigned.toString(), text);
+        // A text written over a text lets go of the one it held.
+        assignValue(assigned, QVariant(2));
+        assignValue(copied, QVariant(QString::number(7)));
+        EXPECT_EQ(copied.toString(), QStringLiteral("7"));
+        EXPECT_FALSE(text.isDetached());
+        EXPECT_EQ(kept.toString(), text);
+    }
+    EXPECT_TRUE(text.isDetached());
 }

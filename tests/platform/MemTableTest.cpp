@@ -411,6 +411,60 @@ TEST_F(MemTableTest, EmptyAndCloseRestartTheNumbering) {
     EXPECT_EQ(t.value("LINHA").toInt(), 41);
 }
 
+// Empty means no row shown and none being inserted.
+TEST_F(MemTableTest, EmptinessCountsTheRowsShownAndTheOneBeingInserted) {
+    EXPECT_TRUE(t.isEmpty());
+    t.append();
+    EXPECT_FALSE(t.isEmpty());
+    t.cancel();
+    EXPECT_TRUE(t.isEmpty());
+    addRows();
+    EXPECT_FALSE(t.isEmpty());
+    t.setFilter(fieldsEqual("CODIGO", "Z"));
+    t.setFiltered(true);
+    EXPECT_TRUE(t.isEmpty());
+    t.append();
+    EXPECT_FALSE(t.isEmpty());
+    t.cancel();
+    EXPECT_TRUE(t.isEmpty());
+    t.setFilter(fieldsEqual("CODIGO", "C"));
+    EXPECT_FALSE(t.isEmpty());
+    t.clearFilter();
+    EXPECT_FALSE(t.isEmpty());
+    t.close();
+    EXPECT_TRUE(t.isEmpty());
+}
+
+// The numbered field is wherever the current field list has it, or nowhere: the same
+// number of fields made again with it elsewhere, then without it.
+TEST_F(MemTableTest, TheNumberedFieldFollowsTheFieldList) {
+    addRows();
+    const struct {
+        const char* numbered; // null: none
+        const char* fields[4];
+    } lists[] = {
+        {"N", {"CODIGO", "ORDEM", "QTD", "N"}},
+        {nullptr, {"CODIGO", "ORDEM", "QTD", "N"}},
+        {"N", {"N", "CODIGO", "ORDEM", "QTD"}},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.numbered ? "numbered" : "none");
+        t.close();
+        t.clearFields();
+        for (const char* f : l.fields)
+            t.addField(f,
+                       l.numbered && qstrcmp(f, l.numbered) == 0 ? FieldType::AutoInc : FieldType::Integer);
+        t.open();
+        for (int row = 1; row <= 2; ++row) {
+            t.append();
+            t.setValue("ORDEM", row);
+            t.post();
+            EXPECT_EQ(t.value("N"), l.numbered ? QVariant(row) : QVariant());
+            EXPECT_TRUE(t.value("CODIGO").isNull());
+        }
+    }
+}
+
 TEST_F(MemTableTest, DisabledControlsHoldTheSignalsUntilEnabled) {
     addRows();
     int resets = 0, others = 0;

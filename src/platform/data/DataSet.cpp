@@ -24,6 +24,12 @@ QVector<QVariant> valueList(const QVariant& v) {
     return {v};
 }
 
+// What QList::value(i) gives, copied as copyValue() copies.
+QVariant valueAt(const QVector<QVariant>& values, int i) {
+    if (i >= 0 && i < values.size()) return copyValue(values.constData()[i]);
+    return QVariant();
+}
+
 QStringList splitFieldList(const QString& fields) {
     QStringList out;
     for (const QString& p : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -79,10 +85,6 @@ QString formatWithMask(double value, const QString& maskText) {
 }
 
 // ---------------------------------------------------------------- Field
-
-QVariant Field::value() const {
-    return m_ds->value(m_index);
-}
 
 void Field::setValue(const QVariant& v) {
     m_ds->setValue(m_index, v);
@@ -290,10 +292,8 @@ void DataSet::resetCursor() {
 
 // ---------------------------------------------------------------- fields
 
-Field& DataSet::field(int index) const {
-    if (index < 0 || index >= fieldCount())
-        throw DataSetError(QStringLiteral("Campo fora dos limites: %1").arg(index));
-    return *m_fields[static_cast<size_t>(index)];
+void DataSet::fieldOutOfRange(int index) const {
+    throw DataSetError(QStringLiteral("Campo fora dos limites: %1").arg(index));
 }
 
 namespace {
@@ -491,15 +491,18 @@ int DataSet::slotIndex(int fieldIndex) const {
 // ---------------------------------------------------------------- values
 
 QVariant DataSet::value(int fieldIndex) const {
-    const Field& f = field(fieldIndex);
-    if (m_calcRow) return f.isData() ? m_calcRow->value(f.m_slot) : m_calcOut->value(f.m_slot);
-    if (isEditing()) return f.isData() ? m_buf.value(f.m_slot) : m_bufCalc.value(f.m_slot);
+    return valueOf(field(fieldIndex));
+}
+
+QVariant DataSet::valueOf(const Field& f) const {
+    if (m_calcRow) return valueAt(f.isData() ? *m_calcRow : *m_calcOut, f.m_slot);
+    if (isEditing()) return valueAt(f.isData() ? m_buf : m_bufCalc, f.m_slot);
     const Record* r = currentRecord();
     if (!r) return {};
     // The field is known: a stored value is read in place (a fill reads the article's
     // row column by column, thousands of times).
     if (!f.isData()) return calcValue(r, f.m_slot);
-    return f.m_slot < r->values.size() ? r->values.at(f.m_slot) : QVariant();
+    return valueAt(r->values, f.m_slot);
 }
 
 QVariant DataSet::oldValue(const QString& name) const {
@@ -513,7 +516,7 @@ QVariant DataSet::oldValue(const QString& name) const {
 
 QVariant DataSet::recordValue(const Record* r, int fieldIndex) const {
     const Field& f = field(fieldIndex);
-    return f.isData() ? r->values.value(f.m_slot) : calcValue(r, f.m_slot);
+    return f.isData() ? valueAt(r->values, f.m_slot) : calcValue(r, f.m_slot);
 }
 
 QVariant DataSet::calcValue(const Record* r, int slot) const {
@@ -524,7 +527,7 @@ QVariant DataSet::calcValue(const Record* r, int slot) const {
         computeCalc(r->values, e.values);
         it = m_calcCache.insert(r->id, e);
     }
-    return it->values.value(slot);
+    return valueAt(it->values, slot);
 }
 
 void DataSet::computeCalc(const QVector<QVariant>& values, QVector<QVariant>& calc) const {
@@ -571,11 +574,11 @@ QVariant DataSet::editValue(const Field& f, const QVariant& v) const {
 
 // A value already of its field's kind (most of a row copied from another set) is stored
 // as it is, without the conversion's call and copy.
-void DataSet::storeEditValue(const Field& f, const QVariant& v) {
-    if (isEditing() && f.isData() && !f.readOnly() && !f.upperCase() && keepsFieldValue(v, f.type()))
-        m_buf[f.m_slot] = v;
-    else
-        m_buf[f.m_slot] = editValue(f, v);
+void DataSet::storeEditValue(QVariant* buf, const Field& f, const QVariant& v) {
+    if (isEditing() && f.isData() && !f.readOnly() && !f.upperCase() &&
+        assignKeptValue(buf[f.m_slot], v, f.type()))
+        return;
+    buf[f.m_slot] = editValue(f, v);
 }
 
 QVariant DataSet::checkedValue(const Field& f, const QVariant& v) const {
@@ -607,7 +610,7 @@ void DataSet::setValue(int fieldIndex, const QVariant& v) {
         return;
     }
     checkActive();
-    storeEditValue(f, v);
+    storeEditValue(isEditing() ? m_buf.data() : nullptr, f, v);
     m_modified = true;
     recalcBuffer();
     if (f.onChange) f.onChange(f);
@@ -623,6 +626,8 @@ void DataSet::setEditValues(const DataSet& source, const std::vector<std::pair<i
                             const std::vector<std::pair<int, QVariant>>& values) {
     checkActive();
     if (pairs.empty() && values.empty()) return;
+    // Made its own once for the whole batch (no value written changes its size).
+    QVariant* const buf = isEditing() ? m_buf.data() : nullptr;
     if (!pairs.empty()) {
         // A browsed row's stored values are read in place; anything else as value() gives it.
         const Record* r = source.isEditing() || source.m_calcRow ? nullptr : source.currentRecord();
@@ -631,13 +636,13 @@ void DataSet::setEditValues(const DataSet& source, const std::vector<std::pair<i
             const Field& sf = source.field(from);
             const Field& f = field(to);
             if (r && sf.isData())
-                storeEditValue(f, sf.m_slot < r->values.size() ? r->values.at(sf.m_slot) : none);
+                storeEditValue(buf, f, sf.m_slot < r->values.size() ? r->values.at(sf.m_slot) : none);
             else
-                storeEditValue(f, source.value(from));
+                storeEditValue(buf, f, source.valueOf(sf));
         }
     }
     for (const auto& [fieldIndex, v] : values) {
-        storeEditValue(field(fieldIndex), v);
+        storeEditValue(buf, field(fieldIndex), v);
     }
     m_modified = true;
     recalcBuffer();
@@ -646,9 +651,7 @@ void DataSet::setEditValues(const DataSet& source, const std::vector<std::pair<i
 
 // ---------------------------------------------------------------- order and cursor
 
-const std::vector<Record*>& DataSet::order() const {
-    // Most sets show their rows as stored: asked for on every value read, answered at once.
-    if (m_orderIndex < 0 && !(m_filtered && m_filter) && m_store) return m_store->natural();
+const std::vector<Record*>& DataSet::sortedOrder() const {
     static const std::vector<Record*> none;
     if (!m_store) return none;
     const bool useIndex = m_orderIndex >= 0 && !m_store->indexesSuspended();
@@ -855,6 +858,9 @@ bool DataSet::bof() const {
 
 bool DataSet::isEmpty() const {
     if (!active()) return true;
+    // A row there already, or none to read: the rows are not asked for again.
+    if (!order().empty()) return false;
+    if (!canFetchMore()) return m_state != DataSetState::Insert;
     ensureRow(0);
     return order().empty() && m_state != DataSetState::Insert;
 }
@@ -1422,6 +1428,8 @@ void DataSet::storeChangedElsewhere() {
 
 void DataSet::announceStoreChange() {
     if (!m_store) return;
+    // Seen through this set alone (most tables): no one else to tell.
+    if (m_store->views.size() == 1 && m_store->views.front() == this) return;
     for (DataSet* v : std::vector<DataSet*>(m_store->views))
         if (v != this && v->active()) v->storeChangedElsewhere();
 }
@@ -1436,7 +1444,7 @@ int DataSet::displayRowCount() const {
 QVariant DataSet::displayValue(int row, int fieldIndex) const {
     if (!active() || fieldIndex < 0 || fieldIndex >= fieldCount()) return {};
     const Field& f = field(fieldIndex);
-    auto buffered = [&] { return f.isData() ? m_buf.value(f.m_slot) : m_bufCalc.value(f.m_slot); };
+    auto buffered = [&] { return valueAt(f.isData() ? m_buf : m_bufCalc, f.m_slot); };
     if (m_state == DataSetState::Insert) {
         if (row == m_insertRow) return buffered();
         if (row > m_insertRow) --row;

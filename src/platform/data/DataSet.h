@@ -84,7 +84,7 @@ public:
     const QString& editFormat() const { return m_editFormat; }
     void setEditFormat(const QString& f) { m_editFormat = f; }
 
-    QVariant value() const;
+    inline QVariant value() const;
     void setValue(const QVariant& v);
     bool isNull() const;
     void clear() { setValue(QVariant()); }
@@ -182,7 +182,11 @@ public:
     // Changes whenever fields are added, dropped or made again, and is never the same for
     // two field lists: code that looks fields up by name once can check it still holds.
     quint64 fieldListStamp() const { return m_fieldListStamp; }
-    Field& field(int index) const;
+    // Asked for by every value read and written: the check inline, the message apart.
+    Field& field(int index) const {
+        if (static_cast<size_t>(index) >= m_fields.size()) fieldOutOfRange(index);
+        return *m_fields[static_cast<size_t>(index)];
+    }
     Field* findField(const QString& name) const;
     // A name the program writes as a literal ("QTD"): found by hashing its text the first
     // time only, then by where that text lies (a line's rules read and write tens of
@@ -349,7 +353,11 @@ protected:
     // The store index the rows are shown in (-1: natural order).
     void setOrderIndex(int storeIndex);
     int orderIndex() const { return m_orderIndex; }
-    const std::vector<Record*>& order() const;
+    // Rows shown as stored (most sets) are answered inline: asked for on every value read.
+    const std::vector<Record*>& order() const {
+        if (m_orderIndex < 0 && !(m_filtered && m_filter) && m_store) return m_store->natural();
+        return sortedOrder();
+    }
     Record* currentRecord() const;
     int positionOf(const Record* r, int hint) const;
     // The current record's values read again / the record taken out, without writing.
@@ -390,6 +398,11 @@ private:
     friend class Field;
     friend class RowRef;
     void syncCursor() const;
+    [[noreturn]] void fieldOutOfRange(int index) const;
+    const std::vector<Record*>& sortedOrder() const;
+    // The value of a field of this set in the current record (value(int) without the
+    // index's check).
+    QVariant valueOf(const Field& f) const;
     // Reads rows until row pos is there, at least batch rows per request.
     void ensureRow(int pos, int batch = 1) const;
     void moveTo(int pos);
@@ -402,8 +415,9 @@ private:
     // A value for a field of the record being edited, checked and converted (refused with
     // the field's message).
     QVariant editValue(const Field& f, const QVariant& v) const;
-    // The record being edited given v for f, as editValue gives it.
-    void storeEditValue(const Field& f, const QVariant& v);
+    // The record being edited given v for f, as editValue gives it; buf is m_buf's data
+    // (made its own), taken once for a batch of values.
+    void storeEditValue(QVariant* buf, const Field& f, const QVariant& v);
     int findRow(const QVector<int>& fields, QVector<QVariant> values, LocateOptions options) const;
     int calcCount() const { return m_calcCount; }
     int slotIndex(int fieldIndex) const;
@@ -475,6 +489,10 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
+
+inline QVariant Field::value() const {
+    return m_ds->valueOf(*this);
+}
 
 // Disables the controls of a data set for the lifetime of the object.
 class ControlsDisabled {

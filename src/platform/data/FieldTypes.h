@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <cmath>
+#include <new>
 
 namespace kv {
 
@@ -99,33 +100,130 @@ QString floatValueError(double d, const QString& caption);
 // keeps no negative zero.
 QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok = nullptr, FloatFault* fault = nullptr);
 
+namespace fieldvalue_int {
+// How a value held in the variant itself is copied: numbers, flags and nothing bit for
+// bit, a text through its own copy; anything else (Other) through QVariant.
+enum class Held { Other, Bits, Text };
+// The kind's number as the type's description holds it (0, a type not yet numbered, is
+// none of those looked for here).
+inline int kindId(const QtPrivate::QMetaTypeInterface* t) {
+    return t->typeId.loadRelaxed();
+}
+inline Held heldKind(const QVariant::DataPtr& d) {
+    if (d.is_shared) return Held::Other;
+    const QtPrivate::QMetaTypeInterface* t = d.typeInterface();
+    if (!t) return Held::Bits;
+    switch (kindId(t)) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return Held::Bits;
+    case QMetaType::QString:
+        return Held::Text;
+    default:
+        return Held::Other;
+    }
+}
+inline QString& heldText(QVariant::DataPtr& d) {
+    return *reinterpret_cast<QString*>(d.data.data);
+}
+inline const QString& heldText(const QVariant::DataPtr& d) {
+    return *reinterpret_cast<const QString*>(d.data.data);
+}
+
+// Whether a field of this type keeps the value as it is (keepsFieldValue) and, when it
+// does, how the value is copied; Converted when it is not kept.
+enum class Kept { Converted, Bits, Text, Other };
+inline Kept keptKind(const QVariant::DataPtr& d, FieldType type) {
+    // Read from the variant's own data (its kind and null flag) without a call per look;
+    // none of these kinds is a pointer, so its null flag is what isNull() answers.
+    const QtPrivate::QMetaTypeInterface* t = d.typeInterface();
+    if (!t) return Kept::Bits;
+    Kept how = Kept::Bits;
+    switch (kindId(t)) {
+    case QMetaType::Double: {
+        if (!isFloatType(type)) return Kept::Converted;
+        const double x = *static_cast<const double*>(d.storage());
+        // Not finite or too large fails the comparison.
+        if (!(x != 0 ? std::fabs(x) <= kMaxFloatMagnitude : !std::signbit(x))) return Kept::Converted;
+        break;
+    }
+    case QMetaType::QString:
+        if (!isTextType(type) || d.is_null) return Kept::Converted;
+        how = Kept::Text;
+        break;
+    case QMetaType::Int:
+        if (!(type == FieldType::Integer || type == FieldType::AutoInc) || d.is_null) return Kept::Converted;
+        break;
+    case QMetaType::LongLong:
+        if (type != FieldType::LargeInt || d.is_null) return Kept::Converted;
+        break;
+    case QMetaType::Bool:
+        if (type != FieldType::Boolean || d.is_null) return Kept::Converted;
+        break;
+    default:
+        return Kept::Converted;
+    }
+    return d.is_shared ? Kept::Other : how;
+}
+
+// to takes from's value, copied as `from` is held (Held::Other / Kept::Other: by QVariant).
+inline void assignHeld(QVariant& to, const QVariant& from, bool fromBits, bool fromText) {
+    QVariant::DataPtr& t = to.data_ptr();
+    const QVariant::DataPtr& f = from.data_ptr();
+    const Held old = heldKind(t);
+    if ((!fromBits && !fromText) || old == Held::Other || &to == &from) {
+        to = from;
+        return;
+    }
+    if (old == Held::Text) heldText(t).~QString();
+    t = f;
+    if (fromText) new (t.data.data) QString(heldText(f));
+}
+} // namespace fieldvalue_int
+
 // True when toFieldValue gives v itself, unconverted: nothing at all; a non-null text into
 // a text; a finite double within kMaxFloatMagnitude, not -0, into a float; a non-null int
 // into an Integer or AutoInc, qlonglong into a LargeInt, bool into a Boolean. Rows are
 // copied value by value through here, most already of their field's kind.
 inline bool keepsFieldValue(const QVariant& v, FieldType type) {
-    // Read from the variant's own data (its kind and null flag) without a call per look;
-    // none of these kinds is a pointer, so its null flag is what isNull() answers.
-    const QVariant::DataPtr& d = v.data_ptr();
-    if (!d.typeInterface()) return true;
-    switch (d.typeId()) {
-    case QMetaType::Double: {
-        if (!isFloatType(type)) return false;
-        const double x = *static_cast<const double*>(d.storage());
-        // Not finite or too large fails the comparison.
-        return x != 0 ? std::fabs(x) <= kMaxFloatMagnitude : !std::signbit(x);
+    return fieldvalue_int::keptKind(v.data_ptr(), type) != fieldvalue_int::Kept::Converted;
+}
+
+// The same as to = from, and a copy of v: rows are copied value by value (a line's tens of
+// values at each write and read), most of them numbers and texts, which are copied here
+// without the variant's calls through its type.
+inline void assignValue(QVariant& to, const QVariant& from) {
+    using namespace fieldvalue_int;
+    const Held k = heldKind(from.data_ptr());
+    assignHeld(to, from, k == Held::Bits, k == Held::Text);
+}
+
+// to = v when a field of this type keeps v as it is (keepsFieldValue), as assignValue
+// copies it; false, and to untouched, when v would be converted.
+inline bool assignKeptValue(QVariant& to, const QVariant& v, FieldType type) {
+    using namespace fieldvalue_int;
+    const Kept k = keptKind(v.data_ptr(), type);
+    if (k == Kept::Converted) return false;
+    assignHeld(to, v, k == Kept::Bits, k == Kept::Text);
+    return true;
+}
+
+inline QVariant copyValue(const QVariant& v) {
+    using namespace fieldvalue_int;
+    const QVariant::DataPtr& f = v.data_ptr();
+    // One object returned on every path: made in place, never moved and destroyed.
+    QVariant out;
+    const Held k = heldKind(f);
+    if (k == Held::Other) {
+        out = v;
+    } else {
+        QVariant::DataPtr& o = out.data_ptr();
+        o = f;
+        if (k == Held::Text) new (o.data.data) QString(heldText(f));
     }
-    case QMetaType::QString:
-        return isTextType(type) && !d.is_null;
-    case QMetaType::Int:
-        return (type == FieldType::Integer || type == FieldType::AutoInc) && !d.is_null;
-    case QMetaType::LongLong:
-        return type == FieldType::LargeInt && !d.is_null;
-    case QMetaType::Bool:
-        return type == FieldType::Boolean && !d.is_null;
-    default:
-        return false;
-    }
+    return out;
 }
 
 } // namespace kv

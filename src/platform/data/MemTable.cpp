@@ -176,6 +176,7 @@ void MemTable::attachTo(MemTable* master) {
 
 void MemTable::doOpen() {
     syncFields();
+    m_autoIncStore = nullptr;
     if (store()->fields.isEmpty()) throw DataSetError(QStringLiteral("A tabela em memória não tem campos."));
 }
 
@@ -187,10 +188,23 @@ void MemTable::doClose() {
     store()->resetAutoInc();
 }
 
+int MemTable::autoIncSlot() const {
+    const RecordStore* s = store();
+    // Found again on opening; the fields change only while closed, or grow (a view's
+    // table while the view is open).
+    if (s != m_autoIncStore || s->fields.size() != m_autoIncFields) {
+        m_autoIncSlot = s->autoIncField();
+        m_autoIncStore = s;
+        m_autoIncFields = s->fields.size();
+    }
+    return m_autoIncSlot;
+}
+
 void MemTable::doInitRecord(QVector<QVariant>& values) {
-    const int ai = store()->autoIncField();
-    if (ai >= 0) values[ai] = static_cast<int>(store()->takeAutoInc());
-    for (const auto& [slot, v] : m_newRecordValues) values[slot] = v;
+    QVariant* const row = values.data();
+    const int ai = autoIncSlot();
+    if (ai >= 0) row[ai] = static_cast<int>(store()->takeAutoInc());
+    for (const auto& [slot, v] : m_newRecordValues) assignValue(row[slot], v);
 }
 
 void MemTable::setNewRecordValues(const FieldValues& values) {
@@ -206,7 +220,7 @@ void MemTable::setNewRecordValues(const FieldValues& values) {
 }
 
 void MemTable::doInsertRecord(QVector<QVariant>& values) {
-    const int ai = store()->autoIncField();
+    const int ai = autoIncSlot();
     if (ai < 0) return;
     if (!values[ai].isValid() || values[ai].isNull())
         values[ai] = static_cast<int>(store()->takeAutoInc());

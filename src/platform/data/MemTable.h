@@ -83,6 +83,7 @@ private:
     void checkStructureChange() const;
     Field& addDef(const FieldDef& def);
     void detachViews();
+    int autoIncSlot() const;
 
     struct NamedIndex {
         QString name;
@@ -95,6 +96,10 @@ private:
     // setNewRecordValues()' values, converted, by store column.
     FieldValues m_newRecordValues;
     std::vector<MemTable*> m_views;
+    // The auto-increment field's store column, for the store and field count it was found in.
+    mutable int m_autoIncSlot = -1;
+    mutable const RecordStore* m_autoIncStore = nullptr;
+    mutable qsizetype m_autoIncFields = -1;
 };
 
 } // namespace kv
