@@ -101,6 +101,10 @@ QString floatValueError(double d, const QString& caption);
 QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok = nullptr, FloatFault* fault = nullptr);
 
 namespace fieldvalue_int {
+// The variant's own data is read and copied in place: its layout is fixed for a Qt major
+// version (inline code of Qt's headers reads it), not across them.
+static_assert(QT_VERSION_MAJOR == 6, "the variant's data layout is read as Qt 6 lays it out");
+static_assert(sizeof(QString) <= sizeof(QVariant::Private::data), "a text held in the variant itself");
 // How a value held in the variant itself is copied: numbers, flags and nothing bit for
 // bit, a text through its own copy; anything else (Other) through QVariant.
 enum class Held { Other, Bits, Text };
