@@ -430,7 +430,7 @@ void TDocumento::SetExtraInfo() {
     const std::array<Field*, Campos>& ca = noArtigo.de(a);
     // The article's row found once for all its columns.
     const LinhaAtual artigo(a);
-    const auto lido = [&ca, &artigo](int i) { return ca[i] ? artigo.value(ca[i]->index()) : QVariant(); };
+    const auto lido = LeitorDe(ca, artigo);
     // The line's fields that exist, in the order written.
     MemTable::FieldValues dados;
     dados.reserve(24);
@@ -586,9 +586,7 @@ bool TDocumento::UpDateLinha(int APos) {
     // The article's row found once for its columns; after the extra info and the price
     // (which read it themselves) read as it stands.
     const LinhaAtual linhaArtigo(a);
-    const auto va = [&ca, &linhaArtigo](int i) {
-        return ca[i] ? linhaArtigo.value(ca[i]->index()) : QVariant();
-    };
+    const auto va = LeitorDe(ca, linhaArtigo);
     const auto vaAgora = LeitorDe(ca);
     const auto vl = LeitorDe(cl);
     const auto set = EscritorDe(cl);

@@ -134,6 +134,11 @@ inline bool IsOpen(DataSet* ds) {
     return ds && ds->active();
 }
 
+// Reading fields found once from the row a LinhaAtual holds.
+template <size_t N> auto LeitorDe(const std::array<Field*, N>& c, const LinhaAtual& linha) {
+    return [&c, &linha](int i) { return c[i] ? linha.value(c[i]->index()) : QVariant(); };
+}
+
 // Positions the lookup on the row whose `column` (ID or PK) is `value`, through a
 // condition of that name with the other key's switched off; a lookup already on that
 // row is only read again. An error is noted, not thrown.

@@ -26,4 +26,19 @@ inline void Set(DataSet* d, const char* c, const QVariant& v) {
     docfields::SetIf(d, c, v);
 }
 
+// A field found once per field list (null where the table lacks it), read and written as
+// Txt, Flag and Set do by name: a load resolves and fills thousands of codes.
+inline QString TxtDe(const Field* f) {
+    return f ? f->value().toString().trimmed() : QString();
+}
+inline bool FlagDe(const Field* f) {
+    if (!f) return false;
+    // A flag field's own kind is read without the general conversion.
+    const QVariant v = f->value();
+    return v.typeId() == QMetaType::Bool ? v.toBool() : v.toInt() != 0;
+}
+inline void SetDe(Field* f, const QVariant& v) {
+    if (f) f->setValue(v);
+}
+
 } // namespace kv::camposlinha

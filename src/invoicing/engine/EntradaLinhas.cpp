@@ -29,21 +29,6 @@ struct Guarda {
     ~Guarda() { g = false; }
 };
 
-// A field found once per field list (null where the table lacks it), read and written as
-// Txt, Flag and Set do by name: a load resolves and fills thousands of codes.
-QString TxtDe(const kv::Field* f) {
-    return f ? f->value().toString().trimmed() : QString();
-}
-bool FlagDe(const kv::Field* f) {
-    if (!f) return false;
-    // A flag field's own kind is read without the general conversion.
-    const QVariant v = f->value();
-    return v.typeId() == QMetaType::Bool ? v.toBool() : v.toInt() != 0;
-}
-void SetDe(kv::Field* f, const QVariant& v) {
-    if (f) f->setValue(v);
-}
-
 } // namespace
 
 TEntradaLinhas::TEntradaLinhas(TMyDM& dm, TDocumento& documento, TGuardasLinha& guardas)
@@ -245,8 +230,7 @@ bool TEntradaLinhas::PassoFormula(DataSet* tabela) {
     DataSet* l = tabela ? tabela : m_doc.TblMemDocLinhas();
     DataSet* a = m_doc.TblArtigos();
     thread_local kv::docfields::CamposFixos<1> campoFormula({"FORMULA_ID"}); // asked for every line filled
-    const kv::Field* fFormula = campoFormula.de(a)[0];
-    const QString formulaId = fFormula ? fFormula->value().toString().trimmed() : QString();
+    const QString formulaId = TxtDe(campoFormula.de(a)[0]);
     // A batch (the text import) asks nothing.
     if (formulaId.isEmpty() || l->controlsDisabled() || !EditarFormula) return false;
     kv::db::Transaction tr(m_dm.WorkDatabase(), kv::db::TransactionOptions::reading());

@@ -30,9 +30,7 @@ TLinhasInventario::TLinhasInventario(TInventarios& documento, TGuardasLinha& gua
         // Every line a load posts comes here: its two fields found once per field list.
         thread_local kv::docfields::CamposFixos<2> campos({"Tem_Lotes", "LOTE"});
         const std::array<kv::Field*, 2>& c = campos.de(l);
-        const QVariant lotes = c[0] ? c[0]->value() : QVariant();
-        const bool temLotes = lotes.typeId() == QMetaType::Bool ? lotes.toBool() : lotes.toInt() != 0;
-        if (!temLotes && c[1] && !c[1]->value().toString().trimmed().isEmpty()) c[1]->setValue(QString());
+        if (!FlagDe(c[0]) && !TxtDe(c[1]).isEmpty()) c[1]->setValue(QString());
     });
     m_regras = std::make_unique<TRegrasLinhasStock>(m_doc, TUltimoArmazem::De(m_doc.UltimoArmazem), Opcoes());
     m_regras->VerificarLotes = [this](bool mostrar) { CheckForLotes(mostrar); };
