@@ -149,6 +149,9 @@ int TCarregarInventario::CarregarSelects(const TSelects& s) {
     const QVariant armazem = Armazem();
     // Without a warehouse the codes' load says so (when there are codes at all).
     if (armazem.isNull()) return CarregarCodigos(Codigos(s));
+    // A line being typed is stored first, reading its own stock: the stock the load reads
+    // stands for the load's codes only.
+    if (!LinhaEmCursoGravada()) return 0;
     // The codes, their articles and references and their stock in one read per select.
     QStringList codigos;
     const bool lidos = m_doc.LerArtigosDaCarga(s.condicao, s.params, armazem, codigos);
@@ -164,6 +167,15 @@ int TCarregarInventario::CarregarSelects(const TSelects& s) {
     return n;
 }
 
+bool TCarregarInventario::LinhaEmCursoGravada() {
+    try {
+        m_doc.TblMemDocLinhas()->checkBrowseMode();
+        return true;
+    } catch (const kv::Abort&) {
+        return false;
+    }
+}
+
 int TCarregarInventario::CarregarCodigos(const QStringList& codigos) {
     if (!PodeCarregar() || codigos.isEmpty()) return 0;
     // Every loaded line goes where a new line goes: without a warehouse there, none goes.
@@ -177,10 +189,8 @@ int TCarregarInventario::CarregarCodigos(const QStringList& codigos) {
 
 int TCarregarInventario::Preencher(const QStringList& codigos, const QVariant& armazem, bool stocksLidos) {
     MemTable* l = m_doc.TblMemDocLinhas();
-    if (codigos.isEmpty()) return 0;
-    try {
-        l->checkBrowseMode();
-    } catch (const kv::Abort&) {
+    // Nor is it left behind for the lines typed after a load.
+    if (codigos.isEmpty() || !LinhaEmCursoGravada()) {
         m_doc.EsquecerStocksDoArmazem();
         return 0;
     }

@@ -57,6 +57,8 @@ private:
     int Preencher(const QStringList& codigos, const QVariant& armazem, bool stocksLidos);
     // The warehouse new lines take (the last one, else the header's); null when none.
     QVariant Armazem() const;
+    // The line being typed stored (false when its checks refused it: nothing is loaded).
+    bool LinhaEmCursoGravada();
     bool PodeCarregar() const;
 
     TInventarios& m_doc;

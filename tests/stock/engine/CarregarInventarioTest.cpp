@@ -296,6 +296,39 @@ TEST_F(CarregarInventarioTest, WithoutAWarehouseNothingIsLoadedAndUnknownCodesAr
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
+// The stock a load reads stands for its own codes only: a line of another article being
+// typed when it starts, or typed after a load that found nothing, reads its own stock.
+TEST_F(CarregarInventarioTest, OtherLinesReadTheirOwnStockAroundALoad) {
+    struct Caso {
+        const char* nome;
+        bool antes;     // Q1 typed (not yet stored) before the load, else after it
+        int categoria;  // 99 holds nothing
+        int carregadas;
+    };
+    const Caso casos[] = {
+        {"typed when the load starts", true, 7, 7},
+        {"typed when a load that found nothing starts", true, 99, 0},
+        {"typed after a load that found nothing", false, 99, 0},
+        {"typed after a load", false, 7, 7},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(doc->NovoDocumento(true));
+        doc->UltimoArmazem = 1;
+        const auto q1 = [&] {
+            l()->append();
+            ASSERT_TRUE(entrada->ProdutoChanged(QStringLiteral("Q1"), false));
+        };
+        if (c.antes) ASSERT_NO_FATAL_FAILURE(q1());
+        EXPECT_EQ(carga->Carregar(TChaveCarga::Categoria, c.categoria), c.carregadas);
+        if (!c.antes) ASSERT_NO_FATAL_FAILURE(q1());
+        if (l()->isEditing()) l()->post();
+        ASSERT_TRUE(l()->locate(QStringLiteral("Codigo"), QStringLiteral("Q1")));
+        EXPECT_EQ(l()->value("QtdStk").toDouble(), 3);
+        EXPECT_EQ(l()->value("QTD_APURADA").toDouble(), l()->value("Qtd").toDouble() - 3);
+    }
+}
+
 TEST_F(CarregarInventarioTest, ACopyTakesTheOtherCountsLinesWithTodaysStockAndKeepsThisCountsKey) {
     // The origin: P1 counted 3 against 5, GA counted 1 against 2, with its header's texts.
     doc->UltimoArmazem = 1;
