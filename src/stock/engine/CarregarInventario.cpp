@@ -189,7 +189,7 @@ int TCarregarInventario::CarregarCodigos(const QStringList& codigos) {
 
 int TCarregarInventario::Preencher(const QStringList& codigos, const QVariant& armazem, bool stocksLidos) {
     MemTable* l = m_doc.TblMemDocLinhas();
-    // Nor is it left behind for the lines typed after a load.
+    // Nothing to add: the stock read for it is not left behind for the lines typed next.
     if (codigos.isEmpty() || !LinhaEmCursoGravada()) {
         m_doc.EsquecerStocksDoArmazem();
         return 0;
