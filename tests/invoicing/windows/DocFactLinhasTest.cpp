@@ -488,6 +488,18 @@ TEST_F(DocFactLinhasTest, CostAndProfitShowTheTypesDecimalsAndANewDocumentStarts
     for (const auto& [campo, esperado] : colunas)
         EXPECT_EQ(texto(campo), QString::fromUtf8(esperado)) << campo;
     EXPECT_EQ(f->lblT_LUCRO2_PER->text(), QStringLiteral("54,38%"));
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+        main->resize(1366, 768);
+        main->show();
+        // The cost and profit band beside the line's own figures.
+        for (const char* c : {"Armazem", "Descricao", "DataEntrega", "OBS", "Un", "Desconto_1", "Desconto_2",
+                              "Desconto_3", "Iva"})
+            f->LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+        for (const auto& [campo, texto] : colunas)
+            f->LinhasGridView->setColumnVisible(QString::fromLatin1(campo), true);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(f->LinhasGridView->grab().save(out + QStringLiteral("/linhas-custos.png")));
+    }
     f->UpdateStocksCaption();
     EXPECT_EQ(f->bsiStocksArtigo->text(), QStringLiteral("Stocks [5]"));
 
