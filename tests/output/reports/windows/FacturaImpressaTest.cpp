@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace kv;
@@ -162,6 +163,90 @@ TEST_F(PrimeiraFactura, AnInvoiceClosedAfterTheFirstRunPrintsWithEverythingOnIt)
     EXPECT_FALSE(semCertificado.simplified().contains(hash + QStringLiteral(" -")))
         << semCertificado.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+// A customer's usual discount (12.345 %) on an invoice, a delivery note and an order:
+// each print-out's summary carries the whole discount, so that what it prints adds up.
+TEST_F(PrimeiraFactura, TheDiscountPrintedIsTheWholeOneAndTheSummaryAddsUp) {
+    auto dm = std::make_unique<TMyDM>();
+    ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << shown();
+    ASSERT_TRUE(dm->InitEmpresa(kFirstCompanyName)) << shown();
+    kvtest::SystemFixture::exec(
+        dm->WorkDatabase(),
+        QString::fromUtf8(
+            "UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras do Norte, Lda', EMPRESA_NIF = '501234567' "
+            "WHERE FILIAL = '';\n"
+            "INSERT INTO CLIENTES (NOME, NIF, DESCONTO) VALUES ('Construções Sá', '123456789', "
+            "12.345);\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A1', 'Tijolo maciço');\n"));
+    const QVariant cliente =
+        kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT ID FROM CLIENTES WHERE NIF = '123456789'"));
+    const QVariant normal =
+        kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT ID FROM TAB_IVAS WHERE TIPO = 2"));
+    const int ano = QDate::currentDate().year();
+    // 20.00 less 12.345 % (2.47) and 23 % on the rest: 21.56.
+    for (const char* tipo : {"FT", "GR"}) {
+        QObject owner;
+        TDocTables* t =
+            MakeDocTables(*dm, QLatin1String(tipo) == QLatin1String("GR") ? tdGuiasRemessa : tdVendasCompras,
+                          teCliente, &owner);
+        t->Open();
+        TDocumento doc(*dm);
+        doc.Bind(*t);
+        doc.InstallLineHandlers();
+        doc.SetTipoDoc(QString::fromLatin1(tipo));
+        doc.SetSerie(dm->Serie());
+        doc.FilterDocMaster();
+        ASSERT_TRUE(doc.NovoDocumento(true));
+        t->Master->setValue("ENTIDADE_ID", cliente);
+        doc.SetEntidade(cliente);
+        ASSERT_EQ(t->Master->value("DESCONTO_FINAL").toDouble(), 12.345);
+        MemTable* l = t->MemLinhas;
+        l->setValue("Codigo", QStringLiteral("A1"));
+        l->setValue("REF_ARTIGO", QStringLiteral("A1"));
+        l->setValue("Descricao", QString::fromUtf8("Tijolo maciço"));
+        l->setValue("Iva", normal);
+        l->setValue("Qtd", 1.0);
+        l->setValue("Preco", 20.0);
+        l->post();
+        ASSERT_TRUE(TDocPostings(doc, *dm).Fechar().Gravado) << shown();
+    }
+    // The order as its engine stores it: the invoice's figures.
+    kvtest::SystemFixture::exec(
+        dm->WorkDatabase(),
+        QStringLiteral(
+            "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+            "DESCONTO_FINAL, T_ILIQUIDO, T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, TOTAL) "
+            "SELECT 'ENC', 'A', ANO, 1, DATA, 1, 0, ENTIDADE_ID, DESCONTO_FINAL, T_ILIQUIDO, "
+            "T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, TOTAL FROM DOCUMENTOS WHERE TIPO_DOC = "
+            "'FT';\n"
+            "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, "
+            "QTD, PRECO, IVA_TAXA, ILIQUIDO) SELECT 'ENC', 'A', ANO, 1, LINHA, CODIGO, DESCRICAO, QTD, "
+            "PRECO, IVA_TAXA, ILIQUIDO FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC = 'FT';\n"));
+    const QLocale pt;
+    const struct {
+        const char* tipo;
+        int tipoRelatorio;
+    } impressos[] = {{"FT", 11}, {"GR", 11}, {"ENC", 14}};
+    for (const auto& i : impressos) {
+        SCOPED_TRACE(i.tipo);
+        const TDocKey chave{QString::fromLatin1(i.tipo), QStringLiteral("A"), 1, ano, {}};
+        const QString pdf = TReportDM::Of(*dm).PrintDocToPDF(chave, QString(), -1, i.tipoRelatorio, true);
+        ASSERT_FALSE(pdf.isEmpty()) << shown();
+        const QString texto = PdfText(pdf).simplified();
+        EXPECT_TRUE(
+            texto.contains(QString::fromUtf8("Total Ilíquido 20,00 Descontos 2,47 IVA 4,03 Total 21,56")))
+            << texto.toStdString();
+        // And the figures printed add up.
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                QString::fromUtf8("Total Ilíquido (\\S+) Descontos (\\S+) IVA (\\S+) Total (\\S+)"))
+                .match(texto);
+        ASSERT_TRUE(m.hasMatch()) << texto.toStdString();
+        const auto n = [&](int i) { return pt.toDouble(m.captured(i)); };
+        EXPECT_NEAR(n(1) - n(2) + n(3), n(4), 1e-9);
+    }
+    EXPECT_TRUE(texts.isEmpty() || texts == QStringList{QString::fromUtf8(kAvisoChaveLocal)}) << shown();
 }
 
 struct ModelosImpressos : CompanyUserFixture {
