@@ -102,6 +102,8 @@ TEST(TokenReader, EachFileGivesItsTokens) {
         {"comma, CR LF", "a,b\r\nc,d\r\n", ',', false, "a|b|¶|c|d|¶"},
         {"LF only keeps the last field", "a,b\nc,d\n", ',', false, "a|b|¶|c|d|¶"},
         {"quoted option keeps the quotes", "a,\"b,c\",d\n", ',', true, "a|\"b,c\"|d|¶"},
+        {"a quoted line break stays one", "a;\"Multi\r\nlinha\";b\r\nc\n", ';', true, "a|\"Multi\nlinha\"|b|¶|c|¶"},
+        {"a quoted LF and a lone CR", "\"x\ny\rz\",w\n", ',', true, "\"x\ny\nz\"|w|¶"},
         {"without the option a quote is text", "a,\"b,c\",d\n", ',', false, "a|\"b|c\"|d|¶"},
         {"backslash before the delimiter", "a\\,b,c\n", ',', false, "a,b|c|¶"},
         {"backslash before a line feed", "a\\\nb\n", ';', false, "a;b|¶"},
@@ -153,6 +155,43 @@ TEST(TokenReader, TextIsDecodedForTheWholeFileAndLimitsRefuse) {
         },
         TImportError);
     EXPECT_THROW(TTokenReader(dir.file(QStringLiteral("missing.txt")), QLatin1Char(','), false), TImportError);
+}
+
+TEST(TokenReader, AFileMixingUtf8AndOtherBytesIsRefusedNamingTheLine) {
+    kvtest::TempDir dir;
+    struct Caso {
+        const char* nome;
+        QByteArray content;
+        int line; // 0: read
+        const char* tokens;
+    };
+    const Caso casos[] = {
+        {"UTF-8, then Windows-1252", "\xc3\x81rvore;1\nJos\xc3\xa9;2\nJos\xe9;3\n", 3, ""},
+        {"Windows-1252, then UTF-8", "Jos\xe9;1\n\xc3\x81rvore;2\n", 1, ""},
+        {"UTF-8 cut at the end", "\xc3\x81rvore;1\nfim\xc3", 2, ""},
+        {"plain Windows-1252", "\xc1rvore;1\nJos\xe9;2\n", 0, "Árvore|1|¶|José|2|¶"},
+        {"plain UTF-8", "\xc3\x81rvore;1\n", 0, "Árvore|1|¶"},
+        // An overlong or surrogate sequence is no UTF-8.
+        {"overlong, with UTF-8 elsewhere", "\xc3\xa9\n\xc0\xaf\n", 2, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString f = kvtest::writeFile(dir.file(QStringLiteral("m.txt")), c.content);
+        if (c.line == 0) {
+            EXPECT_EQ(Tokens(f, QLatin1Char(';'), false), QString::fromUtf8(c.tokens));
+            continue;
+        }
+        try {
+            TTokenReader r(f, QLatin1Char(';'), false);
+            ADD_FAILURE() << "read";
+        } catch (const TImportError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("O ficheiro \"%1\" mistura codificações de caracteres: a linha %2 "
+                                                  "não está em UTF-8, como as restantes.")
+                                       .arg(f)
+                                       .arg(c.line));
+        }
+        EXPECT_THROW(AnalyseTextFile(f, QLatin1Char(';'), false, false), TImportError);
+    }
 }
 
 TEST(TextAnalysis, HeaderNamesOrNumberedFieldsAndTheGuessedTypes) {
@@ -223,6 +262,19 @@ TEST_F(ImportFixture, TextRowsImportQuotedRaggedAndRefusedAsCounted) {
     EXPECT_TRUE(tr.isActive()) << "the caller's transaction stays open";
     tr.rollback();
     EXPECT_EQ(kvtest::count(sys.company(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), before);
+}
+
+TEST_F(ImportFixture, AQuotedLineBreakIsStoredAsALineBreak) {
+    const QString f = file(QStringLiteral("quebra.txt"), "\"Multi\r\nlinha\";\"Rua 1;\nCasa 2\"\r\nSimples;Rua 3\r\n");
+    const TImportResult r = runText(f, QLatin1Char(';'), true, false, {{"NOME", 0}, {"MORADA", 1}});
+    EXPECT_EQ(r.created, 2);
+    EXPECT_EQ(r.errors, 0);
+    kv::db::Query q(tr, QStringLiteral("SELECT MORADA FROM CLIENTES WHERE NOME = :NOME"));
+    q.setParam(QStringLiteral("NOME"), QStringLiteral("Multi\nlinha"));
+    q.execute();
+    ASSERT_TRUE(q.next()) << "stored with its line break";
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Rua 1;\nCasa 2"));
+    EXPECT_EQ(clientes(QStringLiteral("NOME = 'Simples' AND MORADA = 'Rua 3'")), 1);
 }
 
 TEST_F(ImportFixture, ARowTheServerRefusesIsUndoneAloneAndCounted) {

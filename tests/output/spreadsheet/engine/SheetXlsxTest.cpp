@@ -2,6 +2,7 @@
 // parts hold of the layout and styles.
 #include "output/spreadsheet/engine/SheetXlsx.h"
 #include "output/spreadsheet/engine/SheetCalc.h"
+#include "output/spreadsheet/engine/SheetEdit.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -188,6 +189,38 @@ TEST(SheetXlsx, ThePartsHoldTheFormulasLayoutAndStyles) {
     EXPECT_TRUE(styles.contains(QStringLiteral("<right style=\"thin\">")));
     EXPECT_TRUE(styles.contains(QStringLiteral("<bottom style=\"thin\">")));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(SheetXlsx, FormulasTypedWithTheDecimalCommaAreWrittenWithPointsAndReadBack) {
+    Workbook book;
+    book.sheets.resize(1);
+    book.sheets[0].name = QStringLiteral("Folha1");
+    SheetCalc calc(book);
+    SheetEditor edit(calc);
+    edit.setText(0, 0, 0, QStringLiteral("2,5"));
+    edit.setText(0, 0, 1, QStringLiteral("=SUM(1,5;1)"));
+    edit.setText(0, 1, 1, QStringLiteral("=A1*1,5"));
+    edit.setText(0, 2, 1, QStringLiteral("=ROUND(2,675;2)"));
+    QTemporaryDir dir;
+    const QString sheet = parts(WorkbookXlsxBytes(book, dir.path())).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    for (const char* xml : {"<f>SUM(1.5,1)</f><v>2.5</v>", "<f>A1*1.5</f><v>3.75</v>", "<f>ROUND(2.675,2)</f><v>2.68</v>",
+                            "<v>2.5</v>"})
+        EXPECT_TRUE(sheet.contains(QLatin1String(xml))) << xml << "\n" << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(QLatin1String(";")));
+
+    const QString name = dir.filePath(QStringLiteral("virgulas.xlsx"));
+    WriteWorkbookXlsx(book, name);
+    Workbook read = Workbook::ReadXlsx(name);
+    ASSERT_EQ(read.sheets.size(), 1);
+    const Sheet& s = read.sheets[0];
+    EXPECT_EQ(s.formula(0, 1), QStringLiteral("=SUM(1.5,1)"));
+    EXPECT_EQ(s.formula(2, 1), QStringLiteral("=ROUND(2.675,2)"));
+    SheetCalc again(read);
+    again.rebuild();
+    EXPECT_EQ(Sheet::CellText(read.sheets[0].cell(0, 1)), QStringLiteral("2,5"));
+    EXPECT_EQ(Sheet::CellText(read.sheets[0].cell(1, 1)), QStringLiteral("3,75"));
+    EXPECT_EQ(Sheet::CellText(read.sheets[0].cell(2, 1)), QStringLiteral("2,68"));
+    EXPECT_EQ(again.inputText(0, 1, 1, RefStyle::A1, FormulaSyntax::Local), QStringLiteral("=A1*1,5"));
 }
 
 } // namespace
