@@ -57,16 +57,31 @@ struct Writer {
     QByteArray out;
     std::vector<Frame> stack;
     int depth = 0;    // elements written and open
-    int tables = 0;   // tables open, written or not
-    int lists = 0;    // lists open, written or not
-    int elements = 0; // elements written
-    int script = 0;   // inside a script: its text is left out
+    int maxTables;           // tables nested in this pass (the bound, or fewer)
+    int tables = 0;          // tables open, written or not
+    int tablesWritten = 0;   // tables open and written
+    int deepestWritten = 0;  // the most tables written one inside another
+    int lists = 0;           // lists open, written or not
+    qint64 cost = 0;         // what Qt's layout of what is written takes, in units
+    int script = 0;          // inside a script: its text is left out
     bool textSinceBreak = false;
     bool flattened = false;
+    bool tableFlattened = false;
     QString bound;
     bool refused = false;
 
-    explicit Writer(const StructureLimits& l) : limits(l) {}
+    Writer(const StructureLimits& l, int tablesAllowed)
+        : limits(l), maxTables(tablesAllowed), tables(l.outerTables), tablesWritten(l.outerTables),
+          deepestWritten(l.outerTables) {}
+
+    // Qt lays out what is inside nested tables again for every level above the first.
+    void spend(qint64 units) {
+        cost += units << std::min(30, std::max(0, tablesWritten - 1));
+        if (cost > limits.elements) {
+            refused = true;
+            xmlStopParser(ctxt);
+        }
+    }
 
     void flatten(const char* which) {
         if (!flattened) bound = QLatin1String(which);
@@ -107,9 +122,10 @@ struct Writer {
     }
 
     void lineBreak() {
-        if (!textSinceBreak) return;
+        if (!textSinceBreak || refused) return;
         out += "<br>";
         textSinceBreak = false;
+        spend(1);
     }
 
     void start(const char* name, const xmlChar** atts) {
@@ -120,8 +136,9 @@ struct Writer {
         case Kind::Table:
             ++tables;
             // A table brings its body, row and cell with it.
-            if (tables > limits.tables) {
+            if (tables > maxTables) {
                 write = false;
+                tableFlattened = true;
                 flatten("tables");
             } else if (depth + 4 > limits.depth) {
                 write = false;
@@ -168,11 +185,10 @@ struct Writer {
             if (EndsALine(name)) lineBreak();
             return;
         }
-        if (++elements > limits.elements) {
-            refused = true;
-            xmlStopParser(ctxt);
-            return;
-        }
+        const bool cell = std::strcmp(name, "td") == 0 || std::strcmp(name, "th") == 0;
+        spend(cell ? limits.cellWeight : 1);
+        if (refused) return;
+        if (kind == Kind::Table) deepestWritten = std::max(deepestWritten, ++tablesWritten);
         out += '<';
         out += name;
         for (const xmlChar** a = atts; a && a[0]; a += 2) {
@@ -200,7 +216,10 @@ struct Writer {
         if (kind == Kind::Void || stack.empty()) return;
         const Frame f = stack.back();
         stack.pop_back();
-        if (f.kind == Kind::Table) --tables;
+        if (f.kind == Kind::Table) {
+            --tables;
+            if (f.emitted) --tablesWritten;
+        }
         if (f.kind == Kind::List) --lists;
         if (f.kind == Kind::Script) {
             --script;
@@ -224,6 +243,9 @@ struct Writer {
 
     void text(const char* s, int len, bool raw) {
         if (refused || script > 0 || len <= 0) return;
+        // A unit a line of text, about.
+        spend(1 + len / 80);
+        if (refused) return;
         if (raw)
             out.append(s, len);
         else
@@ -259,6 +281,40 @@ void OnComment(void* ctx, const xmlChar* value) {
 }
 void Quiet(void*, const char*, ...) {}
 
+// Runs the HTML parser over the page with the writer's handlers; false when it cannot.
+bool Parse(const QByteArray& bytes, Writer& w) {
+    htmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.startElement = OnStart;
+    sax.endElement = OnEnd;
+    sax.characters = OnText;
+    sax.ignorableWhitespace = OnText;
+    sax.cdataBlock = OnRaw;
+    sax.comment = OnComment;
+    sax.warning = Quiet;
+    sax.error = Quiet;
+    sax.fatalError = Quiet;
+    sax.initialized = 1;
+    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
+    if (!ctxt) return false;
+    if (ctxt->sax) xmlFree(ctxt->sax);
+    ctxt->sax = static_cast<htmlSAXHandler*>(xmlMalloc(sizeof(htmlSAXHandler)));
+    if (!ctxt->sax) {
+        htmlFreeParserCtxt(ctxt);
+        return false;
+    }
+    std::memcpy(ctxt->sax, &sax, sizeof sax);
+    ctxt->userData = &w;
+    w.ctxt = ctxt;
+    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                 HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC);
+    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
+    htmlParseDocument(ctxt);
+    htmlFreeParserCtxt(ctxt);
+    w.ctxt = nullptr;
+    return true;
+}
+
 } // namespace
 
 QString TooComplexPage() {
@@ -272,58 +328,34 @@ BoundedHtml BoundStructure(const QString& source, const StructureLimits& limits)
     text.replace(QChar(0), QChar(0xFFFD));
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty()) return r;
-
     // libxml2 sets itself up once, before any thread parses.
     static std::once_flag prepared;
     std::call_once(prepared, [] { xmlInitParser(); });
-    Writer w(limits);
-    htmlSAXHandler sax;
-    std::memset(&sax, 0, sizeof sax);
-    sax.startElement = OnStart;
-    sax.endElement = OnEnd;
-    sax.characters = OnText;
-    sax.ignorableWhitespace = OnText;
-    sax.cdataBlock = OnRaw;
-    sax.comment = OnComment;
-    sax.warning = Quiet;
-    sax.error = Quiet;
-    sax.fatalError = Quiet;
-    sax.initialized = 1;
 
-    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
-    if (!ctxt) {
-        r.refused = TooComplexPage();
-        return r;
+    // What lies inside nested tables costs more for every level, so a page over the bound
+    // is written again with fewer levels of tables, down to none; only a page that is too
+    // much even then is refused.
+    const int outer = std::max(0, limits.outerTables);
+    for (int tables = std::max(limits.tables, outer); tables >= outer;) {
+        Writer w(limits, tables);
+        if (!Parse(bytes, w)) break;
+        if (!w.refused) {
+            r.html = QString::fromUtf8(w.out);
+            r.flattened = w.flattened;
+            r.bound = tables < limits.tables && w.tableFlattened ? QStringLiteral("complexity") : w.bound;
+            return r;
+        }
+        // Fewer levels than the page had written so far; none left to take: refused.
+        if (w.deepestWritten <= outer) break;
+        tables = std::min(tables, w.deepestWritten) - 1;
     }
-    if (ctxt->sax) xmlFree(ctxt->sax);
-    ctxt->sax = static_cast<htmlSAXHandler*>(xmlMalloc(sizeof(htmlSAXHandler)));
-    if (!ctxt->sax) {
-        htmlFreeParserCtxt(ctxt);
-        r.refused = TooComplexPage();
-        return r;
-    }
-    std::memcpy(ctxt->sax, &sax, sizeof sax);
-    ctxt->userData = &w;
-    w.ctxt = ctxt;
-    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                 HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC);
-    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
-    htmlParseDocument(ctxt);
-    htmlFreeParserCtxt(ctxt);
-
-    if (w.refused) {
-        r.refused = TooComplexPage();
-        return r;
-    }
-    r.html = QString::fromUtf8(w.out);
-    r.flattened = w.flattened;
-    r.bound = w.bound;
+    r.refused = TooComplexPage();
     return r;
 }
 
 QString EditorStructureRefusal(const BoundedHtml& b, const StructureLimits& limits) {
-    if (!b.refused.isEmpty())
-        return QStringLiteral("O HTML tem mais de %1 elementos e não pode ser aberto.").arg(limits.elements);
+    if (!b.refused.isEmpty() || b.bound == QLatin1String("complexity"))
+        return QStringLiteral("O HTML é demasiado complexo para ser aberto.");
     if (!b.flattened) return {};
     if (b.bound == QLatin1String("tables"))
         return QStringLiteral("O HTML tem tabelas encadeadas em mais de %1 níveis e não pode ser aberto.")

@@ -12,11 +12,20 @@
 
 namespace kv::html {
 
+// What Qt's text browser takes, measured: a unit is about 10 µs of its layout; an
+// element is one, a table cell four, a line of text one, and all of it counts twice for
+// every level of tables it is in past the first (Qt lays a table's content out again for
+// each level above it). Nested tables past `tables` are flattened; a page over `cost`
+// is written again with fewer levels of tables, down to none, and refused only when it
+// is over even then.
 struct StructureLimits {
-    int tables = 8;          // tables inside tables
-    int lists = 16;          // lists inside lists
-    int depth = 64;          // elements inside elements
-    int elements = 100000;   // elements kept in all
+    int tables = 8;      // tables inside tables
+    int lists = 16;      // lists inside lists
+    int depth = 256;     // elements inside elements
+    int elements = 40000; // the cost of what is laid out, in units
+    int cellWeight = 4;
+    // Tables already around the place a piece of HTML goes into (a paste into a cell).
+    int outerTables = 0;
 };
 
 struct BoundedHtml {
@@ -24,9 +33,11 @@ struct BoundedHtml {
     // levels past the bounds flattened. Empty when refused.
     QString html;
     bool flattened = false;
-    // Which bound flattened something: "tables", "lists" or "depth" (the first one met).
+    // Which bound flattened something: "tables", "lists" or "depth" (the first one met),
+    // or "complexity" when tables were flattened to keep the cost within its bound.
     QString bound;
-    // Set when the page is refused (more elements than the bound); html is then empty.
+    // Set when the page is refused (over the cost even without tables); html is then
+    // empty. Counting stops at the bound, so a page of millions of elements costs no more.
     QString refused;
 };
 

@@ -51,6 +51,14 @@ void tablesIn(QTextFrame* frame, QList<QTextTable*>& out) {
     }
 }
 
+// The tables the caret is in, one inside another.
+int TablesAround(const QTextCursor& c) {
+    int n = 0;
+    for (QTextFrame* f = c.currentFrame(); f; f = f->parentFrame())
+        if (qobject_cast<QTextTable*>(f)) ++n;
+    return n;
+}
+
 bool isLocal(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return scheme.isEmpty() || scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
@@ -90,8 +98,14 @@ void THtmlEdit::insertFromMimeData(const QMimeData* source) {
         return;
     }
     // Pasted HTML is laid out as loaded HTML is: within the structural bound, or not at all.
-    const kv::html::BoundedHtml b = kv::html::BoundStructure(source->html());
-    if (const QString refused = kv::html::EditorStructureRefusal(b); !refused.isEmpty()) {
+    if (const QString refused = kv::html::CheckHtml(source->html()); !refused.isEmpty()) {
+        kv::ReportError(refused);
+        return;
+    }
+    kv::html::StructureLimits limits;
+    limits.outerTables = TablesAround(textCursor());
+    const kv::html::BoundedHtml b = kv::html::BoundStructure(source->html(), limits);
+    if (const QString refused = kv::html::EditorStructureRefusal(b, limits); !refused.isEmpty()) {
         kv::ReportError(refused);
         return;
     }
@@ -481,8 +495,10 @@ bool THTMLEditorForm::InsertHtml(const QString& html) {
         kv::ReportError(refused);
         return false;
     }
-    const kv::html::BoundedHtml bounded = kv::html::BoundStructure(html);
-    if (const QString refused = kv::html::EditorStructureRefusal(bounded); !refused.isEmpty()) {
+    kv::html::StructureLimits limits;
+    limits.outerTables = TablesAround(Editor->textCursor());
+    const kv::html::BoundedHtml bounded = kv::html::BoundStructure(html, limits);
+    if (const QString refused = kv::html::EditorStructureRefusal(bounded, limits); !refused.isEmpty()) {
         kv::ReportError(refused);
         return false;
     }
@@ -536,6 +552,10 @@ void SetBackgroundImage(QTextFormat& f, const QString& file) {
     }
     const QUrl url = QUrl::fromUserInput(file);
     f.setProperty(QTextFormat::BackgroundImageUrl, url.isLocalFile() ? url.toString() : file);
+    // Qt draws a table's or a cell's picture from its brush; only a picture on this machine.
+    QImage img;
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).size() <= 16 * 1024 * 1024 && img.load(url.toLocalFile()))
+        f.setBackground(QBrush(img));
 }
 
 QString BackgroundImageOf(const QTextFormat& f) {
@@ -618,13 +638,15 @@ THtmlTableProps THTMLEditorForm::CurrentTableProps() const {
     p.align = horizontalIndex(f.alignment());
     p.border = qRound(f.border());
     if (f.hasProperty(QTextFormat::FrameBorderBrush)) p.borderColor = f.borderBrush().color();
-    if (f.hasProperty(QTextFormat::BackgroundBrush)) p.background = f.background().color();
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() == Qt::SolidPattern)
+        p.background = f.background().color();
     p.backgroundImage = BackgroundImageOf(f);
     const QTextTableCell cell = t->cellAt(Editor->textCursor());
     p.hasCell = cell.isValid();
     if (p.hasCell) {
         const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-        if (cf.hasProperty(QTextFormat::BackgroundBrush)) p.cellBackground = cf.background().color();
+        if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() == Qt::SolidPattern)
+            p.cellBackground = cf.background().color();
         if (cf.hasProperty(QTextFormat::TableCellLeftBorderBrush)) p.cellBorderColor = cf.leftBorderBrush().color();
         p.cellBackgroundImage = BackgroundImageOf(cf);
         p.cellAlign = horizontalIndex(cell.firstCursorPosition().blockFormat().alignment());

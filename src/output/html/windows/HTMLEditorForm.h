@@ -44,6 +44,8 @@ public:
     // also where the table has no border of its own.
     bool ShowFrames() const { return m_showFrames; }
     void SetShowFrames(bool on);
+    // Pasted HTML goes through the same structural bound as a loaded document.
+    void insertFromMimeData(const QMimeData* source) override;
 
 signals:
     void TimedOut();
@@ -51,8 +53,6 @@ signals:
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* e) override;
-    // Pasted HTML goes through the same structural bound as a loaded document.
-    void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:

@@ -47,21 +47,27 @@ TEST(HtmlStructure, NestedTablesPastTheBoundAreFlattenedWithTheirText) {
     struct Case {
         int levels;
         bool flattened;
+        const char* bound;
     };
-    for (const Case c : {Case{1, false}, Case{limits.tables, false}, Case{10, true}, Case{30, true},
-                         Case{3000, true}}) {
+    for (const Case c : {Case{1, false, ""}, Case{limits.tables, false, ""}, Case{10, true, "tables"},
+                         Case{30, true, "tables"}, Case{3000, true, "complexity"}}) {
         SCOPED_TRACE(c.levels);
         const BoundedHtml b = BoundStructure(NestedTables(c.levels));
         EXPECT_TRUE(b.refused.isEmpty());
         EXPECT_EQ(b.flattened, c.flattened);
-        EXPECT_EQ(Count(b.html, QStringLiteral("table")), std::min(c.levels, limits.tables));
-        EXPECT_EQ(Count(b.html, QStringLiteral("td")), std::min(c.levels, limits.tables));
+        EXPECT_EQ(b.bound, QLatin1String(c.bound));
+        // 3,000 levels' text inside them makes even eight tables too costly: fewer stay.
+        const int kept = Count(b.html, QStringLiteral("table"));
+        if (c.levels <= 30)
+            EXPECT_EQ(kept, std::min(c.levels, limits.tables));
+        else
+            EXPECT_TRUE(kept >= 1 && kept < limits.tables) << kept;
+        EXPECT_EQ(Count(b.html, QStringLiteral("td")), kept);
         // Every level's text is still there, in order.
         EXPECT_EQ(b.html.count(QStringLiteral("x")), c.levels);
         EXPECT_TRUE(b.html.contains(QStringLiteral("fundo")));
         // Every element written is closed.
-        EXPECT_EQ(Count(b.html, QStringLiteral("table")), b.html.count(QStringLiteral("</table>")));
-        if (c.flattened) EXPECT_EQ(b.bound, QStringLiteral("tables"));
+        EXPECT_EQ(kept, b.html.count(QStringLiteral("</table>")));
     }
 }
 
@@ -75,7 +81,7 @@ TEST(HtmlStructure, DeepBlocksAndListsStopAtTheirBounds) {
     EXPECT_EQ(divs.bound, QStringLiteral("depth"));
     EXPECT_EQ(Depth(divs.html), limits.depth);
     EXPECT_TRUE(divs.html.contains(QStringLiteral("meio")));
-    EXPECT_LT(divs.html.size(), 2000) << "nested empty blocks leave no line breaks behind";
+    EXPECT_LT(divs.html.size(), 12 * limits.depth) << "nested empty blocks leave no line breaks behind";
 
     // Unclosed, as a hostile page would leave them.
     const BoundedHtml unclosed = BoundStructure(Repeat(QStringLiteral("<blockquote>a"), 5000));
@@ -90,15 +96,34 @@ TEST(HtmlStructure, DeepBlocksAndListsStopAtTheirBounds) {
     EXPECT_EQ(lists.html.count(QStringLiteral("item")), 40);
 }
 
-TEST(HtmlStructure, TooManyElementsAreRefused) {
+TEST(HtmlStructure, APageOverTheCostLosesLevelsOfTablesThenIsRefused) {
     StructureLimits limits;
     limits.elements = 1000;
-    const BoundedHtml many = BoundStructure(Repeat(QStringLiteral("<p>a</p>"), 1001), limits);
+    // Paragraphs: an element and a line each.
+    EXPECT_TRUE(BoundStructure(Repeat(QStringLiteral("<p>a</p>"), 500), limits).refused.isEmpty());
+    const BoundedHtml many = BoundStructure(Repeat(QStringLiteral("<p>a</p>"), 501), limits);
     EXPECT_EQ(many.refused, QStringLiteral("A página é demasiado complexa para ser mostrada."));
     EXPECT_TRUE(many.html.isEmpty());
-    EXPECT_EQ(EditorStructureRefusal(many, limits),
-              QStringLiteral("O HTML tem mais de 1000 elementos e não pode ser aberto."));
-    EXPECT_TRUE(BoundStructure(Repeat(QStringLiteral("<p>a</p>"), 1000), limits).refused.isEmpty());
+    EXPECT_EQ(EditorStructureRefusal(many, limits), QStringLiteral("O HTML é demasiado complexo para ser aberto."));
+    // A cell weighs more than a paragraph; a long table is flattened rather than refused.
+    const QString rows = Repeat(QStringLiteral("<tr><td>a</td></tr>"), 250);
+    const BoundedHtml table = BoundStructure(QStringLiteral("<table>") + rows + QStringLiteral("</table>"), limits);
+    EXPECT_EQ(table.bound, QStringLiteral("complexity"));
+    EXPECT_EQ(Count(table.html, QStringLiteral("table")), 0);
+    EXPECT_EQ(table.html.count(QLatin1Char('a')), 250);
+    EXPECT_EQ(EditorStructureRefusal(table, limits), QStringLiteral("O HTML é demasiado complexo para ser aberto."));
+    EXPECT_FALSE(BoundStructure(QStringLiteral("<table>") + Repeat(QStringLiteral("<tr><td>a</td></tr>"), 100) +
+                                    QStringLiteral("</table>"),
+                                limits)
+                     .flattened);
+    // Text deep in nested tables costs twice a level: the tables go before the text does.
+    const QString deep = Repeat(QStringLiteral("<table><tr><td>"), 8) + Repeat(QStringLiteral("linha<br>"), 100) +
+                         Repeat(QStringLiteral("</td></tr></table>"), 8);
+    const BoundedHtml cut = BoundStructure(deep, limits);
+    EXPECT_TRUE(cut.refused.isEmpty());
+    EXPECT_LT(Count(cut.html, QStringLiteral("table")), 8);
+    EXPECT_GE(Count(cut.html, QStringLiteral("table")), 1);
+    EXPECT_EQ(cut.html.count(QStringLiteral("linha")), 100);
 }
 
 TEST(HtmlStructure, AnOrdinaryPageKeepsWhatItSays) {
