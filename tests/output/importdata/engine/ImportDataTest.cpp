@@ -377,6 +377,47 @@ TEST_F(ImportFixture, AnOdbcConnectionStringOverSqliteListsATableAndImports) {
     source.reset();
 }
 
+// An integer key the source holds as text: the ODBC driver reads it as null, which would
+// take a generated key; the row is counted as an error instead.
+TEST_F(ImportFixture, AnOdbcKeyThatCannotBeConvertedIsAnError) {
+    if (!OdbcDriverAvailable()) GTEST_SKIP() << "Qt's ODBC driver (libqt6sql6-odbc) is not installed";
+    const QString file = dir.file(QStringLiteral("chaves.db"));
+    const QString conn = QStringLiteral("DRIVER=SQLite3;DATABASE=") + file;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("chaves"));
+        db.setDatabaseName(conn);
+        if (!db.open()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("chaves"));
+            GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc, unixodbc) is not installed";
+        }
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE pessoas (id INTEGER, nome TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO pessoas VALUES ('abc', 'Ana'), (9101, 'Rui'), (NULL, 'Eva')")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("chaves"));
+    TSourceSettings s;
+    s.kind = TSrcDBType::sdtADO;
+    s.connection = conn;
+    auto source = MakeSource(s);
+    const int before = clientes();
+    const QList<TImportField> dest = DestinationFields(tr, QStringLiteral("CLIENTES"));
+    EXPECT_TRUE(std::any_of(dest.begin(), dest.end(), [](const TImportField& f) {
+        return f.key && f.name == QLatin1String("ID");
+    }));
+    const TImportResult r =
+        RunImport(tr, QStringLiteral("CLIENTES"), dest, links({{"ID", 0}, {"NOME", 1}}), *source, QStringLiteral("pessoas"));
+    EXPECT_EQ(r.created, 1);
+    EXPECT_EQ(r.errors, 2);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("Erros Detectados: 2")));
+    EXPECT_EQ(clientes(), before + 1);
+    EXPECT_EQ(clientes(QStringLiteral("ID = 9101 AND NOME = 'Rui'")), 1);
+    EXPECT_EQ(clientes(QStringLiteral("NOME IN ('Ana', 'Eva')")), 0);
+    source.reset();
+}
+
 TEST(ImportProfile, SavedAndLoadedWithoutThePassword) {
     kvtest::TempDir dir;
     TImportProfile p;
