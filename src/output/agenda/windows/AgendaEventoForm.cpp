@@ -2,6 +2,7 @@
 
 #include "platform/data/Messages.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -72,7 +73,9 @@ TAgendaEventoForm::TAgendaEventoForm(QWidget* parent) : QDialog(parent) {
     freq->addWidget(new QLabel(QStringLiteral("a cada")));
     freq->addWidget(edIntervalo);
     freq->addStretch();
-    repL->addRow(QStringLiteral("&Repetir:"), freq);
+    auto* lbRepetir = new QLabel(QStringLiteral("&Repetir:"));
+    lbRepetir->setBuddy(cbRepeticao);
+    repL->addRow(lbRepetir, freq);
     auto* dias = new QHBoxLayout;
     const QStringList nomes{QStringLiteral("Seg"), QStringLiteral("Ter"), QStringLiteral("Qua"), QStringLiteral("Qui"),
                             QStringLiteral("Sex"), QStringLiteral("Sáb"), QStringLiteral("Dom")};
@@ -114,6 +117,12 @@ TAgendaEventoForm::TAgendaEventoForm(QWidget* parent) : QDialog(parent) {
     for (QWidget* w : std::initializer_list<QWidget*>{rbSemFim, rbAte, edAte, rbVezes, edVezes}) fim->addWidget(w);
     fim->addStretch();
     repL->addRow(QStringLiteral("Termina:"), fim);
+    // The two choices of the group are apart: each its own set of options.
+    for (const auto& grupo : {std::initializer_list<QRadioButton*>{rbDiaDoMes, rbUltimoDia, rbDiaDaSemana},
+                              std::initializer_list<QRadioButton*>{rbSemFim, rbAte, rbVezes}}) {
+        auto* g = new QButtonGroup(rep);
+        for (QRadioButton* r : grupo) g->addButton(r);
+    }
     layout->addWidget(rep);
 
     auto* outros = new QFormLayout;
