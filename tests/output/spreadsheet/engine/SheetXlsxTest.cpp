@@ -223,4 +223,38 @@ TEST(SheetXlsx, FormulasTypedWithTheDecimalCommaAreWrittenWithPointsAndReadBack)
     EXPECT_EQ(again.inputText(0, 1, 1, RefStyle::A1, FormulaSyntax::Local), QStringLiteral("=A1*1,5"));
 }
 
+// What "Formatar Células..." sets goes to the file and comes back: a boxed, right-aligned
+// amount in euros with a yellow fill.
+TEST(SheetXlsx, AFormattedCellReadsBackWithItsLinesAlignmentNumberFormatAndFill) {
+    Workbook book;
+    book.sheets.resize(1);
+    book.sheets[0].name = QStringLiteral("Folha1");
+    SheetCalc calc(book);
+    SheetEditor edit(calc);
+    edit.setText(0, 1, 1, QStringLiteral("1234,5"));
+    CellFormatChange f;
+    f.align = HAlign::Right;
+    f.numberFormat = QStringLiteral("#,##0.00 €");
+    f.fill = 0xFFFFFF00;
+    f.left = f.top = f.right = f.bottom = LineStyle::Thin;
+    edit.formatCells(0, CellRange{1, 1, 1, 1}, f, QStringLiteral("Formatar células"));
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("formatos.xlsx"));
+    WriteWorkbookXlsx(book, name);
+    const QString styles = parts(WorkbookXlsxBytes(book, dir.path())).value(QStringLiteral("xl/styles.xml"));
+    EXPECT_TRUE(styles.contains(QStringLiteral("horizontal=\"right\""))) << styles.toStdString();
+    const Workbook read = Workbook::ReadXlsxWhole(name);
+    const Sheet& s = read.sheets[0];
+    const CellStyle& b2 = read.style(s.style(1, 1));
+    EXPECT_EQ(b2.align, HAlign::Right);
+    EXPECT_EQ(b2.left, LineStyle::Thin);
+    EXPECT_EQ(b2.top, LineStyle::Thin);
+    EXPECT_EQ(b2.numberFormat, QStringLiteral("#,##0.00 €"));
+    EXPECT_EQ(b2.fill, 0xFFFFFF00u);
+    EXPECT_EQ(read.style(s.style(1, 2)).left, LineStyle::Thin) << "the right edge";
+    EXPECT_EQ(read.style(s.style(2, 1)).top, LineStyle::Thin) << "the bottom edge";
+    EXPECT_EQ(read.style(s.style(0, 1)).top, LineStyle::None);
+    EXPECT_EQ(FormatCellValue(s.cell(1, 1), b2.numberFormat), QStringLiteral("1.234,50 €"));
+}
+
 } // namespace
