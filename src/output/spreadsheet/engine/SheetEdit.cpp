@@ -942,23 +942,16 @@ void SheetEditor::convertToValues(int sheet, const CellRange& r) {
 }
 
 void SheetEditor::format(int sheet, const CellRange& r, const FontChange& f, const QString& description) {
-    checkRange(sheet, r);
-    run(description, [&] {
-        for (int column = r.left; column <= r.right; ++column)
-            for (int row = r.top; row <= r.bottom; ++row) {
-                touch(sheet, row, column);
-                restyle(sheet, row, column, [&](CellStyle& st) {
-                    if (f.name) st.fontName = *f.name;
-                    if (f.size) st.fontSize = *f.size;
-                    if (f.color) st.color = *f.color;
-                    if (f.align) st.align = *f.align;
-                    if (f.bold) st.bold = *f.bold;
-                    if (f.italic) st.italic = *f.italic;
-                    if (f.underline) st.underline = *f.underline;
-                    if (f.strikeOut) st.strikeOut = *f.strikeOut;
-                });
-            }
-    });
+    CellFormatChange change;
+    change.fontName = f.name;
+    change.fontSize = f.size;
+    change.color = f.color;
+    change.align = f.align;
+    change.bold = f.bold;
+    change.italic = f.italic;
+    change.underline = f.underline;
+    change.strikeOut = f.strikeOut;
+    formatCells(sheet, r, change, description);
 }
 
 SheetClip SheetEditor::copy(int sheet, const CellRange& r) const {

@@ -50,6 +50,26 @@ struct ImportFixture : ::testing::Test {
         }
         return out;
     }
+    // An SQLite file made through the ODBC driver with the statements given: its connection
+    // string, or empty when Qt's ODBC driver or the SQLite one is not installed.
+    QString sqliteOdbc(const QString& name, const QStringList& statements) {
+        if (!OdbcDriverAvailable()) return {};
+        const QString conn = QStringLiteral("DRIVER=SQLite3;DATABASE=") + dir.file(name);
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("preparar"));
+            db.setDatabaseName(conn);
+            if (db.open()) {
+                QSqlQuery q(db);
+                ok = true;
+                for (const QString& st : statements) ok = ok && q.exec(st);
+                q.finish();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("preparar"));
+        return ok ? conn : QString();
+    }
     TImportResult runText(const QString& path, QChar delimiter, bool quoted, bool header,
                           std::initializer_list<std::pair<const char*, int>> l) {
         TSourceSettings s;
@@ -342,24 +362,10 @@ TEST_F(ImportFixture, AFirebirdDatabaseListsItsTablesAndImports) {
 }
 
 TEST_F(ImportFixture, AnOdbcConnectionStringOverSqliteListsATableAndImports) {
-    if (!OdbcDriverAvailable()) GTEST_SKIP() << "Qt's ODBC driver (libqt6sql6-odbc) is not installed";
-    const QString file = dir.file(QStringLiteral("origem.db"));
-    const QString conn = QStringLiteral("DRIVER=SQLite3;DATABASE=") + file;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("preparar"));
-        db.setDatabaseName(conn);
-        if (!db.open()) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("preparar"));
-            GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc, unixodbc) is not installed";
-        }
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE pessoas (nome TEXT, morada TEXT)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO pessoas VALUES ('Ana', 'Rua 1'), ('Rui', 'Rua 2')")));
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("preparar"));
+    const QString conn = sqliteOdbc(QStringLiteral("origem.db"),
+                                    {QStringLiteral("CREATE TABLE pessoas (nome TEXT, morada TEXT)"),
+                                     QStringLiteral("INSERT INTO pessoas VALUES ('Ana', 'Rua 1'), ('Rui', 'Rua 2')")});
+    if (conn.isEmpty()) GTEST_SKIP() << "Qt's ODBC driver or the SQLite ODBC driver (libsqliteodbc) is not installed";
     TSourceSettings s;
     s.kind = TSrcDBType::sdtADO;
     s.connection = conn;
@@ -380,24 +386,11 @@ TEST_F(ImportFixture, AnOdbcConnectionStringOverSqliteListsATableAndImports) {
 // An integer key the source holds as text: the ODBC driver reads it as null, which would
 // take a generated key; the row is counted as an error instead.
 TEST_F(ImportFixture, AnOdbcKeyThatCannotBeConvertedIsAnError) {
-    if (!OdbcDriverAvailable()) GTEST_SKIP() << "Qt's ODBC driver (libqt6sql6-odbc) is not installed";
-    const QString file = dir.file(QStringLiteral("chaves.db"));
-    const QString conn = QStringLiteral("DRIVER=SQLite3;DATABASE=") + file;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("chaves"));
-        db.setDatabaseName(conn);
-        if (!db.open()) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("chaves"));
-            GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc, unixodbc) is not installed";
-        }
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE pessoas (id INTEGER, nome TEXT)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO pessoas VALUES ('abc', 'Ana'), (9101, 'Rui'), (NULL, 'Eva')")));
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("chaves"));
+    const QString conn =
+        sqliteOdbc(QStringLiteral("chaves.db"),
+                   {QStringLiteral("CREATE TABLE pessoas (id INTEGER, nome TEXT)"),
+                    QStringLiteral("INSERT INTO pessoas VALUES ('abc', 'Ana'), (9101, 'Rui'), (NULL, 'Eva')")});
+    if (conn.isEmpty()) GTEST_SKIP() << "Qt's ODBC driver or the SQLite ODBC driver (libsqliteodbc) is not installed";
     TSourceSettings s;
     s.kind = TSrcDBType::sdtADO;
     s.connection = conn;

@@ -189,17 +189,21 @@ TEST_F(MarketingTest, AccountsAreStoredOnLeavingWithSairAndTakenBackOtherwise) {
     };
     const QString antes = contas();
     ASSERT_EQ(antes, QStringLiteral("Correio,Gateway"));
-    // Changed and saved, a new row saved and another typed: closed without "Sair".
-    kvtest::onModal<TBulkEmailsSMSAccountsForm>([&](TBulkEmailsSMSAccountsForm* f) {
-        ASSERT_TRUE(f->Actions->run(A::Edit));
-        f->ibtContas->setValue("ACCOUNT_NAME", QStringLiteral("Correio Novo"));
-        ASSERT_TRUE(f->Actions->run(A::Post)) << shown();
+    // A new row saved and another typed and cancelled.
+    const auto gravarUmaCancelarOutra = [&](TBulkEmailsSMSAccountsForm* f) {
         ASSERT_TRUE(f->Actions->run(A::Insert));
         f->ibtContas->setValue("ACCOUNT_NAME", QStringLiteral("Guardada"));
         ASSERT_TRUE(f->Actions->run(A::Post)) << shown();
         ASSERT_TRUE(f->Actions->run(A::Insert));
         f->ibtContas->setValue("ACCOUNT_NAME", QStringLiteral("Cancelada"));
         ASSERT_TRUE(f->Actions->run(A::Cancel));
+    };
+    // Changed and saved, then the two: closed without "Sair".
+    kvtest::onModal<TBulkEmailsSMSAccountsForm>([&](TBulkEmailsSMSAccountsForm* f) {
+        ASSERT_TRUE(f->Actions->run(A::Edit));
+        f->ibtContas->setValue("ACCOUNT_NAME", QStringLiteral("Correio Novo"));
+        ASSERT_TRUE(f->Actions->run(A::Post)) << shown();
+        gravarUmaCancelarOutra(f);
         EXPECT_EQ(contas(), antes) << "nothing is stored before the dialog is left";
         answer = kv::AnswerYes;
         f->reject();
@@ -210,12 +214,7 @@ TEST_F(MarketingTest, AccountsAreStoredOnLeavingWithSairAndTakenBackOtherwise) {
     texts.clear();
     // The same, left with "Sair": the saved rows stay, the cancelled one does not.
     kvtest::onModal<TBulkEmailsSMSAccountsForm>([&](TBulkEmailsSMSAccountsForm* f) {
-        ASSERT_TRUE(f->Actions->run(A::Insert));
-        f->ibtContas->setValue("ACCOUNT_NAME", QStringLiteral("Guardada"));
-        ASSERT_TRUE(f->Actions->run(A::Post)) << shown();
-        ASSERT_TRUE(f->Actions->run(A::Insert));
-        f->ibtContas->setValue("ACCOUNT_NAME", QStringLiteral("Cancelada"));
-        ASSERT_TRUE(f->Actions->run(A::Cancel));
+        gravarUmaCancelarOutra(f);
         f->actSair->trigger();
     });
     EXPECT_TRUE(CreateBulkEmailsSMSAccountsForm(*dm).Execute());

@@ -191,12 +191,22 @@ TEST(SheetXlsx, ThePartsHoldTheFormulasLayoutAndStyles) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// One sheet edited as the tool edits it.
+struct LivroEditado {
+    Workbook book = [] {
+        Workbook b;
+        b.sheets.resize(1);
+        b.sheets[0].name = QStringLiteral("Folha1");
+        return b;
+    }();
+    SheetCalc calc{book};
+    SheetEditor edit{calc};
+};
+
 TEST(SheetXlsx, FormulasTypedWithTheDecimalCommaAreWrittenWithPointsAndReadBack) {
-    Workbook book;
-    book.sheets.resize(1);
-    book.sheets[0].name = QStringLiteral("Folha1");
-    SheetCalc calc(book);
-    SheetEditor edit(calc);
+    LivroEditado livro;
+    Workbook& book = livro.book;
+    SheetEditor& edit = livro.edit;
     edit.setText(0, 0, 0, QStringLiteral("2,5"));
     edit.setText(0, 0, 1, QStringLiteral("=SUM(1,5;1)"));
     edit.setText(0, 1, 1, QStringLiteral("=A1*1,5"));
@@ -226,11 +236,9 @@ TEST(SheetXlsx, FormulasTypedWithTheDecimalCommaAreWrittenWithPointsAndReadBack)
 // What "Formatar Células..." sets goes to the file and comes back: a boxed, right-aligned
 // amount in euros with a yellow fill.
 TEST(SheetXlsx, AFormattedCellReadsBackWithItsLinesAlignmentNumberFormatAndFill) {
-    Workbook book;
-    book.sheets.resize(1);
-    book.sheets[0].name = QStringLiteral("Folha1");
-    SheetCalc calc(book);
-    SheetEditor edit(calc);
+    LivroEditado livro;
+    Workbook& book = livro.book;
+    SheetEditor& edit = livro.edit;
     edit.setText(0, 1, 1, QStringLiteral("1234,5"));
     CellFormatChange f;
     f.align = HAlign::Right;
