@@ -13,16 +13,16 @@
 namespace kv::html {
 
 // What Qt's text browser takes, measured: a unit is about 10 µs of its layout; an
-// element is one, a table cell four, a line of text one, and all of it counts twice for
-// every level of tables it is in past the first (Qt lays a table's content out again for
-// each level above it). Nested tables past `tables` are flattened; a page over `cost`
-// is written again with fewer levels of tables, down to none, and refused only when it
-// is over even then.
+// element is one, a table cell four, 80 characters of text one, and all of it counts
+// twice for every level of tables it is in past the first (Qt lays a table's content out
+// again for each level above it). Nested tables past `tables` are flattened; a page over
+// `elements` is written again with fewer levels of tables, down to none, and refused only
+// when it is over even then.
 struct StructureLimits {
-    int tables = 8;      // tables inside tables
-    int lists = 16;      // lists inside lists
-    int depth = 256;     // elements inside elements
-    int elements = 40000; // the cost of what is laid out, in units
+    int tables = 8;       // tables inside tables
+    int lists = 16;       // lists inside lists
+    int depth = 256;      // elements inside elements
+    int elements = 40000; // the cost of what is laid out, in units: about 0.4 s
     int cellWeight = 4;
     // Tables already around the place a piece of HTML goes into (a paste into a cell).
     int outerTables = 0;
