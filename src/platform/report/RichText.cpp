@@ -865,7 +865,8 @@ void Reader::run() {
                 }
                 // "\'" takes exactly two hexadecimal digits; anything else is no byte, and
                 // reading on would lose the text that follows.
-                if (digits < 2) refuse(QStringLiteral("tem um carácter \\' sem os seus dois dígitos hexadecimais"));
+                if (digits < 2)
+                    refuse(QStringLiteral("tem um carácter \\' sem os seus dois dígitos hexadecimais"));
                 if (top().dest == Dest::ColorTable || top().dest == Dest::Pict) continue;
                 // A zero byte is no character (it would end the text where it is shown).
                 if (v == 0) continue;

@@ -21,9 +21,9 @@ namespace kv::ui {
 namespace {
 
 const QStringList& Categorias() {
-    static const QStringList c = {QStringLiteral("Geral"),       QStringLiteral("Número"),
-                                  QStringLiteral("Moeda"),       QStringLiteral("Percentagem"),
-                                  QStringLiteral("Data"),        QStringLiteral("Data e Hora")};
+    static const QStringList c = {QStringLiteral("Geral"), QStringLiteral("Número"),
+                                  QStringLiteral("Moeda"), QStringLiteral("Percentagem"),
+                                  QStringLiteral("Data"),  QStringLiteral("Data e Hora")};
     return c;
 }
 
@@ -82,7 +82,8 @@ TCellFormatDialog::TCellFormatDialog(const CellStyle& current, const SheetCell& 
     cbHorizontal->setObjectName(QStringLiteral("cbHorizontal"));
     // In the order of HAlign.
     cbHorizontal->addItems({QStringLiteral("Geral"), QStringLiteral("Esquerda"), QStringLiteral("Centro"),
-                            QStringLiteral("Direita"), QStringLiteral("Preencher"), QStringLiteral("Justificado")});
+                            QStringLiteral("Direita"), QStringLiteral("Preencher"),
+                            QStringLiteral("Justificado")});
     fa->addRow(QStringLiteral("Horizontal:"), cbHorizontal);
     Paginas->addTab(alinhamento, QStringLiteral("Alinhamento"));
 
@@ -95,7 +96,8 @@ TCellFormatDialog::TCellFormatDialog(const CellStyle& current, const SheetCell& 
     cbTamanho = new QComboBox;
     cbTamanho->setObjectName(QStringLiteral("cbTamanho"));
     cbTamanho->setEditable(true);
-    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) cbTamanho->addItem(QString::number(s));
+    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        cbTamanho->addItem(QString::number(s));
     fl->addRow(QStringLiteral("Tamanho:"), cbTamanho);
     auto* estilos = new QHBoxLayout;
     cbNegrito = new QCheckBox(QStringLiteral("Negrito"));
@@ -124,8 +126,9 @@ TCellFormatDialog::TCellFormatDialog(const CellStyle& current, const SheetCell& 
     predefinidos->addStretch();
     vl->addLayout(predefinidos);
     auto* fli = new QFormLayout;
-    const QStringList linhas = {QStringLiteral("Esquerdo:"), QStringLiteral("Superior:"), QStringLiteral("Direito:"),
-                                QStringLiteral("Inferior:"), QStringLiteral("Entre as células:")};
+    const QStringList linhas = {QStringLiteral("Esquerdo:"), QStringLiteral("Superior:"),
+                                QStringLiteral("Direito:"), QStringLiteral("Inferior:"),
+                                QStringLiteral("Entre as células:")};
     for (int i = 0; i < 5; ++i) {
         cbLinhas[i] = new QComboBox;
         cbLinhas[i]->setObjectName(QStringLiteral("cbLinhas%1").arg(i));

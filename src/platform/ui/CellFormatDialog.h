@@ -24,11 +24,12 @@ class TCellFormatDialog : public QDialog {
     Q_OBJECT
 public:
     struct Options {
-        bool lines = true;     // the "Limites" page
+        bool lines = true;      // the "Limites" page
         bool manyCells = false; // the lines between cells can be set
     };
     // `sample` is the first cell's value, shown under the format being chosen.
-    TCellFormatDialog(const CellStyle& current, const SheetCell& sample, Options options, QWidget* parent = nullptr);
+    TCellFormatDialog(const CellStyle& current, const SheetCell& sample, Options options,
+                      QWidget* parent = nullptr);
 
     // What was changed; empty when nothing was.
     CellFormatChange Change() const;
@@ -59,7 +60,8 @@ private:
     CellStyle m_start;
     SheetCell m_sample;
     QColor m_color, m_fill;
-    bool m_number = false, m_align = false, m_font = false, m_size = false, m_colorSet = false, m_fillSet = false;
+    bool m_number = false, m_align = false, m_font = false, m_size = false, m_colorSet = false,
+         m_fillSet = false;
     bool m_bold = false, m_italic = false, m_underline = false, m_strike = false;
 };
 

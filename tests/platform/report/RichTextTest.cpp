@@ -355,7 +355,8 @@ TEST(RichText, HostileInputIsRefusedWithItsReasonAndTheDocumentKept) {
         {"a picture declaring 100,000 pixels",
          "{\\rtf1 {\\pict\\pngblip\\picw100000\\pich10 " + pngBytes() + "}}", "10000 × 10000 pixels"},
         // A hexadecimal byte without its two digits: the text after it is not lost unsaid.
-        {"an escape of no hexadecimal digit", "{\\rtf1 antes \\'zz \\'4 depois}", "dois dígitos hexadecimais"},
+        {"an escape of no hexadecimal digit", "{\\rtf1 antes \\'zz \\'4 depois}",
+         "dois dígitos hexadecimais"},
         {"an escape of one hexadecimal digit", "{\\rtf1 antes \\'4 depois}", "dois dígitos hexadecimais"},
         {"an escape at the very end", "{\\rtf1 antes \\'", "dois dígitos hexadecimais"},
     };

@@ -214,7 +214,8 @@ QVariant TSpreadsheetModel::data(const QModelIndex& index, int role) const {
 // cell's style.
 QVariant TSpreadsheetModel::copied(const QModelIndex& index, int role) const {
     const kv::SheetCell cell = m_sheet.cell(index.row(), index.column());
-    const kv::CellStyle* st = m_styles ? &m_styles->style(m_sheet.style(index.row(), index.column())) : nullptr;
+    const kv::CellStyle* st =
+        m_styles ? &m_styles->style(m_sheet.style(index.row(), index.column())) : nullptr;
     switch (role) {
     case Qt::DisplayRole:
         return st ? kv::FormatCellValue(cell, st->numberFormat) : kv::Sheet::CellText(cell);

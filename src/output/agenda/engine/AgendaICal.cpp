@@ -110,8 +110,8 @@ Componente Analisar(const QByteArray& texto, QString* erro) {
         const auto invalida = [v](icalproperty_kind k, icaltimetype t) {
             return icalcomponent_get_first_property(v, k) && !DataValida(t);
         };
-        const char* campo = invalida(ICAL_DTSTART_PROPERTY, icalcomponent_get_dtstart(v))   ? "início (DTSTART)"
-                            : invalida(ICAL_DTEND_PROPERTY, icalcomponent_get_dtend(v))       ? "fim (DTEND)"
+        const char* campo = invalida(ICAL_DTSTART_PROPERTY, icalcomponent_get_dtstart(v)) ? "início (DTSTART)"
+                            : invalida(ICAL_DTEND_PROPERTY, icalcomponent_get_dtend(v))   ? "fim (DTEND)"
                             : invalida(ICAL_RECURRENCEID_PROPERTY, icalcomponent_get_recurrenceid(v))
                                 ? "ocorrência (RECURRENCE-ID)"
                                 : nullptr;

@@ -331,7 +331,9 @@ QString RegraDaRepeticao(const TRepeticao& r) {
             partes << QStringLiteral("BYMONTHDAY=-1");
         } else if (r.mensal == TRepeticao::DiaDaSemana) {
             const int ordinal = r.ordinal < 0 ? -1 : std::clamp(r.ordinal, 1, 4);
-            partes << QStringLiteral("BYDAY=%1%2").arg(ordinal).arg(QLatin1String(kDias[std::clamp(r.diaDaSemana, 1, 7) - 1]));
+            partes << QStringLiteral("BYDAY=%1%2")
+                          .arg(ordinal)
+                          .arg(QLatin1String(kDias[std::clamp(r.diaDaSemana, 1, 7) - 1]));
         }
     }
     // The last day counts whole: the rule runs to its end.
@@ -395,8 +397,9 @@ TRepeticao RepeticaoDaRegra(const QString& rrule, bool* completa) {
 
 QString AvisoDiaDoMes(const QDate& inicio) {
     if (!inicio.isValid() || inicio.day() <= 28) return {};
-    return QStringLiteral("Os meses que não têm o dia %1 ficam sem ocorrência. Para repetir no fim de cada mês, "
-                          "escolha \"último dia do mês\".")
+    return QStringLiteral(
+               "Os meses que não têm o dia %1 ficam sem ocorrência. Para repetir no fim de cada mês, "
+               "escolha \"último dia do mês\".")
         .arg(inicio.day());
 }
 
@@ -407,9 +410,11 @@ QString DiaDaSemanaDoMes(int ordinal, int diaDaSemana) {
     static const char* const masculinos[] = {"primeiro", "segundo", "terceiro", "quarto"};
     const int d = std::clamp(diaDaSemana, 1, 7);
     const bool feminino = d <= 5;
-    const QString ordem = ordinal < 0 ? QString::fromUtf8(feminino ? "última" : "último")
-                                      : QString::fromUtf8((feminino ? femininos : masculinos)[std::clamp(ordinal, 1, 4) - 1]);
-    return (feminino ? QStringLiteral("a ") : QStringLiteral("o ")) + ordem + u' ' + QString::fromUtf8(dias[d - 1]);
+    const QString ordem =
+        ordinal < 0 ? QString::fromUtf8(feminino ? "última" : "último")
+                    : QString::fromUtf8((feminino ? femininos : masculinos)[std::clamp(ordinal, 1, 4) - 1]);
+    return (feminino ? QStringLiteral("a ") : QStringLiteral("o ")) + ordem + u' ' +
+           QString::fromUtf8(dias[d - 1]);
 }
 
 } // namespace kv::agenda

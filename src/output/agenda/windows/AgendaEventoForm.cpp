@@ -90,13 +90,16 @@ TAgendaEventoForm::TAgendaEventoForm(QWidget* parent) : QDialog(parent) {
     rbUltimoDia = new QRadioButton(QStringLiteral("último dia do mês"));
     rbDiaDaSemana = new QRadioButton;
     cbOrdinal = new QComboBox;
-    cbOrdinal->addItems({QStringLiteral("primeiro(a)"), QStringLiteral("segundo(a)"), QStringLiteral("terceiro(a)"),
-                         QStringLiteral("quarto(a)"), QStringLiteral("último(a)")});
+    cbOrdinal->addItems({QStringLiteral("primeiro(a)"), QStringLiteral("segundo(a)"),
+                         QStringLiteral("terceiro(a)"), QStringLiteral("quarto(a)"),
+                         QStringLiteral("último(a)")});
     cbDiaDaSemana = new QComboBox;
     cbDiaDaSemana->addItems({QStringLiteral("segunda-feira"), QStringLiteral("terça-feira"),
                              QStringLiteral("quarta-feira"), QStringLiteral("quinta-feira"),
-                             QStringLiteral("sexta-feira"), QStringLiteral("sábado"), QStringLiteral("domingo")});
-    for (QWidget* w : std::initializer_list<QWidget*>{rbDiaDoMes, rbUltimoDia, rbDiaDaSemana, cbOrdinal, cbDiaDaSemana})
+                             QStringLiteral("sexta-feira"), QStringLiteral("sábado"),
+                             QStringLiteral("domingo")});
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{rbDiaDoMes, rbUltimoDia, rbDiaDaSemana, cbOrdinal, cbDiaDaSemana})
         mensal->addWidget(w);
     mensal->addStretch();
     repL->addRow(QStringLiteral("Mensal:"), mensal);
@@ -181,7 +184,8 @@ void TAgendaEventoForm::Acertar() {
     edIntervalo->setEnabled(repete);
     for (QCheckBox* c : cbDias) c->setEnabled(cbRepeticao->currentIndex() == TRepeticao::Semanal);
     const bool mensal = cbRepeticao->currentIndex() == TRepeticao::Mensal;
-    for (QWidget* w : std::initializer_list<QWidget*>{rbDiaDoMes, rbUltimoDia, rbDiaDaSemana, cbOrdinal, cbDiaDaSemana})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{rbDiaDoMes, rbUltimoDia, rbDiaDaSemana, cbOrdinal, cbDiaDaSemana})
         w->setEnabled(mensal);
     rbDiaDoMes->setText(QStringLiteral("dia %1").arg(edInicio->date().day()));
     // What a repetition on the 29th, 30th or 31st does in the shorter months, said where it is chosen.

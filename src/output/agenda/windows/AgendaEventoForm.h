@@ -44,7 +44,7 @@ public:
     QRadioButton* rbDiaDoMes = nullptr;
     QRadioButton* rbUltimoDia = nullptr;
     QRadioButton* rbDiaDaSemana = nullptr;
-    QComboBox* cbOrdinal = nullptr;    // "primeiro(a)" … "quarto(a)", "último(a)"
+    QComboBox* cbOrdinal = nullptr;     // "primeiro(a)" … "quarto(a)", "último(a)"
     QComboBox* cbDiaDaSemana = nullptr; // "segunda-feira" … "domingo"
     QLabel* lblAvisoMes = nullptr;
     QRadioButton* rbSemFim = nullptr;

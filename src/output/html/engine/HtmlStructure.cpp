@@ -15,10 +15,11 @@ namespace {
 enum class Kind { Other, Table, TablePart, List, ListItem, Void, Script };
 
 Kind KindOf(const char* n) {
-    static const char* const parts[] = {"tr", "td", "th", "tbody", "thead", "tfoot", "caption", "col", "colgroup"};
+    static const char* const parts[] = {"tr",    "td",      "th",  "tbody",   "thead",
+                                        "tfoot", "caption", "col", "colgroup"};
     static const char* const lists[] = {"ul", "ol", "dl", "menu", "dir"};
     static const char* const items[] = {"li", "dt", "dd"};
-    static const char* const voids[] = {"area", "base",  "br",     "col",   "embed", "hr",  "img",
+    static const char* const voids[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
                                         "input", "link", "meta", "param", "source", "track", "wbr"};
     if (std::strcmp(n, "table") == 0) return Kind::Table;
     if (std::strcmp(n, "script") == 0) return Kind::Script;
@@ -35,12 +36,11 @@ Kind KindOf(const char* n) {
 
 // Elements whose end starts a new line: flattened, they leave a line break in their place.
 bool EndsALine(const char* n) {
-    static const char* const blocks[] = {"address", "article", "aside", "blockquote", "caption", "center",
-                                         "dd",      "div",     "dl",    "dt",         "fieldset", "figure",
-                                         "footer",  "form",    "h1",    "h2",         "h3",       "h4",
-                                         "h5",      "h6",      "header", "li",        "main",     "nav",
-                                         "ol",      "p",       "pre",   "section",    "table",    "tr",
-                                         "ul",      "menu",    "dir"};
+    static const char* const blocks[] = {
+        "address", "article",  "aside",  "blockquote", "caption", "center", "dd", "div", "dl",
+        "dt",      "fieldset", "figure", "footer",     "form",    "h1",     "h2", "h3",  "h4",
+        "h5",      "h6",       "header", "li",         "main",    "nav",    "ol", "p",   "pre",
+        "section", "table",    "tr",     "ul",         "menu",    "dir"};
     for (const char* b : blocks)
         if (std::strcmp(n, b) == 0) return true;
     return false;
@@ -56,14 +56,14 @@ struct Writer {
     xmlParserCtxtPtr ctxt = nullptr;
     QByteArray out;
     std::vector<Frame> stack;
-    int depth = 0;    // elements written and open
-    int maxTables;           // tables nested in this pass (the bound, or fewer)
-    int tables = 0;          // tables open, written or not
-    int tablesWritten = 0;   // tables open and written
-    int deepestWritten = 0;  // the most tables written one inside another
-    int lists = 0;           // lists open, written or not
-    qint64 cost = 0;         // what Qt's layout of what is written takes, in units
-    int script = 0;          // inside a script: its text is left out
+    int depth = 0;          // elements written and open
+    int maxTables;          // tables nested in this pass (the bound, or fewer)
+    int tables = 0;         // tables open, written or not
+    int tablesWritten = 0;  // tables open and written
+    int deepestWritten = 0; // the most tables written one inside another
+    int lists = 0;          // lists open, written or not
+    qint64 cost = 0;        // what Qt's layout of what is written takes, in units
+    int script = 0;         // inside a script: its text is left out
     bool textSinceBreak = false;
     bool flattened = false;
     bool tableFlattened = false;
@@ -202,8 +202,10 @@ struct Writer {
         }
         out += '>';
         if (kind == Kind::Void) {
-            if (std::strcmp(name, "br") == 0 || std::strcmp(name, "hr") == 0) textSinceBreak = false;
-            else if (std::strcmp(name, "img") == 0) textSinceBreak = true;
+            if (std::strcmp(name, "br") == 0 || std::strcmp(name, "hr") == 0)
+                textSinceBreak = false;
+            else if (std::strcmp(name, "img") == 0)
+                textSinceBreak = true;
             return;
         }
         ++depth;
@@ -306,8 +308,9 @@ bool Parse(const QByteArray& bytes, Writer& w) {
     std::memcpy(ctxt->sax, &sax, sizeof sax);
     ctxt->userData = &w;
     w.ctxt = ctxt;
-    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                 HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC);
+    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                 HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD |
+                                 HTML_PARSE_IGNORE_ENC);
     xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
     htmlParseDocument(ctxt);
     htmlFreeParserCtxt(ctxt);

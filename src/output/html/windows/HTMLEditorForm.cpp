@@ -554,7 +554,8 @@ void SetBackgroundImage(QTextFormat& f, const QString& file) {
     f.setProperty(QTextFormat::BackgroundImageUrl, url.isLocalFile() ? url.toString() : file);
     // Qt draws a table's or a cell's picture from its brush; only a picture on this machine.
     QImage img;
-    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).size() <= 16 * 1024 * 1024 && img.load(url.toLocalFile()))
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).size() <= 16 * 1024 * 1024 &&
+        img.load(url.toLocalFile()))
         f.setBackground(QBrush(img));
 }
 
@@ -647,7 +648,8 @@ THtmlTableProps THTMLEditorForm::CurrentTableProps() const {
         const QTextTableCellFormat cf = cell.format().toTableCellFormat();
         if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() == Qt::SolidPattern)
             p.cellBackground = cf.background().color();
-        if (cf.hasProperty(QTextFormat::TableCellLeftBorderBrush)) p.cellBorderColor = cf.leftBorderBrush().color();
+        if (cf.hasProperty(QTextFormat::TableCellLeftBorderBrush))
+            p.cellBorderColor = cf.leftBorderBrush().color();
         p.cellBackgroundImage = BackgroundImageOf(cf);
         p.cellAlign = horizontalIndex(cell.firstCursorPosition().blockFormat().alignment());
     }

@@ -59,8 +59,9 @@ void THTMLEditorForm::buildCommands() {
     }
     actTamanho[2]->setChecked(true);
     actCodigoFonte = make(QStringLiteral("Ver Código Fonte"), QStringLiteral("<>"), edit, [this] { ViewSource(); });
-    actMostrarMoldura = make(QStringLiteral("Mostrar Moldura"), QString(), edit,
-                             [this](bool on) { Editor->SetShowFrames(on); }, true);
+    actMostrarMoldura = make(
+        QStringLiteral("Mostrar Moldura"), QString(), edit, [this](bool on) { Editor->SetShowFrames(on); },
+        true);
     actMostrarMoldura->setObjectName(QStringLiteral("actMostrarMoldura"));
     actLinha = make(QStringLiteral("Inserir Linha Horizontal"), QStringLiteral("—"), edit,
                     [this] { Editor->textCursor().insertHtml(QStringLiteral("<hr />")); });

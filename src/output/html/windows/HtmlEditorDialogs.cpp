@@ -324,8 +324,9 @@ THtmlEditorTableForm::THtmlEditorTableForm(QWidget* parent) : QDialog(parent) {
 
 void THtmlEditorTableForm::chooseImage(QLineEdit* into) {
     const QString filter = QStringLiteral("Imagens (*.jpg *.png *.gif)");
-    const QString chosen = ChooseImage ? ChooseImage(ImageFolder)
-                                       : QFileDialog::getOpenFileName(this, QStringLiteral("Imagem"), ImageFolder, filter);
+    const QString chosen =
+        ChooseImage ? ChooseImage(ImageFolder)
+                    : QFileDialog::getOpenFileName(this, QStringLiteral("Imagem"), ImageFolder, filter);
     if (chosen.isEmpty()) return;
     into->setText(chosen);
     ImageFolder = QFileInfo(chosen).absolutePath();

@@ -96,10 +96,11 @@ TTokenReader::TTokenReader(const QString& strFileName, QChar cDelimiter, bool bQ
         } else if (scan.multiByte) {
             // UTF-8 characters in some lines and bytes that are not UTF-8 in others: read
             // whole in either set, one part of the file would be wrong.
-            throw TImportError(QStringLiteral("O ficheiro \"%1\" mistura codificações de caracteres: a linha %2 "
-                                              "não está em UTF-8, como as restantes.")
-                                   .arg(strFileName)
-                                   .arg(scan.firstBadLine));
+            throw TImportError(
+                QStringLiteral("O ficheiro \"%1\" mistura codificações de caracteres: a linha %2 "
+                               "não está em UTF-8, como as restantes.")
+                    .arg(strFileName)
+                    .arg(scan.firstBadLine));
         }
     }
     m_file.seek(0);

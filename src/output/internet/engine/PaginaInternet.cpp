@@ -197,8 +197,8 @@ TPaginaInternet BuscarPagina(const QUrl& endereco, const TLimitesInternet& limit
     }
     const auto dizerSimplificada = [&p, simplificada] {
         if (simplificada && p.estado.isEmpty())
-            p.estado =
-                QString::fromUtf8("A página tem níveis encadeados a mais: os mais profundos foram simplificados.");
+            p.estado = QString::fromUtf8(
+                "A página tem níveis encadeados a mais: os mais profundos foram simplificados.");
     };
     if (!p.html || !p.estado.isEmpty()) {
         dizerSimplificada();

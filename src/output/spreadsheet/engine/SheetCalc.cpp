@@ -503,7 +503,9 @@ void SheetCalc::clear(int sheet, int row, int column) {
 QString SheetCalc::formulaText(int sheet, int row, int column, RefStyle style, FormulaSyntax syntax) const {
     if (sheet < 0 || sheet >= m_book.sheets.size()) return {};
     const QString stored = m_book.sheets[sheet].formula(row, column);
-    const auto shown = [syntax](const QString& f) { return syntax == FormulaSyntax::Local ? FormulaToLocal(f) : f; };
+    const auto shown = [syntax](const QString& f) {
+        return syntax == FormulaSyntax::Local ? FormulaToLocal(f) : f;
+    };
     if (style == RefStyle::A1 || stored.isEmpty()) return shown(stored);
     const quint32 node = findCell(keyOf(sheet, row, column));
     if (node == kNone || m_cells[node].formula < 0) return shown(stored);

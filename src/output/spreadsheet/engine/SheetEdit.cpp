@@ -583,8 +583,8 @@ void SheetEditor::unmerge(int sheet, const CellRange& r) {
     });
 }
 
-void SheetEditor::drawLines(int sheet, const CellRange& r, EdgeLine leftEdge, EdgeLine topEdge, EdgeLine rightEdge,
-                            EdgeLine bottomEdge, EdgeLine inner) {
+void SheetEditor::drawLines(int sheet, const CellRange& r, EdgeLine leftEdge, EdgeLine topEdge,
+                            EdgeLine rightEdge, EdgeLine bottomEdge, EdgeLine inner) {
     // Every edge is a left or a top line: the right edge is the left line of the column
     // after the range, the bottom edge the top line of the row below it.
     auto left = [&](int column, EdgeLine e) {
@@ -1047,7 +1047,8 @@ void SheetEditor::pasteText(int sheet, int row, int column, const QString& text)
                 const QStringList fields = lines[r].split(u'\t');
                 for (int c = 0; c < fields.size(); ++c) {
                     try {
-                        m_calc.setInput(sheet, row + r, column + c, fields[c], RefStyle::A1, FormulaSyntax::Local);
+                        m_calc.setInput(sheet, row + r, column + c, fields[c], RefStyle::A1,
+                                        FormulaSyntax::Local);
                     } catch (const FormulaError&) {
                         m_calc.setValue(sheet, row + r, column + c, fields[c]);
                     }

@@ -113,7 +113,8 @@ public:
     void format(int sheet, const CellRange& range, const FontChange& change, const QString& description);
     // What the cell-format dialog chose, in one step: the cells' number format, alignment,
     // font and fill, and the lines of the range's outline and between its cells.
-    void formatCells(int sheet, const CellRange& range, const CellFormatChange& change, const QString& description);
+    void formatCells(int sheet, const CellRange& range, const CellFormatChange& change,
+                     const QString& description);
 
     SheetClip copy(int sheet, const CellRange& range) const;
     SheetClip cut(int sheet, const CellRange& range);
@@ -180,8 +181,8 @@ private:
     template <typename F> void run(const QString& description, F&& change);
 
     void putCell(int sheet, int row, int column, const SheetCellData* data);
-    void drawLines(int sheet, const CellRange& range, EdgeLine left, EdgeLine top, EdgeLine right, EdgeLine bottom,
-                   EdgeLine inner);
+    void drawLines(int sheet, const CellRange& range, EdgeLine left, EdgeLine top, EdgeLine right,
+                   EdgeLine bottom, EdgeLine inner);
     void restyle(int sheet, int row, int column, const std::function<void(CellStyle&)>& change);
     void swapCells(Step& step);
     void doStructure(Step& step);

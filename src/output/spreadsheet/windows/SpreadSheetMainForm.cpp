@@ -234,8 +234,8 @@ void TSpreadSheetMainForm::FormatarCelulas() {
     const kv::Sheet& sheet = m_book.sheets[s];
     kv::ui::TCellFormatDialog::Options options;
     options.manyCells = r.top != r.bottom || r.left != r.right;
-    kv::ui::TCellFormatDialog dialog(m_book.style(sheet.style(r.top, r.left)), sheet.cell(r.top, r.left), options,
-                                     this);
+    kv::ui::TCellFormatDialog dialog(m_book.style(sheet.style(r.top, r.left)), sheet.cell(r.top, r.left),
+                                     options, this);
     if (dialog.exec() != QDialog::Accepted) return;
     const kv::CellFormatChange change = dialog.Change();
     Change([&] { m_editor->formatCells(s, r, change, QStringLiteral("Formatar células")); });

@@ -3,17 +3,17 @@
 #include "ModalWindows.h"
 #include "core/forms/windows/SpreadsheetModel.h"
 #include "platform/data/CellFormat.h"
-#include "platform/ui/CellFormatDialog.h"
 #include "platform/data/MemTable.h"
+#include "platform/ui/CellFormatDialog.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QSpinBox>
-#include <QTabWidget>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <tuple>

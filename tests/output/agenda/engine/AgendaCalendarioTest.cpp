@@ -120,14 +120,22 @@ TEST(AgendaRecorrencia, MonthlyOnTheLastDayOrTheNthWeekday) {
     ultimaSexta.diaDaSemana = 5;
     const TRepeticao dia31{TRepeticao::Mensal, 1, {}, {}, 4};
     const Caso casos[] = {
-        {"the month's end from the 31st", Lisboa(2024, 1, 31, 9), ultimo,
+        {"the month's end from the 31st",
+         Lisboa(2024, 1, 31, 9),
+         ultimo,
          {"2024-01-31 09:00", "2024-02-29 09:00", "2024-03-31 09:00", "2024-04-30 09:00"}},
-        {"the second Tuesday for six months", Lisboa(2024, 1, 9, 9), segundaTerca,
+        {"the second Tuesday for six months",
+         Lisboa(2024, 1, 9, 9),
+         segundaTerca,
          {"2024-01-09 09:00", "2024-02-13 09:00", "2024-03-12 09:00", "2024-04-09 09:00", "2024-05-14 09:00",
           "2024-06-11 09:00"}},
-        {"the last Friday", Lisboa(2024, 1, 26, 9), ultimaSexta,
+        {"the last Friday",
+         Lisboa(2024, 1, 26, 9),
+         ultimaSexta,
          {"2024-01-26 09:00", "2024-02-23 09:00", "2024-03-29 09:00"}},
-        {"the 31st skips the shorter months", Lisboa(2024, 1, 31, 9), dia31,
+        {"the 31st skips the shorter months",
+         Lisboa(2024, 1, 31, 9),
+         dia31,
          {"2024-01-31 09:00", "2024-03-31 09:00", "2024-05-31 09:00", "2024-07-31 09:00"}},
     };
     for (const Caso& c : casos) {
@@ -151,9 +159,10 @@ TEST(AgendaRecorrencia, MonthlyOnTheLastDayOrTheNthWeekday) {
     EXPECT_EQ(RegraDaRepeticao(segundaTerca), QStringLiteral("FREQ=MONTHLY;BYDAY=2TU;COUNT=6"));
     EXPECT_EQ(RegraDaRepeticao(ultimaSexta), QStringLiteral("FREQ=MONTHLY;BYDAY=-1FR;COUNT=3"));
     // What a plain monthly repetition does on a day above 28 is said; below it, nothing.
-    EXPECT_EQ(AvisoDiaDoMes(QDate(2024, 1, 31)),
-              QStringLiteral("Os meses que não têm o dia 31 ficam sem ocorrência. Para repetir no fim de cada mês, "
-                             "escolha \"último dia do mês\"."));
+    EXPECT_EQ(
+        AvisoDiaDoMes(QDate(2024, 1, 31)),
+        QStringLiteral("Os meses que não têm o dia 31 ficam sem ocorrência. Para repetir no fim de cada mês, "
+                       "escolha \"último dia do mês\"."));
     EXPECT_TRUE(AvisoDiaDoMes(QDate(2024, 1, 28)).isEmpty());
     EXPECT_EQ(DiaDaSemanaDoMes(2, 2), QStringLiteral("a segunda terça-feira"));
     EXPECT_EQ(DiaDaSemanaDoMes(-1, 7), QStringLiteral("o último domingo"));

@@ -304,12 +304,14 @@ TEST_F(AgendaFixture, RefusedFilesWriteNothing) {
         // A start that is written but names no day.
         {"30 February", Calendario(Vevento("f", "Fevereiro", "20250230T100000Z", "20250230T110000Z")),
          "data de início (DTSTART) inválida"},
-        {"month 13", Calendario(Vevento("t", "Treze", "20251301", "20251302")), "data de início (DTSTART) inválida"},
+        {"month 13", Calendario(Vevento("t", "Treze", "20251301", "20251302")),
+         "data de início (DTSTART) inválida"},
         {"2025-99-99", Calendario(Vevento("n", "Noventa", "2025-99-99", "20250101")), "inválida"},
         {"an end that is no day", Calendario(Vevento("e", "Fim", "20250101T100000Z", "20250231T100000Z")),
          "data de fim (DTEND) inválida"},
-        {"good and bad", Calendario(Vevento("b", "Bom", "20250101T100000Z", "20250101T110000Z") +
-                                    Vevento("f", "Fevereiro", "20250230T100000Z", "20250230T110000Z")),
+        {"good and bad",
+         Calendario(Vevento("b", "Bom", "20250101T100000Z", "20250101T110000Z") +
+                    Vevento("f", "Fevereiro", "20250230T100000Z", "20250230T110000Z")),
          "\"Fevereiro\""},
         {"not a calendar", "olá\r\n", "não é um calendário"},
     };

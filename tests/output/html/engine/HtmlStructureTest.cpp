@@ -30,7 +30,7 @@ int Count(const QString& html, const QString& tag) {
 // The deepest nesting of the written elements, counted from their tags.
 int Depth(const QString& html) {
     static const QRegularExpression tag(QStringLiteral("<(/?)([a-z0-9]+)[^>]*>"));
-    static const QStringList voids = {QStringLiteral("br"), QStringLiteral("img"), QStringLiteral("hr"),
+    static const QStringList voids = {QStringLiteral("br"),    QStringLiteral("img"),  QStringLiteral("hr"),
                                       QStringLiteral("input"), QStringLiteral("meta"), QStringLiteral("col")};
     int depth = 0, most = 0;
     for (auto it = tag.globalMatch(html); it.hasNext();) {
@@ -73,9 +73,8 @@ TEST(HtmlStructure, NestedTablesPastTheBoundAreFlattenedWithTheirText) {
 
 TEST(HtmlStructure, DeepBlocksAndListsStopAtTheirBounds) {
     const StructureLimits limits;
-    const BoundedHtml divs =
-        BoundStructure(Repeat(QStringLiteral("<div>"), 100000) + QStringLiteral("meio") +
-                       Repeat(QStringLiteral("</div>"), 100000));
+    const BoundedHtml divs = BoundStructure(Repeat(QStringLiteral("<div>"), 100000) + QStringLiteral("meio") +
+                                            Repeat(QStringLiteral("</div>"), 100000));
     EXPECT_TRUE(divs.refused.isEmpty());
     EXPECT_TRUE(divs.flattened);
     EXPECT_EQ(divs.bound, QStringLiteral("depth"));
@@ -104,20 +103,25 @@ TEST(HtmlStructure, APageOverTheCostLosesLevelsOfTablesThenIsRefused) {
     const BoundedHtml many = BoundStructure(Repeat(QStringLiteral("<p>a</p>"), 501), limits);
     EXPECT_EQ(many.refused, QStringLiteral("A página é demasiado complexa para ser mostrada."));
     EXPECT_TRUE(many.html.isEmpty());
-    EXPECT_EQ(EditorStructureRefusal(many, limits), QStringLiteral("O HTML é demasiado complexo para ser aberto."));
+    EXPECT_EQ(EditorStructureRefusal(many, limits),
+              QStringLiteral("O HTML é demasiado complexo para ser aberto."));
     // A cell weighs more than a paragraph; a long table is flattened rather than refused.
     const QString rows = Repeat(QStringLiteral("<tr><td>a</td></tr>"), 250);
-    const BoundedHtml table = BoundStructure(QStringLiteral("<table>") + rows + QStringLiteral("</table>"), limits);
+    const BoundedHtml table =
+        BoundStructure(QStringLiteral("<table>") + rows + QStringLiteral("</table>"), limits);
     EXPECT_EQ(table.bound, QStringLiteral("complexity"));
     EXPECT_EQ(Count(table.html, QStringLiteral("table")), 0);
     EXPECT_EQ(table.html.count(QLatin1Char('a')), 250);
-    EXPECT_EQ(EditorStructureRefusal(table, limits), QStringLiteral("O HTML é demasiado complexo para ser aberto."));
-    EXPECT_FALSE(BoundStructure(QStringLiteral("<table>") + Repeat(QStringLiteral("<tr><td>a</td></tr>"), 100) +
+    EXPECT_EQ(EditorStructureRefusal(table, limits),
+              QStringLiteral("O HTML é demasiado complexo para ser aberto."));
+    EXPECT_FALSE(BoundStructure(QStringLiteral("<table>") +
+                                    Repeat(QStringLiteral("<tr><td>a</td></tr>"), 100) +
                                     QStringLiteral("</table>"),
                                 limits)
                      .flattened);
     // Text deep in nested tables costs twice a level: the tables go before the text does.
-    const QString deep = Repeat(QStringLiteral("<table><tr><td>"), 8) + Repeat(QStringLiteral("linha<br>"), 100) +
+    const QString deep = Repeat(QStringLiteral("<table><tr><td>"), 8) +
+                         Repeat(QStringLiteral("linha<br>"), 100) +
                          Repeat(QStringLiteral("</td></tr></table>"), 8);
     const BoundedHtml cut = BoundStructure(deep, limits);
     EXPECT_TRUE(cut.refused.isEmpty());
@@ -127,13 +131,14 @@ TEST(HtmlStructure, APageOverTheCostLosesLevelsOfTablesThenIsRefused) {
 }
 
 TEST(HtmlStructure, AnOrdinaryPageKeepsWhatItSays) {
-    const QString page = QStringLiteral(
-        "<html><head><title>T &amp; C</title><style>p { color: red }</style>"
-        "<script>document.write('<table>')</script></head>"
-        "<body bgcolor=\"#ffffff\"><!-- nota --><p class=\"a\">Olá &lt;mundo&gt; &amp; \"amigos\"<br>linha</p>"
-        "<table border=\"1\"><tr><td colspan=\"2\">c</td></tr></table>"
-        "<form><input type=\"checkbox\" checked name=\"c\"><select name=\"s\"><option>um</option></select></form>"
-        "<img src=\"a.png\" alt='\"x\"'></body></html>");
+    const QString page = QStringLiteral("<html><head><title>T &amp; C</title><style>p { color: red }</style>"
+                                        "<script>document.write('<table>')</script></head>"
+                                        "<body bgcolor=\"#ffffff\"><!-- nota --><p class=\"a\">Olá "
+                                        "&lt;mundo&gt; &amp; \"amigos\"<br>linha</p>"
+                                        "<table border=\"1\"><tr><td colspan=\"2\">c</td></tr></table>"
+                                        "<form><input type=\"checkbox\" checked name=\"c\"><select "
+                                        "name=\"s\"><option>um</option></select></form>"
+                                        "<img src=\"a.png\" alt='\"x\"'></body></html>");
     const BoundedHtml b = BoundStructure(page);
     EXPECT_FALSE(b.flattened);
     EXPECT_TRUE(b.refused.isEmpty());
@@ -144,8 +149,7 @@ TEST(HtmlStructure, AnOrdinaryPageKeepsWhatItSays) {
         EXPECT_TRUE(b.html.contains(QString::fromUtf8(kept))) << kept << "\n" << b.html.toStdString();
     EXPECT_FALSE(b.html.contains(QStringLiteral("document.write"))) << "scripts are never shown";
     // A charset named in the page does not change how the text already decoded reads.
-    const BoundedHtml meta =
-        BoundStructure(QStringLiteral("<meta charset=\"iso-8859-1\"><p>Árvore €</p>"));
+    const BoundedHtml meta = BoundStructure(QStringLiteral("<meta charset=\"iso-8859-1\"><p>Árvore €</p>"));
     EXPECT_TRUE(meta.html.contains(QStringLiteral("Árvore €")));
     EXPECT_TRUE(BoundStructure(QString()).html.isEmpty());
     EXPECT_TRUE(BoundStructure(QString::fromUtf8("a\0b", 3)).html.contains(QStringLiteral("b")));

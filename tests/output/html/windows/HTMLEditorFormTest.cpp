@@ -248,7 +248,8 @@ TEST_F(HTMLEditorTest, TablePicturesCellEffectsAndTheFrameShown) {
     EXPECT_EQ(pastas[0], QCoreApplication::applicationDirPath());
     EXPECT_EQ(pastas[1], dir.path());
     const QString html = f.Source();
-    EXPECT_TRUE(html.contains(QStringLiteral("background=\"%1\"").arg(QUrl::fromLocalFile(imagem).toString())))
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("background=\"%1\"").arg(QUrl::fromLocalFile(imagem).toString())))
         << html.toStdString();
     EXPECT_TRUE(html.contains(QUrl::fromLocalFile(celula).toString()));
     THtmlTableProps lidas = f.CurrentTableProps();
@@ -433,9 +434,10 @@ TEST_F(HTMLEditorTest, NestedMarkupIsOpenedWithinTheBoundOrRefused) {
         }
         ASSERT_EQ(texts.size(), 3) << shown();
         for (const QString& t : texts)
-            EXPECT_EQ(t, QString::fromUtf8(c.recusa) == QLatin1String("tabelas")
-                             ? tabelasAMais
-                             : QStringLiteral("O HTML tem mais de 256 níveis encadeados e não pode ser aberto."));
+            EXPECT_EQ(
+                t, QString::fromUtf8(c.recusa) == QLatin1String("tabelas")
+                       ? tabelasAMais
+                       : QStringLiteral("O HTML tem mais de 256 níveis encadeados e não pode ser aberto."));
         EXPECT_EQ(f.Source(), QStringLiteral("<p>fica</p>"));
         EXPECT_EQ(f.Editor->toPlainText(), QStringLiteral("fica"));
     }

@@ -122,7 +122,8 @@ TEST(TokenReader, EachFileGivesItsTokens) {
         {"comma, CR LF", "a,b\r\nc,d\r\n", ',', false, "a|b|¶|c|d|¶"},
         {"LF only keeps the last field", "a,b\nc,d\n", ',', false, "a|b|¶|c|d|¶"},
         {"quoted option keeps the quotes", "a,\"b,c\",d\n", ',', true, "a|\"b,c\"|d|¶"},
-        {"a quoted line break stays one", "a;\"Multi\r\nlinha\";b\r\nc\n", ';', true, "a|\"Multi\nlinha\"|b|¶|c|¶"},
+        {"a quoted line break stays one", "a;\"Multi\r\nlinha\";b\r\nc\n", ';', true,
+         "a|\"Multi\nlinha\"|b|¶|c|¶"},
         {"a quoted LF and a lone CR", "\"x\ny\rz\",w\n", ',', true, "\"x\ny\nz\"|w|¶"},
         {"without the option a quote is text", "a,\"b,c\",d\n", ',', false, "a|\"b|c\"|d|¶"},
         {"backslash before the delimiter", "a\\,b,c\n", ',', false, "a,b|c|¶"},
@@ -205,10 +206,11 @@ TEST(TokenReader, AFileMixingUtf8AndOtherBytesIsRefusedNamingTheLine) {
             TTokenReader r(f, QLatin1Char(';'), false);
             ADD_FAILURE() << "read";
         } catch (const TImportError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("O ficheiro \"%1\" mistura codificações de caracteres: a linha %2 "
-                                                  "não está em UTF-8, como as restantes.")
-                                       .arg(f)
-                                       .arg(c.line));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("O ficheiro \"%1\" mistura codificações de caracteres: a linha %2 "
+                                     "não está em UTF-8, como as restantes.")
+                          .arg(f)
+                          .arg(c.line));
         }
         EXPECT_THROW(AnalyseTextFile(f, QLatin1Char(';'), false, false), TImportError);
     }
@@ -285,7 +287,8 @@ TEST_F(ImportFixture, TextRowsImportQuotedRaggedAndRefusedAsCounted) {
 }
 
 TEST_F(ImportFixture, AQuotedLineBreakIsStoredAsALineBreak) {
-    const QString f = file(QStringLiteral("quebra.txt"), "\"Multi\r\nlinha\";\"Rua 1;\nCasa 2\"\r\nSimples;Rua 3\r\n");
+    const QString f =
+        file(QStringLiteral("quebra.txt"), "\"Multi\r\nlinha\";\"Rua 1;\nCasa 2\"\r\nSimples;Rua 3\r\n");
     const TImportResult r = runText(f, QLatin1Char(';'), true, false, {{"NOME", 0}, {"MORADA", 1}});
     EXPECT_EQ(r.created, 2);
     EXPECT_EQ(r.errors, 0);
@@ -362,10 +365,12 @@ TEST_F(ImportFixture, AFirebirdDatabaseListsItsTablesAndImports) {
 }
 
 TEST_F(ImportFixture, AnOdbcConnectionStringOverSqliteListsATableAndImports) {
-    const QString conn = sqliteOdbc(QStringLiteral("origem.db"),
-                                    {QStringLiteral("CREATE TABLE pessoas (nome TEXT, morada TEXT)"),
-                                     QStringLiteral("INSERT INTO pessoas VALUES ('Ana', 'Rua 1'), ('Rui', 'Rua 2')")});
-    if (conn.isEmpty()) GTEST_SKIP() << "Qt's ODBC driver or the SQLite ODBC driver (libsqliteodbc) is not installed";
+    const QString conn =
+        sqliteOdbc(QStringLiteral("origem.db"),
+                   {QStringLiteral("CREATE TABLE pessoas (nome TEXT, morada TEXT)"),
+                    QStringLiteral("INSERT INTO pessoas VALUES ('Ana', 'Rua 1'), ('Rui', 'Rua 2')")});
+    if (conn.isEmpty())
+        GTEST_SKIP() << "Qt's ODBC driver or the SQLite ODBC driver (libsqliteodbc) is not installed";
     TSourceSettings s;
     s.kind = TSrcDBType::sdtADO;
     s.connection = conn;
@@ -386,22 +391,22 @@ TEST_F(ImportFixture, AnOdbcConnectionStringOverSqliteListsATableAndImports) {
 // An integer key the source holds as text: the ODBC driver reads it as null, which would
 // take a generated key; the row is counted as an error instead.
 TEST_F(ImportFixture, AnOdbcKeyThatCannotBeConvertedIsAnError) {
-    const QString conn =
-        sqliteOdbc(QStringLiteral("chaves.db"),
-                   {QStringLiteral("CREATE TABLE pessoas (id INTEGER, nome TEXT)"),
-                    QStringLiteral("INSERT INTO pessoas VALUES ('abc', 'Ana'), (9101, 'Rui'), (NULL, 'Eva')")});
-    if (conn.isEmpty()) GTEST_SKIP() << "Qt's ODBC driver or the SQLite ODBC driver (libsqliteodbc) is not installed";
+    const QString conn = sqliteOdbc(
+        QStringLiteral("chaves.db"),
+        {QStringLiteral("CREATE TABLE pessoas (id INTEGER, nome TEXT)"),
+         QStringLiteral("INSERT INTO pessoas VALUES ('abc', 'Ana'), (9101, 'Rui'), (NULL, 'Eva')")});
+    if (conn.isEmpty())
+        GTEST_SKIP() << "Qt's ODBC driver or the SQLite ODBC driver (libsqliteodbc) is not installed";
     TSourceSettings s;
     s.kind = TSrcDBType::sdtADO;
     s.connection = conn;
     auto source = MakeSource(s);
     const int before = clientes();
     const QList<TImportField> dest = DestinationFields(tr, QStringLiteral("CLIENTES"));
-    EXPECT_TRUE(std::any_of(dest.begin(), dest.end(), [](const TImportField& f) {
-        return f.key && f.name == QLatin1String("ID");
-    }));
-    const TImportResult r =
-        RunImport(tr, QStringLiteral("CLIENTES"), dest, links({{"ID", 0}, {"NOME", 1}}), *source, QStringLiteral("pessoas"));
+    EXPECT_TRUE(std::any_of(dest.begin(), dest.end(),
+                            [](const TImportField& f) { return f.key && f.name == QLatin1String("ID"); }));
+    const TImportResult r = RunImport(tr, QStringLiteral("CLIENTES"), dest, links({{"ID", 0}, {"NOME", 1}}),
+                                      *source, QStringLiteral("pessoas"));
     EXPECT_EQ(r.created, 1);
     EXPECT_EQ(r.errors, 2);
     EXPECT_TRUE(r.lines.contains(QStringLiteral("Erros Detectados: 2")));

@@ -218,9 +218,9 @@ TEST_F(InternetFormTest, NestedMarkupIsShownWithinTheBoundOrRefused) {
     struct Caso {
         const char* nome;
         QByteArray pagina;
-        int tabelas;         // nested in what is shown, at most
-        const char* estado;  // the status line
-        const char* texto;   // shown
+        int tabelas;        // nested in what is shown, at most
+        const char* estado; // the status line
+        const char* texto;  // shown
     };
     const QString simplificada =
         QString::fromUtf8("A página tem níveis encadeados a mais: os mais profundos foram simplificados.");
@@ -231,7 +231,8 @@ TEST_F(InternetFormTest, NestedMarkupIsShownWithinTheBoundOrRefused) {
         {"100,000 blocks", repetir("<div>", 100000) + "meio" + repetir("</div>", 100000), 0, "simplificada",
          "meio"},
         {"a page of too many cells", "<table>" + repetir("<tr><td>c</td></tr>", 30000) + "</table>", 0,
-         "A página é demasiado complexa para ser mostrada.", "A página é demasiado complexa para ser mostrada."},
+         "A página é demasiado complexa para ser mostrada.",
+         "A página é demasiado complexa para ser mostrada."},
     };
     QTemporaryDir dir;
     for (const Caso& c : casos) {
@@ -246,8 +247,9 @@ TEST_F(InternetFormTest, NestedMarkupIsShownWithinTheBoundOrRefused) {
         const int tabelas = profundidade(form->Browser->document()->rootFrame());
         EXPECT_LE(tabelas, c.tabelas);
         EXPECT_EQ(tabelas == c.tabelas, std::string(c.nome) != "3,000 tables") << tabelas;
-        EXPECT_EQ(form->lblEstado->text(),
-                  QLatin1String(c.estado) == QLatin1String("simplificada") ? simplificada : QString::fromUtf8(c.estado));
+        EXPECT_EQ(form->lblEstado->text(), QLatin1String(c.estado) == QLatin1String("simplificada")
+                                               ? simplificada
+                                               : QString::fromUtf8(c.estado));
         EXPECT_TRUE(form->Browser->toPlainText().contains(QString::fromUtf8(c.texto)));
         // Laid out whole, as the window shows it.
         form->Browser->document()->setTextWidth(1000);

@@ -526,11 +526,11 @@ TEST_F(ModelosImpressos, EveryDocumentTemplatePrintsItsPairOfHeaderAndFooter) {
         {QString::fromUtf8("Topo Liquidações"), QString::fromUtf8("Pé Liquidações")},
     };
     const QHash<QString, int> parDe = {
-        {QStringLiteral("Factura.xml"), 0},     {QStringLiteral("Orcamento.xml"), 0},
-        {QStringLiteral("Encomenda.xml"), 0},   {QStringLiteral("GuiaRemessa.xml"), 1},
+        {QStringLiteral("Factura.xml"), 0},        {QStringLiteral("Orcamento.xml"), 0},
+        {QStringLiteral("Encomenda.xml"), 0},      {QStringLiteral("GuiaRemessa.xml"), 1},
         {QStringLiteral("MovimentoStock.xml"), 1}, {QStringLiteral("Inventario.xml"), 1},
-        {QStringLiteral("Producao.xml"), 1},    {QStringLiteral("Recibo.xml"), 2},
-        {QStringLiteral("Pagamento.xml"), 2},   {QStringLiteral("AutoMedicao.xml"), 2},
+        {QStringLiteral("Producao.xml"), 1},       {QStringLiteral("Recibo.xml"), 2},
+        {QStringLiteral("Pagamento.xml"), 2},      {QStringLiteral("AutoMedicao.xml"), 2},
     };
     TReportDM& modulo = TReportDM::Of(*dm);
     int vistos = 0;

@@ -52,7 +52,8 @@ TEST(SmsGateway, EachAnswerGivesItsResult) {
          "O servidor de SMS respondeu com o erro 500. (Result=1|msgid=X1;)", 500},
         {"erro 404 sem Result", "<html>não existe</html>", "", 0, false, "", 1,
          "O servidor de SMS respondeu com o erro 404.", 404},
-        {"aceite com 201", "Result=1|msgid=Q;", "Result=OK", 0, true, "Q", 2, "Result=1|msgid=Q;\r\nResult=OK", 201},
+        {"aceite com 201", "Result=1|msgid=Q;", "Result=OK", 0, true, "Q", 2,
+         "Result=1|msgid=Q;\r\nResult=OK", 201},
         {"relatório com erro 503", "Result=1|msgid=Z9;", "Result=1|", 0, true, "Z9", 2,
          "Result=1|msgid=Z9;\r\nO servidor de SMS respondeu com o erro 503. (Result=1|)", 200, 503},
     };

@@ -125,8 +125,8 @@ TEST_F(MarketingTest, TheEditorCountsRefusesWithoutAnAccountAndWritesBeforeSendi
     EXPECT_EQ(workValue(QStringLiteral("SELECT MSG_TYPE FROM MARKETING_MSGS ROWS 1")).toInt(), 1);
     gateway.stop();
     // The account's own client id, user and password went to the gateway in the body.
-    EXPECT_TRUE(gateway.requests().at(0).body.startsWith(
-        "command=sendsms&clientid=C7&username=rui&password=segredo&msg=Ol%E1&sender=Obras&receiver=912345678"))
+    EXPECT_TRUE(gateway.requests().at(0).body.startsWith("command=sendsms&clientid=C7&username=rui&password="
+                                                         "segredo&msg=Ol%E1&sender=Obras&receiver=912345678"))
         << gateway.requests().at(0).body.toStdString();
 }
 
@@ -167,14 +167,17 @@ TEST_F(MarketingTest, AccountsKeepTheirRulesAndThePasswordNeverShows) {
     });
     EXPECT_TRUE(CreateBulkEmailsSMSAccountsForm(*dm).Execute());
     // "Sair" kept what was saved.
-    EXPECT_EQ(workValue(QStringLiteral("SELECT MAIL_POP_PORT FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'"))
-                  .toInt(),
-              110);
     EXPECT_EQ(
-        workValue(QStringLiteral("SELECT MAIL_SMTP_PORT FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'")).toInt(),
+        workValue(QStringLiteral("SELECT MAIL_POP_PORT FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'"))
+            .toInt(),
+        110);
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT MAIL_SMTP_PORT FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'"))
+            .toInt(),
         587);
     const QString guardada =
-        workValue(QStringLiteral("SELECT SMS_PASSWORD FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'")).toString();
+        workValue(QStringLiteral("SELECT SMS_PASSWORD FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'"))
+            .toString();
     EXPECT_FALSE(guardada.isEmpty());
     EXPECT_NE(guardada, QStringLiteral("chave-nova"));
 }

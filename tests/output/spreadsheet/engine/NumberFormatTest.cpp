@@ -54,9 +54,12 @@ TEST(NumberFormat, TheDialogsCategoriesMakeCodesThatReadBack) {
         const char* code;
     };
     const Case cases[] = {
-        {NumberCategory::General, 2, false, "General"},  {NumberCategory::Number, 0, false, "0"},
-        {NumberCategory::Number, 3, true, "#,##0.000"},  {NumberCategory::Currency, 2, true, "#,##0.00 €"},
-        {NumberCategory::Percent, 1, false, "0.0%"},     {NumberCategory::Date, 0, false, "dd-mm-yyyy"},
+        {NumberCategory::General, 2, false, "General"},
+        {NumberCategory::Number, 0, false, "0"},
+        {NumberCategory::Number, 3, true, "#,##0.000"},
+        {NumberCategory::Currency, 2, true, "#,##0.00 €"},
+        {NumberCategory::Percent, 1, false, "0.0%"},
+        {NumberCategory::Date, 0, false, "dd-mm-yyyy"},
         {NumberCategory::DateTime, 0, false, "dd-mm-yyyy hh:mm"},
     };
     for (const Case& c : cases) {

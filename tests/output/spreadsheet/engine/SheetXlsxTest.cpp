@@ -212,9 +212,10 @@ TEST(SheetXlsx, FormulasTypedWithTheDecimalCommaAreWrittenWithPointsAndReadBack)
     edit.setText(0, 1, 1, QStringLiteral("=A1*1,5"));
     edit.setText(0, 2, 1, QStringLiteral("=ROUND(2,675;2)"));
     QTemporaryDir dir;
-    const QString sheet = parts(WorkbookXlsxBytes(book, dir.path())).value(QStringLiteral("xl/worksheets/sheet1.xml"));
-    for (const char* xml : {"<f>SUM(1.5,1)</f><v>2.5</v>", "<f>A1*1.5</f><v>3.75</v>", "<f>ROUND(2.675,2)</f><v>2.68</v>",
-                            "<v>2.5</v>"})
+    const QString sheet =
+        parts(WorkbookXlsxBytes(book, dir.path())).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    for (const char* xml : {"<f>SUM(1.5,1)</f><v>2.5</v>", "<f>A1*1.5</f><v>3.75</v>",
+                            "<f>ROUND(2.675,2)</f><v>2.68</v>", "<v>2.5</v>"})
         EXPECT_TRUE(sheet.contains(QLatin1String(xml))) << xml << "\n" << sheet.toStdString();
     EXPECT_FALSE(sheet.contains(QLatin1String(";")));
 

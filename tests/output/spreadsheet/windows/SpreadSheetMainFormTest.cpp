@@ -17,16 +17,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QSpinBox>
-#include <QTabWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -310,7 +310,8 @@ TEST_F(SpreadSheetFormTest, FormatCellsSetsNumbersLinesAlignmentAndFill) {
     QAbstractItemModel* m = form->SpreadBook->model();
     EXPECT_EQ(m->data(m->index(0, 0)).toString(), QStringLiteral("1.234,50 €"));
     EXPECT_EQ(m->data(m->index(1, 0)).toString(), QStringLiteral("3.086,25 €"));
-    EXPECT_EQ(m->data(m->index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+              int(Qt::AlignRight));
     select(1, 0);
     EXPECT_EQ(form->edtTexto->text(), QStringLiteral("=A1*2,5"));
     // A percentage with one decimal, on another cell; then the whole change is one step.
