@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <array>
+#include <limits>
 #include <utility>
 
 using namespace kv;
@@ -63,6 +64,8 @@ QString ChaveStockInv(const QString& artigo, const QString& codigo, bool referen
 void DefineMemInventarioLinhas(MemTable& t) {
     DefineMemDocLinhas(t);
     t.addField(QStringLiteral("QTD_APURADA"), FieldType::Float);
+    // What every line of the same item, warehouse and lot counted together.
+    t.addField(QStringLiteral("QtdContada"), FieldType::Float);
     // The scan field finds the first line of a code through it (EntradaRapidaInventario).
     t.addIndex(QStringLiteral("CODIGO"), QStringLiteral("Codigo;Linha"));
 }
@@ -93,14 +96,15 @@ const TDocKind& InventariosKind() {
         d.DefinirIvas = DefineMemDocIvas;
         d.AcessoEditor = [](TTipoDocumento, TTipoEntidade) { return 30570; };
         // A copy is this count: its key, date (and the period of it), state, type and
-        // branch stay, and so does what its own save and closing stamp.
+        // branch stay, and so does what its own save and closing stamp (its bar code, unique
+        // to it, among them).
         d.NaoCopiadas = {
             QStringLiteral("ID"),           QStringLiteral("NUMERO"),     QStringLiteral("DATA"),
             QStringLiteral("SERIE"),        QStringLiteral("ESTADO"),     QStringLiteral("TIPO_DOC"),
             QStringLiteral("TIPO_STK"),     QStringLiteral("DESTINO"),    QStringLiteral("ANO"),
             QStringLiteral("MES"),          QStringLiteral("SEMANA"),     QStringLiteral("FILIAL"),
             QStringLiteral("DATA_REGISTO"), QStringLiteral("DATA_FECHO"), QStringLiteral("OPERADOR"),
-            QStringLiteral("LASTCHANGE")};
+            QStringLiteral("LASTCHANGE"),   QStringLiteral("BARCODE")};
         d.NaoCopiadasCliente = {};
         return d;
     }();
@@ -167,18 +171,18 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
         QtdAbc,
         QtdFactor,
         QtdStk,
-        TemLotes,
         Preco,
         QtdTotal,
         Apurada,
+        Contada,
         Total,
         PrecoBase,
         TotalBase,
         Campos
     };
     static constexpr std::array<const char*, Campos> kNomes{
-        "Qtd",      "Qtd_ABC",     "QtdFactor", "QtdStk",     "Tem_Lotes", "Preco",
-        "QtdTotal", "QTD_APURADA", "Total",     "Preco_Base", "Total_Base"};
+        "Qtd",         "Qtd_ABC",    "QtdFactor", "QtdStk", "Preco",      "QtdTotal",
+        "QTD_APURADA", "QtdContada", "Total",     "Preco_Base", "Total_Base"};
     thread_local CamposFixos<Campos> naLinha(kNomes);
     const std::array<Field*, Campos>& cl = naLinha.de(l);
     const auto lido = LeitorDe(cl);
@@ -194,13 +198,15 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
     dl.QtdABC = lido(QtdAbc).toDouble();
     const double qtdGeral = QtdGeralLinha(dl);
     const double qtdTotal = qtdGeral * lido(QtdFactor).toDouble();
-    const bool lotes = lido(TemLotes).toBool();
     const double preco = RoundToDecimals(pDecimais, lido(Preco).toDouble());
     const double total = preco * qtdGeral;
     const double cambio = fConstantesCarga ? fConstantesCarga->Cambio : Cambio();
+    // The line's own difference (a batch line's against its batch's stock); lines of the same
+    // item then count together (AcertarContagens).
     l->setValues({{campo(Qtd), dl.Qtd},
                   {campo(QtdTotal), qtdTotal},
-                  {campo(Apurada), RoundToDecimals(6, lotes ? qtdTotal : qtdTotal - lido(QtdStk).toDouble())},
+                  {campo(Apurada), RoundToDecimals(6, qtdTotal - lido(QtdStk).toDouble())},
+                  {campo(Contada), qtdTotal},
                   {campo(Preco), preco},
                   {campo(Total), total},
                   {campo(PrecoBase), preco / cambio},
@@ -229,6 +235,7 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
         if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
         l->enableControls();
     }
+    AcertarContagens(false);
     // The sum read in place, without moving the cursor: this runs after every line
     // posted, on counts of tens of thousands of lines.
     if (const Field* f = l->findField(QStringLiteral("Total")))
@@ -238,6 +245,90 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
     tt.TTotal = total;
     SetTotaisDoc(tt);
     CalcularTotais();
+}
+
+void TInventarios::AcertarContagens(bool ASoContadas) {
+    MemTable* l = fTblMemDocLinhas;
+    if (!IsOpen(l) || l->isEmpty()) return;
+    enum { Linha, Artigo, Codigo, Referencia, Armazem, TemLotes, Lote, QtdTotal, QtdStk, Apurada, Contada, Campos };
+    static constexpr std::array<const char*, Campos> kNomes{
+        "Linha", "REF_ARTIGO", "Codigo", "IS_REFERENCIA", "Armazem", "Tem_Lotes",
+        "LOTE",  "QtdTotal",   "QtdStk", "QTD_APURADA",   "QtdContada"};
+    std::array<int, Campos> c{};
+    for (int i = 0; i < Campos; ++i) {
+        const Field* f = l->findField(QLatin1String(kNomes[i]));
+        if (!f) return;
+        c[i] = f->index();
+    }
+    const int n = l->recordCount();
+    const auto valor = [&](int r, int campo) { return l->rowValue(r, c[campo]); };
+    // Most articles are on one line: only those on more count together.
+    QHash<QString, int> vezes;
+    vezes.reserve(n);
+    for (int r = 0; r < n; ++r)
+        if (const QString a = valor(r, Artigo).toString(); !a.isEmpty()) ++vezes[a];
+    struct Grupo {
+        int primeira = std::numeric_limits<int>::max();
+        double stock = 0, soma = 0;
+    };
+    QHash<QString, Grupo> grupos;
+    std::vector<std::pair<int, QString>> agrupadas;
+    for (int r = 0; r < n; ++r) {
+        const QString a = valor(r, Artigo).toString();
+        if (a.isEmpty() || vezes.value(a) < 2) continue;
+        const bool lotes = valor(r, TemLotes).toBool();
+        const bool referencia = valor(r, Referencia).toBool();
+        const QString chave = a.toUpper() + QChar(0x1f) +
+                              (referencia ? valor(r, Codigo).toString().toUpper() : a.toUpper()) + QChar(0x1f) +
+                              QLatin1Char(referencia ? '1' : '0') + QChar(0x1f) +
+                              QString::number(valor(r, Armazem).toInt()) + QChar(0x1f) +
+                              (lotes ? valor(r, Lote).toString().trimmed().toUpper() : QString());
+        Grupo& g = grupos[chave];
+        g.soma += valor(r, QtdTotal).toDouble();
+        if (const int linha = valor(r, Linha).toInt(); linha < g.primeira) {
+            g.primeira = linha;
+            g.stock = valor(r, QtdStk).toDouble();
+        }
+        agrupadas.emplace_back(r, chave);
+    }
+    // What each line should show: its item's count and, against the stock of its first
+    // line, the one difference the closing posts for them; a line alone, its own.
+    std::vector<std::pair<int, std::pair<double, double>>> escrever;
+    std::size_t k = 0;
+    for (int r = 0; r < n; ++r) {
+        double contada, apurada;
+        if (k < agrupadas.size() && agrupadas[k].first == r) {
+            const Grupo& g = grupos.value(agrupadas[k++].second);
+            contada = g.soma;
+            apurada = RoundToDecimals(6, g.soma - g.stock);
+        } else {
+            contada = valor(r, QtdTotal).toDouble();
+            if (valor(r, Contada).toDouble() == contada) continue;
+            apurada = RoundToDecimals(6, contada - valor(r, QtdStk).toDouble());
+        }
+        if (valor(r, Contada).toDouble() != contada ||
+            (!ASoContadas && valor(r, Apurada).toDouble() != apurada))
+            escrever.emplace_back(r, std::pair{contada, apurada});
+    }
+    if (escrever.empty()) return;
+    TrabalhoInv t(this);
+    l->checkBrowseMode();
+    const int pos = l->recNo();
+    const bool soLeitura = l->readOnly();
+    l->setReadOnly(false);
+    l->disableControls();
+    for (const auto& [r, v] : escrever) {
+        l->setRecNo(r);
+        l->edit();
+        if (ASoContadas)
+            l->setValues({{c[Contada], v.first}});
+        else
+            l->setValues({{c[Contada], v.first}, {c[Apurada], v.second}});
+        l->post();
+    }
+    if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
+    l->enableControls();
+    l->setReadOnly(soLeitura);
 }
 
 bool TInventarios::CalcularTotais() {
@@ -301,9 +392,13 @@ void TInventarios::SetQtdStk() {
     const std::array<Field*, Campos>& cl = naLinha.de(l);
     if (!cl[QtdStk]) return;
     const auto lido = LeitorDe(cl);
-    // A batch line counts against no stock: its whole count is its difference.
+    // A batch line counts against its batch's stock in its warehouse (none before it has one).
     if (lido(TemLotes).toBool()) {
-        SetSeDifere(cl[QtdStk], 0.0);
+        const QString lote = ValueOf(l, QStringLiteral("LOTE")).toString().trimmed();
+        const QString artigo = lido(RefArtigo).toString();
+        SetSeDifere(cl[QtdStk], lote.isEmpty() || artigo.isEmpty()
+                                    ? 0.0
+                                    : GetStockArtigo(artigo, lote, lido(Armazem), true, false, false).toDouble());
         return;
     }
     const QVariant armazem = lido(Armazem);
@@ -477,8 +572,12 @@ void TInventarios::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const
         Carga carga(fCarregandoLinhas);
         TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
     }
-    // An open count is shown against the stock as it stands now; a closed one keeps its own.
-    if (IsOpen(fTblDocMaster) && !IsDocEstadoLocked()) LerStocksDasLinhas();
+    // An open count is shown against the stock as it stands now; a closed one keeps its own
+    // stock and differences, and shows what its lines counted together.
+    if (IsOpen(fTblDocMaster) && !IsDocEstadoLocked())
+        LerStocksDasLinhas();
+    else
+        AcertarContagens(true);
 }
 
 void TInventarios::LerStocksDasLinhas() {
@@ -492,7 +591,10 @@ void TInventarios::LerStocksDasLinhas() {
     for (v.first(); !v.eof(); v.next())
         if (!ValueOf(&v, QStringLiteral("Armazem")).isNull())
             armazens.insert(ValueOf(&v, QStringLiteral("Armazem")).toInt());
-    QHash<int, QHash<QString, double>> stocks;
+    QHash<int, QHash<QString, double>> stocks, lotes;
+    bool haLotes = false;
+    for (v.first(); !v.eof() && !haLotes; v.next())
+        haLotes = ValueOf(&v, QStringLiteral("Tem_Lotes")).toBool();
     {
         db::Transaction tr(m->database(), db::TransactionOptions::reading());
         db::Query q(tr, StockSql("Inventario.StocksArmazem"));
@@ -505,6 +607,18 @@ void TInventarios::LerStocksDasLinhas() {
                     ChaveStockInv(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool()),
                     q.value(3).toDouble());
         }
+        // A batch line counts against its batch's stock.
+        if (haLotes) {
+            db::Query ql(tr, StockSql("Inventario.StocksLotesArmazem"));
+            for (int w : armazens) {
+                ql.setParam(QStringLiteral("W"), w);
+                ql.execute();
+                QHash<QString, double>& doArmazem = lotes[w];
+                while (ql.next())
+                    doArmazem.insert(ChaveStockInv(ql.value(0).toString(), ql.value(1).toString(), false),
+                                     ql.value(2).toDouble());
+            }
+        }
         tr.commit();
     }
     TrabalhoInv t(this);
@@ -514,8 +628,13 @@ void TInventarios::LerStocksDasLinhas() {
     for (l->first(); !l->eof(); l->next()) {
         const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
         const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
+        const QString lote = ValueOf(l, QStringLiteral("LOTE")).toString().trimmed();
         double stock = 0;
-        if (!artigo.isEmpty() && !armazem.isNull())
+        if (artigo.isEmpty() || armazem.isNull())
+            stock = 0;
+        else if (ValueOf(l, QStringLiteral("Tem_Lotes")).toBool())
+            stock = lote.isEmpty() ? 0.0 : lotes.value(armazem.toInt()).value(ChaveStockInv(artigo, lote, false));
+        else
             stock = stocks.value(armazem.toInt())
                         .value(ChaveStockInv(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(),
                                              ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool()));
@@ -526,6 +645,7 @@ void TInventarios::LerStocksDasLinhas() {
     }
     if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
     l->enableControls();
+    AcertarContagens(false);
 }
 
 // ---------------------------------------------------------------- saving
@@ -683,16 +803,10 @@ bool TInventarios::IsOptimizaDocGrelhasVer() {
     return false;
 }
 
-bool TInventarios::IsDocNumSeriesOk(QStringList& AStr) {
-    // The other way round: counted numbers enter, so they must not be in stock.
-    const int delta = fDoc_StkDelta;
-    struct Repor {
-        int& d;
-        int v;
-        ~Repor() { d = v; }
-    } repor{fDoc_StkDelta, delta};
-    fDoc_StkDelta = -delta;
-    return TDocumento::IsDocNumSeriesOk(AStr);
+double TInventarios::StockSerieEsperado() {
+    // A count takes the numbers it finds: one in stock stays, one that is not (or that the
+    // system does not know yet) enters.
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 bool TInventarios::IsDocStockOk(QString& AResultStr) {

@@ -15,10 +15,11 @@ const TDocKind& InventariosKind();
 void DefineMemInventarioLinhas(kv::MemTable& t);
 
 // An inventory count: per article and warehouse the quantity counted (Qtd), the stock
-// read when the count was loaded (QtdStk) and their difference in base units
-// (QTD_APURADA). A line that holds nothing (no difference, no stock, no lots or serial
+// read when the count was loaded (QtdStk; a batch line's, its batch's) and their
+// difference in base units (QTD_APURADA); lines of the same item, warehouse and batch
+// count together. A line that holds nothing (no difference, no stock, no lots or serial
 // numbers) is not stored. Closing it posts the stored differences through
-// SAVE_DOC_INVENTARIO_EM_STKMOVS.
+// SAVE_DOC_INVENTARIO_EM_STKMOVS, one per item counted.
 class TInventarios : public TDocumento {
 public:
     using TDocumento::TDocumento;
@@ -60,7 +61,6 @@ public:
     bool IsConvertDocGrelhas() override;
     bool IsOptimizaDocGrelhasHor() override;
     bool IsOptimizaDocGrelhasVer() override;
-    bool IsDocNumSeriesOk(QStringList& AStr) override;
     bool IsDocStockOk(QString& AResultStr) override;
     bool IsDocPriceOk(QString& AResultStr) override;
     void ConverteDocRefsEmGrelhas() override;
@@ -94,6 +94,15 @@ public:
 
     // A line that holds nothing: no difference, no stock, neither lots nor serial numbers.
     static bool LinhaVazia(kv::DataSet* ALinha);
+
+    // The lines that count the same item (article, reference, warehouse and lot) count
+    // together: each shows their summed count (QtdContada) and, against the stock of the
+    // first of them, the one difference the closing posts (QTD_APURADA); a line alone its
+    // own. With ASoContadas only the summed counts (a closed count keeps its differences).
+    void AcertarContagens(bool ASoContadas);
+
+protected:
+    double StockSerieEsperado() override;
 
 private:
     bool fCarregandoLinhas = false;

@@ -2,10 +2,12 @@
 // a family, second family, brand, category or filter loads, with what count, stock and
 // difference, what a load without a warehouse does, and what it leaves alone.
 #include "CompanyFixture.h"
+#include "SchemaProbe.h"
 #include "TestSupport.h"
 #include "XlsFixture.h"
 
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPostings.h"
 #include "documents/engine/ImportLinhasExcel.h"
 #include "invoicing/engine/CopiarDocumento.h"
 #include "invoicing/engine/EntradaLinhas.h"
@@ -14,6 +16,7 @@
 #include "platform/data/SelectSql.h"
 #include "platform/data/Spreadsheet.h"
 #include "stock/engine/CarregarInventario.h"
+#include "stock/engine/EntradaRapidaInventario.h"
 #include "stock/engine/Inventario.h"
 #include "stock/engine/LinhasInventario.h"
 #include "stock/StockSql.h"
@@ -365,6 +368,31 @@ TEST_F(CarregarInventarioTest, ACopyTakesTheOtherCountsLinesWithTodaysStockAndKe
     EXPECT_EQ(m->value("REFERENCIA").toString(), QStringLiteral("CONTAGEM 1"));
     EXPECT_EQ(m->value("OBS1").toString(), QString::fromUtf8("Armazém da sede"));
     EXPECT_EQ(m->value("USER1C").toString(), QStringLiteral("Equipa A"));
+    // Saved, it is a count of its own: its own bar code, not the origin's.
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    EXPECT_EQ(kvtest::scalar(db(), QStringLiteral("SELECT COUNT(DISTINCT BARCODE) FROM DOC_INVENTARIO")).toInt(), 2);
+}
+
+// The most natural count: an article scanned five times, then its category loaded to
+// count the rest as 0. Its two lines count it together, and the closing leaves it at what
+// was scanned, the rest of the category at nothing.
+TEST_F(CarregarInventarioTest, AScanThenTheCategorysLoadCloseTheArticleAtWhatWasScanned) {
+    exec(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 9 WHERE CODIGO = 'P1';"));
+    doc->UltimoArmazem = 1;
+    TEntradaRapidaInventario rapida(*doc, *entrada);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(rapida.Entrar(QStringLiteral("P1")));
+    ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+    QStringList p1;
+    for (l()->first(); !l()->eof(); l()->next())
+        if (l()->value("Codigo").toString() == QLatin1String("P1"))
+            p1 << QStringLiteral("%1|%2|%3").arg(l()->value("Qtd").toDouble()).arg(l()->value("QtdContada").toDouble())
+                      .arg(l()->value("QTD_APURADA").toDouble());
+    EXPECT_EQ(p1, (QStringList{"5|5|-4", "0|5|-4"}));
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    // The category's articles and references at what was counted; Q1, of another, as it was.
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT CODIGO, STOCK FROM STOCK_ARMAZENS WHERE ARMAZEM_ID = 1 "
+                                                "AND CODIGO <> 'G' ORDER BY CODIGO")),
+              (QStringList{"GA|0", "GC|0", "P1|5", "P2|0", "P3|9", "Q1|3"}));
 }
 
 TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock) {
@@ -390,6 +418,38 @@ TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock
     EXPECT_EQ(imp.RecordCount, 2);
     EXPECT_EQ(imp.ErrorCount, 1);
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
+}
+
+// A spreadsheet row naming a warehouse that does not exist, or counting below zero, is
+// refused with its row and the reason; nothing of it reaches the count or the stock.
+TEST_F(CarregarInventarioTest, SpreadsheetRowsOfAnUnknownWarehouseOrANegativeCountAreRefusedByRow) {
+    doc->UltimoArmazem = 1;
+    const QString ficheiro = home.path() + QStringLiteral("/contagem.xls");
+    ASSERT_TRUE(kvtest::WriteXls(ficheiro, {{0, 0, qlonglong(1)},
+                                            {0, 1, QStringLiteral("P1")},
+                                            {0, 2, qlonglong(4)},
+                                            {1, 0, qlonglong(99)},
+                                            {1, 1, QStringLiteral("P2")},
+                                            {1, 2, qlonglong(2)},
+                                            {2, 0, qlonglong(1)},
+                                            {2, 1, QStringLiteral("GA")},
+                                            {2, 2, qlonglong(-1)}}));
+    TImportDocLinhas imp;
+    imp.Documento = doc.get();
+    imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
+    imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
+                          QStringLiteral("Quantidade=C")};
+    texts.clear();
+    ASSERT_TRUE(imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {}));
+    EXPECT_EQ(imp.RecordCount, 1);
+    EXPECT_EQ(imp.ErrorCount, 2);
+    EXPECT_EQ(imp.Erros, (QStringList{QString::fromUtf8("Linha 2: O armazém 99 não existe!"),
+                                      QString::fromUtf8("Linha 3: A quantidade contada não pode ser negativa.")}));
+    EXPECT_EQ(linhas(), QStringList{"P1|4|5|-1"});
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT CODIGO, STOCK FROM STOCK_ARMAZENS WHERE ARMAZEM_ID NOT IN "
+                                                "(0, 1) OR (CODIGO IN ('P1', 'GA') AND ARMAZEM_ID = 1) ORDER BY CODIGO")),
+              (QStringList{"GA|2", "P1|4"}));
 }
 
 // A load asks once which of its articles a promotion may reach; the promotion itself is
