@@ -452,6 +452,27 @@ TEST_F(CarregarInventarioTest, SpreadsheetRowsOfAnUnknownWarehouseOrANegativeCou
               (QStringList{"GA|2", "P1|4"}));
 }
 
+// A count cell that is not a number is refused with its row, never taken as a count of 0
+// (which would zero the article's stock). It rests on the spreadsheet reader's number rule.
+TEST_F(CarregarInventarioTest, ACountCellThatIsNotANumberIsRefusedWithItsRow) {
+    doc->UltimoArmazem = 1;
+    const QString ficheiro = home.path() + QStringLiteral("/contagem.xls");
+    ASSERT_TRUE(kvtest::WriteXls(ficheiro, {{0, 0, qlonglong(1)},
+                                            {0, 1, QStringLiteral("P1")},
+                                            {0, 2, QStringLiteral("abc")},
+                                            {1, 0, qlonglong(1)},
+                                            {1, 1, QStringLiteral("GA")},
+                                            {1, 2, qlonglong(3)}}));
+    TImportDocLinhas imp;
+    imp.Documento = doc.get();
+    imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
+    imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
+                          QStringLiteral("Quantidade=C")};
+    imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {});
+    EXPECT_EQ(imp.ErrorCount, 1);
+    EXPECT_FALSE(linhas().join(QLatin1Char(' ')).contains(QStringLiteral("P1|")));
+}
+
 // A load asks once which of its articles a promotion may reach; the promotion itself is
 // still the database's to decide, and a loaded line gets the price a typed one would.
 TEST_F(CarregarInventarioTest, LoadedLinesTakeThePromotionsATypedLineWould) {
