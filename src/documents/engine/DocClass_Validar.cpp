@@ -435,20 +435,23 @@ bool TDocumento::IsDocStockOk(QString& AResultStr) {
         const double stock = StockDe(stocks, g.chave);
         if (RoundToDecimals(6, g.qtd) <= RoundToDecimals(6, stock)) continue;
         n += g.linhas;
-        if (g.chave)
-            itens << QString::fromUtf8("%1%2 no armazém %3: saem %4, em stock %5")
-                         .arg(g.chave->codigo,
-                              g.chave->codigo.compare(g.chave->artigo, Qt::CaseInsensitive) == 0
-                                  ? QString()
-                                  : QStringLiteral(" (%1)").arg(g.chave->artigo))
-                         .arg(g.chave->armazem)
-                         .arg(numero(g.qtd), numero(stock));
+        if (!g.chave) continue;
+        const ChaveStock& k = *g.chave;
+        const QString item = k.lote ? QString::fromUtf8(" (lote %1)").arg(k.codigo)
+                             : k.codigo.compare(k.artigo, Qt::CaseInsensitive) != 0
+                                 ? QString::fromUtf8(" (referência %1)").arg(k.codigo)
+                                 : QString();
+        itens << QString::fromUtf8("%1%2 no armazém %3: saem %4, em stock %5")
+                     .arg(k.artigo, item)
+                     .arg(k.armazem)
+                     .arg(numero(g.qtd), numero(stock));
     }
 
     if (n > 0)
-        AResultStr = TextoStockNegativo().arg(n) +
-                     (itens.isEmpty() ? QString() : QStringLiteral(" (") + itens.join(QStringLiteral("; ")) +
-                                                        QLatin1Char(')'));
+        AResultStr =
+            TextoStockNegativo().arg(n) +
+            (itens.isEmpty() ? QString()
+                             : QStringLiteral(" (") + itens.join(QStringLiteral("; ")) + QLatin1Char(')'));
     else if (w > 0)
         AResultStr = QStringLiteral("- Existem %1 linhas a movimentar o armazem incorrecto!").arg(w);
     return AResultStr.isEmpty();

@@ -181,7 +181,7 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
         Campos
     };
     static constexpr std::array<const char*, Campos> kNomes{
-        "Qtd",         "Qtd_ABC",    "QtdFactor", "QtdStk", "Preco",      "QtdTotal",
+        "Qtd",         "Qtd_ABC",    "QtdFactor", "QtdStk",     "Preco",     "QtdTotal",
         "QTD_APURADA", "QtdContada", "Total",     "Preco_Base", "Total_Base"};
     thread_local CamposFixos<Campos> naLinha(kNomes);
     const std::array<Field*, Campos>& cl = naLinha.de(l);
@@ -250,9 +250,22 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
 void TInventarios::AcertarContagens(bool ASoContadas) {
     MemTable* l = fTblMemDocLinhas;
     if (!IsOpen(l) || l->isEmpty()) return;
-    enum { Linha, Artigo, Codigo, Referencia, Armazem, TemLotes, Lote, QtdTotal, QtdStk, Apurada, Contada, Campos };
+    enum {
+        Linha,
+        Artigo,
+        Codigo,
+        Referencia,
+        Armazem,
+        TemLotes,
+        Lote,
+        QtdTotal,
+        QtdStk,
+        Apurada,
+        Contada,
+        Campos
+    };
     static constexpr std::array<const char*, Campos> kNomes{
-        "Linha", "REF_ARTIGO", "Codigo", "IS_REFERENCIA", "Armazem", "Tem_Lotes",
+        "Linha", "REF_ARTIGO", "Codigo", "IS_REFERENCIA", "Armazem",   "Tem_Lotes",
         "LOTE",  "QtdTotal",   "QtdStk", "QTD_APURADA",   "QtdContada"};
     std::array<int, Campos> c{};
     for (int i = 0; i < Campos; ++i) {
@@ -279,8 +292,8 @@ void TInventarios::AcertarContagens(bool ASoContadas) {
         const bool lotes = valor(r, TemLotes).toBool();
         const bool referencia = valor(r, Referencia).toBool();
         const QString chave = a.toUpper() + QChar(0x1f) +
-                              (referencia ? valor(r, Codigo).toString().toUpper() : a.toUpper()) + QChar(0x1f) +
-                              QLatin1Char(referencia ? '1' : '0') + QChar(0x1f) +
+                              (referencia ? valor(r, Codigo).toString().toUpper() : a.toUpper()) +
+                              QChar(0x1f) + QLatin1Char(referencia ? '1' : '0') + QChar(0x1f) +
                               QString::number(valor(r, Armazem).toInt()) + QChar(0x1f) +
                               (lotes ? valor(r, Lote).toString().trimmed().toUpper() : QString());
         Grupo& g = grupos[chave];
@@ -396,9 +409,10 @@ void TInventarios::SetQtdStk() {
     if (lido(TemLotes).toBool()) {
         const QString lote = ValueOf(l, QStringLiteral("LOTE")).toString().trimmed();
         const QString artigo = lido(RefArtigo).toString();
-        SetSeDifere(cl[QtdStk], lote.isEmpty() || artigo.isEmpty()
-                                    ? 0.0
-                                    : GetStockArtigo(artigo, lote, lido(Armazem), true, false, false).toDouble());
+        SetSeDifere(cl[QtdStk],
+                    lote.isEmpty() || artigo.isEmpty()
+                        ? 0.0
+                        : GetStockArtigo(artigo, lote, lido(Armazem), true, false, false).toDouble());
         return;
     }
     const QVariant armazem = lido(Armazem);
@@ -633,7 +647,8 @@ void TInventarios::LerStocksDasLinhas() {
         if (artigo.isEmpty() || armazem.isNull())
             stock = 0;
         else if (ValueOf(l, QStringLiteral("Tem_Lotes")).toBool())
-            stock = lote.isEmpty() ? 0.0 : lotes.value(armazem.toInt()).value(ChaveStockInv(artigo, lote, false));
+            stock =
+                lote.isEmpty() ? 0.0 : lotes.value(armazem.toInt()).value(ChaveStockInv(artigo, lote, false));
         else
             stock = stocks.value(armazem.toInt())
                         .value(ChaveStockInv(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(),
@@ -749,7 +764,7 @@ bool TInventarios::SetSaveDocMasterFields(bool) {
 
 void TInventarios::SetDocFieldFormats() {
     TDocumento::SetDocFieldFormats();
-    for (const char* f : {"QtdStk", "QTD_APURADA"})
+    for (const char* f : {"QtdStk", "QTD_APURADA", "QtdContada"})
         SetFieldFormat(FieldOf(fTblMemDocLinhas, Campo(f)), Doc_QDecimais());
 }
 

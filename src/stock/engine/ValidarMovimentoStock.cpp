@@ -29,12 +29,15 @@ QStringList LinhasRecusadasStock(TDocumento& doc) {
     const auto* mov = dynamic_cast<const TMovimentoStock*>(&doc);
     const bool transferencia = mov && mov->ModoArmazens();
     const bool contagem = dynamic_cast<const TInventarios*>(&doc) != nullptr;
-    const int cLinha = l->fieldIndex(QStringLiteral("Linha")), cArmazem = l->fieldIndex(QStringLiteral("Armazem")),
-              cArtigo = l->fieldIndex(QStringLiteral("REF_ARTIGO")), cQtd = l->fieldIndex(QStringLiteral("Qtd"));
+    const int cLinha = l->fieldIndex(QStringLiteral("Linha")),
+              cArmazem = l->fieldIndex(QStringLiteral("Armazem")),
+              cArtigo = l->fieldIndex(QStringLiteral("REF_ARTIGO")),
+              cQtd = l->fieldIndex(QStringLiteral("Qtd"));
     if (cArmazem < 0) return falhas;
     for (int r = 0, n = l->recordCount(); r < n; ++r) {
         if (cArtigo >= 0 && l->rowValue(r, cArtigo).toString().trimmed().isEmpty()) continue;
-        const QString linha = QStringLiteral("- Linha %1: ").arg(cLinha >= 0 ? l->rowValue(r, cLinha).toInt() : r + 1);
+        const QString linha =
+            QStringLiteral("- Linha %1: ").arg(cLinha >= 0 ? l->rowValue(r, cLinha).toInt() : r + 1);
         const QVariant armazem = Armazem(l->rowValue(r, cArmazem));
         if (!armazem.isNull() && !armazens.Existe(armazem))
             falhas << linha + TextoArmazemInexistente(armazem);

@@ -69,8 +69,9 @@ kv::ui::TGridView VistaLinhasInventario() {
             if (f == QLatin1String(campo)) c.caption = QString::fromUtf8(titulo);
     }
     // What every line of the item counted together is set against the stock.
-    for (auto [campo, titulo] :
-         {std::pair{"QtdContada", "Total Contado"}, {"QtdStk", "Qtd. Stock"}, {"QTD_APURADA", "Qtd. Apurada"}}) {
+    for (auto [campo, titulo] : {std::pair{"QtdContada", "Total Contado"},
+                                 {"QtdStk", "Qtd. Stock"},
+                                 {"QTD_APURADA", "Qtd. Apurada"}}) {
         kv::ui::TGridViewColumn c;
         c.field = QString::fromLatin1(campo);
         c.caption = QString::fromUtf8(titulo);

@@ -15,11 +15,11 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/SelectSql.h"
 #include "platform/data/Spreadsheet.h"
+#include "stock/StockSql.h"
 #include "stock/engine/CarregarInventario.h"
 #include "stock/engine/EntradaRapidaInventario.h"
 #include "stock/engine/Inventario.h"
 #include "stock/engine/LinhasInventario.h"
-#include "stock/StockSql.h"
 #include "stock/engine/StockEngine.h"
 
 #include <QSet>
@@ -141,6 +141,14 @@ struct CarregarInventarioTest : kvtest::CompanyFixture {
             l()->setValue(QStringLiteral("Qtd"), 0.0);
             l()->post();
         }
+    }
+    // The spreadsheet import of the count: warehouse, code and count in columns A, B and C,
+    // each code resolved as a typed one.
+    void importador(TImportDocLinhas& imp) {
+        imp.Documento = doc.get();
+        imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
+        imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
+                              QStringLiteral("Quantidade=C")};
     }
     // The lines as "code|count|stock|difference", in the order they were added.
     QStringList linhas() {
@@ -370,7 +378,9 @@ TEST_F(CarregarInventarioTest, ACopyTakesTheOtherCountsLinesWithTodaysStockAndKe
     EXPECT_EQ(m->value("USER1C").toString(), QStringLiteral("Equipa A"));
     // Saved, it is a count of its own: its own bar code, not the origin's.
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
-    EXPECT_EQ(kvtest::scalar(db(), QStringLiteral("SELECT COUNT(DISTINCT BARCODE) FROM DOC_INVENTARIO")).toInt(), 2);
+    EXPECT_EQ(
+        kvtest::scalar(db(), QStringLiteral("SELECT COUNT(DISTINCT BARCODE) FROM DOC_INVENTARIO")).toInt(),
+        2);
 }
 
 // The most natural count: an article scanned five times, then its category loaded to
@@ -385,14 +395,17 @@ TEST_F(CarregarInventarioTest, AScanThenTheCategorysLoadCloseTheArticleAtWhatWas
     QStringList p1;
     for (l()->first(); !l()->eof(); l()->next())
         if (l()->value("Codigo").toString() == QLatin1String("P1"))
-            p1 << QStringLiteral("%1|%2|%3").arg(l()->value("Qtd").toDouble()).arg(l()->value("QtdContada").toDouble())
+            p1 << QStringLiteral("%1|%2|%3")
+                      .arg(l()->value("Qtd").toDouble())
+                      .arg(l()->value("QtdContada").toDouble())
                       .arg(l()->value("QTD_APURADA").toDouble());
     EXPECT_EQ(p1, (QStringList{"5|5|-4", "0|5|-4"}));
     ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
     // The category's articles and references at what was counted; Q1, of another, as it was.
-    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT CODIGO, STOCK FROM STOCK_ARMAZENS WHERE ARMAZEM_ID = 1 "
-                                                "AND CODIGO <> 'G' ORDER BY CODIGO")),
-              (QStringList{"GA|0", "GC|0", "P1|5", "P2|0", "P3|9", "Q1|3"}));
+    EXPECT_EQ(
+        kvtest::rows(db(), QStringLiteral("SELECT CODIGO, STOCK FROM STOCK_ARMAZENS WHERE ARMAZEM_ID = 1 "
+                                          "AND CODIGO <> 'G' ORDER BY CODIGO")),
+        (QStringList{"GA|0", "GC|0", "P1|5", "P2|0", "P3|9", "Q1|3"}));
 }
 
 TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock) {
@@ -409,10 +422,7 @@ TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock
                                             {2, 1, QStringLiteral("GA")},
                                             {2, 2, qlonglong(3)}}));
     TImportDocLinhas imp;
-    imp.Documento = doc.get();
-    imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
-    imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
-                          QStringLiteral("Quantidade=C")};
+    importador(imp);
     ASSERT_TRUE(imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {}));
     EXPECT_EQ(linhas(), (QStringList{"P1|4|5|-1", "GA|3|2|1"}));
     EXPECT_EQ(imp.RecordCount, 2);
@@ -435,21 +445,21 @@ TEST_F(CarregarInventarioTest, SpreadsheetRowsOfAnUnknownWarehouseOrANegativeCou
                                             {2, 1, QStringLiteral("GA")},
                                             {2, 2, qlonglong(-1)}}));
     TImportDocLinhas imp;
-    imp.Documento = doc.get();
-    imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
-    imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
-                          QStringLiteral("Quantidade=C")};
+    importador(imp);
     texts.clear();
     ASSERT_TRUE(imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {}));
     EXPECT_EQ(imp.RecordCount, 1);
     EXPECT_EQ(imp.ErrorCount, 2);
-    EXPECT_EQ(imp.Erros, (QStringList{QString::fromUtf8("Linha 2: O armazém 99 não existe!"),
-                                      QString::fromUtf8("Linha 3: A quantidade contada não pode ser negativa.")}));
+    EXPECT_EQ(imp.Erros,
+              (QStringList{QString::fromUtf8("Linha 2: O armazém 99 não existe!"),
+                           QString::fromUtf8("Linha 3: A quantidade contada não pode ser negativa.")}));
     EXPECT_EQ(linhas(), QStringList{"P1|4|5|-1"});
     ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
-    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT CODIGO, STOCK FROM STOCK_ARMAZENS WHERE ARMAZEM_ID NOT IN "
-                                                "(0, 1) OR (CODIGO IN ('P1', 'GA') AND ARMAZEM_ID = 1) ORDER BY CODIGO")),
-              (QStringList{"GA|2", "P1|4"}));
+    EXPECT_EQ(
+        kvtest::rows(db(),
+                     QStringLiteral("SELECT CODIGO, STOCK FROM STOCK_ARMAZENS WHERE ARMAZEM_ID NOT IN "
+                                    "(0, 1) OR (CODIGO IN ('P1', 'GA') AND ARMAZEM_ID = 1) ORDER BY CODIGO")),
+        (QStringList{"GA|2", "P1|4"}));
 }
 
 // A count cell that is not a number is refused with its row, never taken as a count of 0
@@ -464,10 +474,7 @@ TEST_F(CarregarInventarioTest, ACountCellThatIsNotANumberIsRefusedWithItsRow) {
                                             {1, 1, QStringLiteral("GA")},
                                             {1, 2, qlonglong(3)}}));
     TImportDocLinhas imp;
-    imp.Documento = doc.get();
-    imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
-    imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
-                          QStringLiteral("Quantidade=C")};
+    importador(imp);
     imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {});
     EXPECT_EQ(imp.ErrorCount, 1);
     EXPECT_FALSE(linhas().join(QLatin1Char(' ')).contains(QStringLiteral("P1|")));

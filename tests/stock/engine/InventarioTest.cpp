@@ -326,13 +326,15 @@ TEST_F(InventarioTest, ClosingBringsEveryCountedStockToItsCount) {
 TEST_F(InventarioTest, AnItemCountedOnSeveralLinesReachesTheirSum) {
     exec(StockInicial("A", "A", "A", 10) + StockInicial("L", "L", "A", 5) + StockInicial("L", "L1", "L", 4) +
          StockInicial("L", "L2", "L", 1) + StockInicial("S", "S", "A", 2) + StockInicial("S", "S-1", "S", 1) +
-         StockInicial("S", "S-2", "S", 1) + StockInicial("G", "G", "A", 1) + StockInicial("G", "GAZ", "R", 1) +
-         QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
-                        "IS_LOTE, STOCK) VALUES ('S', 'S-4', 2, 1, 0, 0, 1);\n"
-                        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
-                        "IS_LOTE, STOCK) VALUES ('S', 'S', 2, 0, 0, 0, 1);\n"
-                        "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 1 WHERE ARMAZEM_ID = 0 AND CODIGO IN "
-                        "('S', 'S-4');\n"));
+         StockInicial("S", "S-2", "S", 1) + StockInicial("G", "G", "A", 1) +
+         StockInicial("G", "GAZ", "R", 1) +
+         QStringLiteral(
+             "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+             "IS_LOTE, STOCK) VALUES ('S', 'S-4', 2, 1, 0, 0, 1);\n"
+             "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+             "IS_LOTE, STOCK) VALUES ('S', 'S', 2, 0, 0, 0, 1);\n"
+             "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 1 WHERE ARMAZEM_ID = 0 AND CODIGO IN "
+             "('S', 'S-4');\n"));
     nova({{1, "A", 3, 0},
           {2, "A", 4, 0},
           {3, "A", 2, 0, {}, false, false, false, {}, 2},
@@ -388,7 +390,8 @@ TEST_F(InventarioTest, AnItemCountedOnSeveralLinesReachesTheirSum) {
                   {"L", "A", 1, 6},   {"S", "A", 1, 3},   {"S-1", "S", 1, 1}, {"S-2", "S", 1, 0},
                   {"S-3", "S", 1, 1}, {"S-4", "S", 1, 1}, {"S-4", "S", 2, 0}, {"S", "A", 2, 0},
                   {"GAZ", "R", 1, 3}, {"G", "A", 1, 3},   {"A", "A", 0, 9}};
-    for (const auto& s : stocks) EXPECT_EQ(stock(s.codigo, s.tipo, s.armazem), s.esperado) << s.codigo << s.armazem;
+    for (const auto& s : stocks)
+        EXPECT_EQ(stock(s.codigo, s.tipo, s.armazem), s.esperado) << s.codigo << s.armazem;
     // A closed count shows what its lines counted together, and its own differences.
     m()->refreshRecord();
     doc->LoadLinhas();
@@ -425,14 +428,17 @@ TEST_F(InventarioTest, ACountBelowZeroOrOfAWarehouseThatDoesNotExistIsRefused) {
         QString recusa;
     } casos[] = {
         {"a count of -1", {1, "A", -1, 10}, QString::fromUtf8("A quantidade contada não pode ser negativa.")},
-        {"warehouse 99", {1, "A", 3, 0, {}, false, false, false, {}, 99}, QString::fromUtf8("O armazém 99 não existe")},
+        {"warehouse 99",
+         {1, "A", 3, 0, {}, false, false, false, {}, 99},
+         QString::fromUtf8("O armazém 99 não existe")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.what);
         nova({c.linha});
         const QStringList falhas = LinhasRecusadasStock(*doc);
         ASSERT_EQ(falhas.size(), 1);
-        EXPECT_TRUE(falhas.first().startsWith(QStringLiteral("- Linha 1: ") + c.recusa)) << falhas.first().toStdString();
+        EXPECT_TRUE(falhas.first().startsWith(QStringLiteral("- Linha 1: ") + c.recusa))
+            << falhas.first().toStdString();
         texts.clear();
         const TResultadoLancamentos r = TDocPostings(*doc, *dm).Fechar();
         EXPECT_FALSE(r.Gravado);

@@ -237,7 +237,12 @@ TEST_F(MovimentoStockTest, WriterRowsByKindOfLineAndDocument) {
          1,
          "1",
          {"1|0|1|A|0|0|0|-1|5|4"}},
-        {"a transfer in one go: both sets", "TA", 1, {{1, "A", "", 5, 4, 2}}, {}, "1",
+        {"a transfer in one go: both sets",
+         "TA",
+         1,
+         {{1, "A", "", 5, 4, 2}},
+         {},
+         "1",
          {"1|0|1|A|0|0|0|-1|5|4", "1|0|2|A|0|0|0|1|5|4"}},
         {"a transfer line to the header's own warehouse would move nothing: refused",
          "TA",
@@ -247,7 +252,13 @@ TEST_F(MovimentoStockTest, WriterRowsByKindOfLineAndDocument) {
          "DESTINO",
          {}},
         {"a tracked transfer's arrival that never departed", "TA", 1, {{1, "A", "", 5, 4, 2}}, 2, "2", {}},
-        {"a line into a warehouse that does not exist", "SO", {}, {{1, "A", "", 5, 4, 99}}, {}, "INEXISTENTE", {}},
+        {"a line into a warehouse that does not exist",
+         "SO",
+         {},
+         {{1, "A", "", 5, 4, 99}},
+         {},
+         "INEXISTENTE",
+         {}},
         {"a transfer out of a warehouse that does not exist",
          "TA",
          99,
@@ -280,8 +291,8 @@ TEST_F(MovimentoStockTest, WriterRowsByKindOfLineAndDocument) {
             EXPECT_TRUE(r.contains(QString::fromUtf8("Existem linhas sem armazém"))) << r.toStdString();
             EXPECT_TRUE(r.contains(QStringLiteral("linha 1"))) << r.toStdString();
         } else if (c.resultado == QLatin1String("DESTINO")) {
-            EXPECT_TRUE(r.contains(QString::fromUtf8(
-                            "Linha 2: O armazém de destino tem de ser diferente do de origem.")))
+            EXPECT_TRUE(r.contains(
+                QString::fromUtf8("Linha 2: O armazém de destino tem de ser diferente do de origem.")))
                 << r.toStdString();
         } else if (c.resultado == QLatin1String("INEXISTENTE")) {
             EXPECT_TRUE(r.contains(QString::fromUtf8("O armazém 99 não existe"))) << r.toStdString();
@@ -487,7 +498,8 @@ TEST_F(MovimentoStockTest, ASerialNumberLeavesOnceWhoeverPostsIt) {
     EXPECT_EQ(stock(QStringLiteral("S"), 1), 0);
 
     // Left pending, the opening's pass completes what it can and names what it cannot.
-    EXPECT_EQ(rows(QStringLiteral("SELECT TIPO_DOC, NUMERO FROM V_DOCUMENTOS_POR_LANCAR")), QStringList{"SO|2"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT TIPO_DOC, NUMERO FROM V_DOCUMENTOS_POR_LANCAR")),
+              QStringList{"SO|2"});
     texts.clear();
     LancarPendentesDaEmpresa(*dm);
     ASSERT_EQ(texts.size(), 1) << shown();
@@ -702,7 +714,11 @@ TEST_F(MovimentoStockDocTest, StockMovesOnlyBetweenTwoWarehousesThatExist) {
          QString::fromUtf8("- Linha 1: O armazém 99 não existe!")},
         {"a transfer out of warehouse 99", tdStocksArmz, "TA", 99, 2,
          QString::fromUtf8("- O armazém 99 não existe!")},
-        {"a works line of warehouse 99", tdStocksObra, "SO", {}, 99,
+        {"a works line of warehouse 99",
+         tdStocksObra,
+         "SO",
+         {},
+         99,
          QString::fromUtf8("- Linha 1: O armazém 99 não existe!")},
         {"a transfer from 1 to 2", tdStocksArmz, "TA", 1, 2, {}},
     };

@@ -65,18 +65,22 @@ QStringList objects(Database& db) {
 QStringList corpos(Database& db) {
     // Sources with accented text are compared by their hash (the text does not reach the
     // connection's character set whole).
-    return rows(db, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) || ': ' || HASH(RDB$PROCEDURE_SOURCE) FROM "
-                                   "RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('SAVE_ENCOMENDA_EM_CONTROLO', "
-                                   "'STOCK_RECALCULAR_ENCOMENDAS', 'SAVE_DOC_STOCK_EM_STKMOVS', "
-                                   "'SAVE_DOC_INVENTARIO_EM_STKMOVS') ORDER BY RDB$PROCEDURE_NAME")) +
-           rows(db, QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) || ': ' || HASH(RDB$TRIGGER_SOURCE) FROM RDB$TRIGGERS "
-                                   "WHERE RDB$TRIGGER_NAME = 'STOCK_ARMAZENS_NUMSERIE'")) +
-           rows(db, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) || ': ' || HASH(RDB$VIEW_SOURCE) FROM RDB$RELATIONS "
-                                   "WHERE RDB$RELATION_NAME = 'V_DOCUMENTOS_POR_LANCAR'")) +
-           rows(db, QStringLiteral("SELECT TRIM(RDB$EXCEPTION_NAME) || ': ' || HASH(RDB$MESSAGE) FROM RDB$EXCEPTIONS "
-                                   "WHERE RDB$EXCEPTION_NAME IN ('E_ARMAZEM_INEXISTENTE', 'E_QTD_NEGATIVA', "
-                                   "'E_NUMSERIE_REPETIDO', 'E_ARMAZEM_DESTINO', 'E_NUMSERIE_SEM_STOCK') "
-                                   "ORDER BY 1"));
+    return rows(db,
+                QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) || ': ' || HASH(RDB$PROCEDURE_SOURCE) FROM "
+                               "RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('SAVE_ENCOMENDA_EM_CONTROLO', "
+                               "'STOCK_RECALCULAR_ENCOMENDAS', 'SAVE_DOC_STOCK_EM_STKMOVS', "
+                               "'SAVE_DOC_INVENTARIO_EM_STKMOVS') ORDER BY RDB$PROCEDURE_NAME")) +
+           rows(db, QStringLiteral(
+                        "SELECT TRIM(RDB$TRIGGER_NAME) || ': ' || HASH(RDB$TRIGGER_SOURCE) FROM RDB$TRIGGERS "
+                        "WHERE RDB$TRIGGER_NAME = 'STOCK_ARMAZENS_NUMSERIE'")) +
+           rows(db, QStringLiteral(
+                        "SELECT TRIM(RDB$RELATION_NAME) || ': ' || HASH(RDB$VIEW_SOURCE) FROM RDB$RELATIONS "
+                        "WHERE RDB$RELATION_NAME = 'V_DOCUMENTOS_POR_LANCAR'")) +
+           rows(db, QStringLiteral(
+                        "SELECT TRIM(RDB$EXCEPTION_NAME) || ': ' || HASH(RDB$MESSAGE) FROM RDB$EXCEPTIONS "
+                        "WHERE RDB$EXCEPTION_NAME IN ('E_ARMAZEM_INEXISTENTE', 'E_QTD_NEGATIVA', "
+                        "'E_NUMSERIE_REPETIDO', 'E_ARMAZEM_DESTINO', 'E_NUMSERIE_SEM_STOCK') "
+                        "ORDER BY 1"));
 }
 
 // A closed order of customer 1 in warehouse 1 with two lines; an open one; a stock

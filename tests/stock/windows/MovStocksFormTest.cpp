@@ -636,7 +636,8 @@ TEST_F(MovStocksFormTest, ATransferWithItsDefaultWarehousesIsRefusedAtF8AndOneEl
     if (!l->isEditing()) l->edit();
     l->setValue("Armazem", 1);
     EXPECT_THROW(l->post(), kv::Abort);
-    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O armazém de destino tem de ser diferente do de origem.")});
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8("O armazém de destino tem de ser diferente do de origem.")});
     l->cancel();
     EXPECT_EQ(contar(transferencias), 0);
 
@@ -648,9 +649,10 @@ TEST_F(MovStocksFormTest, ATransferWithItsDefaultWarehousesIsRefusedAtF8AndOneEl
     QTest::keyClick(f, Qt::Key_F8);
     EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_EQ(contar(transferencias), 1);
-    EXPECT_EQ(linhas(QStringLiteral("SELECT ARMAZEM_ID, STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' ORDER BY "
-                                    "ARMAZEM_ID")),
-              (QStringList{"0|100", "1|95", "2|5"}));
+    EXPECT_EQ(
+        linhas(QStringLiteral("SELECT ARMAZEM_ID, STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' ORDER BY "
+                              "ARMAZEM_ID")),
+        (QStringList{"0|100", "1|95", "2|5"}));
 }
 
 // ---------------------------------------------------------------- delivery states
@@ -805,9 +807,11 @@ TEST_F(EstadosDocStocksTest, GoodsInTransitArriveAfterTrackingIsSwitchedOff) {
              "CONFIRMADO) VALUES ('TRA', 'A', %1, %2, 1, 1, 1, 1);")
              .arg(p.Ano)
              .arg(p.Numero));
-    const QString pendentes = QStringLiteral("SELECT TIPO_DOC, NUMERO, LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR");
+    const QString pendentes =
+        QStringLiteral("SELECT TIPO_DOC, NUMERO, LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR");
     EXPECT_EQ(linhas(pendentes), QStringList{QStringLiteral("TRA|%1|CHEGADA").arg(p.Numero)});
-    const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(dm->WorkDatabase(), QStringLiteral("RUI"));
+    const QVector<TLancamentoPendente> feitos =
+        LancarDocumentosPendentes(dm->WorkDatabase(), QStringLiteral("RUI"));
     ASSERT_EQ(feitos.size(), 1);
     EXPECT_TRUE(feitos[0].Erro.isEmpty()) << feitos[0].Erro.toStdString();
     EXPECT_EQ(stock(2), 14);
@@ -978,9 +982,10 @@ TEST_F(EstadosDocStocksTest, TheDialogTicksInOrderStampsAndChecksTheWarehouse) {
 }
 
 TEST_F(EstadosDocStocksTest, TheBarCodeWindowStoresWhatPassesAndKeepsTheRest) {
-    exec(QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
-                        "IS_LOTE, STOCK) VALUES ('A1', 'A1', 2, 0, 0, 0, 5);\n"
-                        "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 5 WHERE CODIGO = 'A1' AND ARMAZEM_ID = 0;"));
+    exec(QStringLiteral(
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('A1', 'A1', 2, 0, 0, 0, 5);\n"
+        "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 5 WHERE CODIGO = 'A1' AND ARMAZEM_ID = 0;"));
     const TChaveDocStocks a = transferencia(2);
     const TChaveDocStocks b = transferencia(1, 1, 2);
     const TChaveDocStocks c = transferencia(2, 2);
