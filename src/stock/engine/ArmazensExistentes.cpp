@@ -19,7 +19,7 @@ void TArmazensExistentes::Ler() {
 bool TArmazensExistentes::Existe(const QVariant& armazem) {
     if (armazem.isNull() || !armazem.isValid()) return false;
     bool numero = false;
-    const int id = armazem.toString().trimmed().toInt(&numero);
+    const int id = armazem.toInt(&numero);
     if (!numero || id <= 0) return false;
     if (!m_lidos) Ler();
     if (m_ids.contains(id)) return true;

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <array>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -110,6 +111,8 @@ const TDocKind& InventariosKind() {
     }();
     return k;
 }
+
+TInventarios::~TInventarios() = default;
 
 bool TInventarios::LinhaVazia(DataSet* l) {
     return ValorInv(l, "QTD_APURADA") == 0 && ValorInv(l, "QtdStk") == 0 &&
@@ -235,7 +238,10 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
         if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
         l->enableControls();
     }
-    AcertarContagens(false);
+    if (ACompleto)
+        AcertarContagens(false);
+    else
+        AcertarContagensDaLinha();
     // The sum read in place, without moving the cursor: this runs after every line
     // posted, on counts of tens of thousands of lines.
     if (const Field* f = l->findField(QStringLiteral("Total")))
@@ -247,81 +253,86 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
     CalcularTotais();
 }
 
-void TInventarios::AcertarContagens(bool ASoContadas) {
+namespace {
+
+// The fields the summed counts read and write, in this order.
+enum CampoContagem {
+    cLinha,
+    cArtigo,
+    cCodigo,
+    cReferencia,
+    cArmazem,
+    cTemLotes,
+    cLote,
+    cQtdTotal,
+    cQtdStk,
+    cApurada,
+    cContada,
+    nCamposContagem
+};
+static_assert(nCamposContagem == 11, "TInventarios::CamposContagem holds them");
+constexpr std::array<const char*, nCamposContagem> kCamposContagem{
+    "Linha", "REF_ARTIGO", "Codigo", "IS_REFERENCIA", "Armazem",   "Tem_Lotes",
+    "LOTE",  "QtdTotal",   "QtdStk", "QTD_APURADA",   "QtdContada"};
+
+} // namespace
+
+TInventarios::LinhaContada TInventarios::LerLinhaContada(const std::function<QVariant(int)>& valor) {
+    LinhaContada r;
+    r.linha = valor(cLinha).toInt();
+    r.artigo = valor(cArtigo).toString();
+    const QString artigo = r.artigo.toUpper();
+    const bool referencia = valor(cReferencia).toBool();
+    r.chave = artigo + QChar(0x1f) + (referencia ? valor(cCodigo).toString().toUpper() : artigo) +
+              QChar(0x1f) + QLatin1Char(referencia ? '1' : '0') + QChar(0x1f) +
+              QString::number(valor(cArmazem).toInt()) + QChar(0x1f) +
+              (valor(cTemLotes).toBool() ? valor(cLote).toString().trimmed().toUpper() : QString());
+    r.qtdTotal = valor(cQtdTotal).toDouble();
+    r.qtdStk = valor(cQtdStk).toDouble();
+    r.apurada = valor(cApurada).toDouble();
+    r.contada = valor(cContada).toDouble();
+    return r;
+}
+
+bool TInventarios::CamposContagem(std::array<int, 11>& c) const {
     MemTable* l = fTblMemDocLinhas;
-    if (!IsOpen(l) || l->isEmpty()) return;
-    enum {
-        Linha,
-        Artigo,
-        Codigo,
-        Referencia,
-        Armazem,
-        TemLotes,
-        Lote,
-        QtdTotal,
-        QtdStk,
-        Apurada,
-        Contada,
-        Campos
-    };
-    static constexpr std::array<const char*, Campos> kNomes{
-        "Linha", "REF_ARTIGO", "Codigo", "IS_REFERENCIA", "Armazem",   "Tem_Lotes",
-        "LOTE",  "QtdTotal",   "QtdStk", "QTD_APURADA",   "QtdContada"};
-    std::array<int, Campos> c{};
-    for (int i = 0; i < Campos; ++i) {
-        const Field* f = l->findField(QLatin1String(kNomes[i]));
-        if (!f) return;
+    for (int i = 0; i < nCamposContagem; ++i) {
+        const Field* f = l->findField(QLatin1String(kCamposContagem[i]));
+        if (!f) return false;
         c[i] = f->index();
     }
-    const int n = l->recordCount();
-    const auto valor = [&](int r, int campo) { return l->rowValue(r, c[campo]); };
-    // Most articles are on one line: only those on more count together.
-    QHash<QString, int> vezes;
-    vezes.reserve(n);
-    for (int r = 0; r < n; ++r)
-        if (const QString a = valor(r, Artigo).toString(); !a.isEmpty()) ++vezes[a];
+    return true;
+}
+
+void TInventarios::AcertarLinhas(const std::vector<LinhaContada>& linhas, bool ASoContadas) {
+    MemTable* l = fTblMemDocLinhas;
+    std::array<int, nCamposContagem> c{};
+    if (!CamposContagem(c)) return;
+    // Each item's sum and the stock of its first line.
     struct Grupo {
-        int primeira = std::numeric_limits<int>::max();
+        int primeira = std::numeric_limits<int>::max(), linhas = 0;
         double stock = 0, soma = 0;
     };
     QHash<QString, Grupo> grupos;
-    std::vector<std::pair<int, QString>> agrupadas;
-    for (int r = 0; r < n; ++r) {
-        const QString a = valor(r, Artigo).toString();
-        if (a.isEmpty() || vezes.value(a) < 2) continue;
-        const bool lotes = valor(r, TemLotes).toBool();
-        const bool referencia = valor(r, Referencia).toBool();
-        const QString chave = a.toUpper() + QChar(0x1f) +
-                              (referencia ? valor(r, Codigo).toString().toUpper() : a.toUpper()) +
-                              QChar(0x1f) + QLatin1Char(referencia ? '1' : '0') + QChar(0x1f) +
-                              QString::number(valor(r, Armazem).toInt()) + QChar(0x1f) +
-                              (lotes ? valor(r, Lote).toString().trimmed().toUpper() : QString());
-        Grupo& g = grupos[chave];
-        g.soma += valor(r, QtdTotal).toDouble();
-        if (const int linha = valor(r, Linha).toInt(); linha < g.primeira) {
-            g.primeira = linha;
-            g.stock = valor(r, QtdStk).toDouble();
+    for (const LinhaContada& x : linhas) {
+        Grupo& g = grupos[x.chave];
+        g.soma += x.qtdTotal;
+        ++g.linhas;
+        if (x.linha < g.primeira) {
+            g.primeira = x.linha;
+            g.stock = x.qtdStk;
         }
-        agrupadas.emplace_back(r, chave);
     }
     // What each line should show: its item's count and, against the stock of its first
     // line, the one difference the closing posts for them; a line alone, its own.
     std::vector<std::pair<int, std::pair<double, double>>> escrever;
-    std::size_t k = 0;
-    for (int r = 0; r < n; ++r) {
-        double contada, apurada;
-        if (k < agrupadas.size() && agrupadas[k].first == r) {
-            const Grupo& g = grupos.value(agrupadas[k++].second);
-            contada = g.soma;
-            apurada = RoundToDecimals(6, g.soma - g.stock);
-        } else {
-            contada = valor(r, QtdTotal).toDouble();
-            if (valor(r, Contada).toDouble() == contada) continue;
-            apurada = RoundToDecimals(6, contada - valor(r, QtdStk).toDouble());
-        }
-        if (valor(r, Contada).toDouble() != contada ||
-            (!ASoContadas && valor(r, Apurada).toDouble() != apurada))
-            escrever.emplace_back(r, std::pair{contada, apurada});
+    for (const LinhaContada& x : linhas) {
+        const Grupo& g = grupos.value(x.chave);
+        const double contada = g.linhas > 1 ? g.soma : x.qtdTotal;
+        const double apurada = RoundToDecimals(6, contada - (g.linhas > 1 ? g.stock : x.qtdStk));
+        if (g.linhas > 1) fLinhasAgrupadas.insert(x.linha, x.artigo);
+        if (x.contada != contada || (!ASoContadas && x.apurada != apurada))
+            escrever.emplace_back(x.linha, std::pair{contada, apurada});
     }
     if (escrever.empty()) return;
     TrabalhoInv t(this);
@@ -330,18 +341,97 @@ void TInventarios::AcertarContagens(bool ASoContadas) {
     const bool soLeitura = l->readOnly();
     l->setReadOnly(false);
     l->disableControls();
-    for (const auto& [r, v] : escrever) {
-        l->setRecNo(r);
+    for (const auto& [linha, v] : escrever) {
+        if (!l->locate(QStringLiteral("Linha"), linha)) continue;
         l->edit();
         if (ASoContadas)
-            l->setValues({{c[Contada], v.first}});
+            l->setValues({{c[cContada], v.first}});
         else
-            l->setValues({{c[Contada], v.first}, {c[Apurada], v.second}});
+            l->setValues({{c[cContada], v.first}, {c[cApurada], v.second}});
         l->post();
     }
     if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
     l->enableControls();
     l->setReadOnly(soLeitura);
+}
+
+void TInventarios::AcertarContagens(bool ASoContadas) {
+    MemTable* l = fTblMemDocLinhas;
+    fLinhasAgrupadas.clear();
+    fLinhasAcertadas = 0;
+    if (!IsOpen(l) || l->isEmpty()) return;
+    std::array<int, nCamposContagem> c{};
+    if (!CamposContagem(c)) return;
+    const int n = l->recordCount();
+    // Most articles are on one line: only those on more, and the lines whose summed count
+    // is no longer their own (another line of their item gone), are looked at.
+    QHash<QString, int> vezes;
+    vezes.reserve(n);
+    for (int r = 0; r < n; ++r)
+        if (const QString a = l->rowValue(r, c[cArtigo]).toString(); !a.isEmpty()) ++vezes[a];
+    std::vector<LinhaContada> linhas;
+    for (int r = 0; r < n; ++r) {
+        const QString a = l->rowValue(r, c[cArtigo]).toString();
+        if (a.isEmpty()) continue;
+        if (vezes.value(a) < 2 &&
+            l->rowValue(r, c[cContada]).toDouble() == l->rowValue(r, c[cQtdTotal]).toDouble())
+            continue;
+        linhas.push_back(LerLinhaContada([&](int i) { return l->rowValue(r, c[i]); }));
+    }
+    AcertarLinhas(linhas, ASoContadas);
+    fLinhasAcertadas = l->recordCount();
+}
+
+void TInventarios::AcertarContagensDaLinha() {
+    MemTable* l = fTblMemDocLinhas;
+    if (!IsOpen(l) || l->isEmpty()) {
+        fLinhasAgrupadas.clear();
+        fLinhasAcertadas = 0;
+        return;
+    }
+    std::array<int, nCamposContagem> c{};
+    if (!CamposContagem(c)) return;
+    const int n = l->recordCount();
+    // More than the one line posted or deleted since the last time: all of them.
+    if (n > fLinhasAcertadas + 1 || n < fLinhasAcertadas - 1) {
+        AcertarContagens(false);
+        return;
+    }
+    // The item of the line just posted, the one it had when it counted with others, and
+    // those of lines that counted with others and are gone.
+    QSet<QString> artigos;
+    if (!l->eof() && !l->bof()) {
+        if (const QString a = l->value(QStringLiteral("REF_ARTIGO")).toString(); !a.isEmpty()) artigos << a;
+        if (const auto it = fLinhasAgrupadas.constFind(l->value(QStringLiteral("Linha")).toInt());
+            it != fLinhasAgrupadas.cend())
+            artigos << *it;
+    }
+    for (auto it = fLinhasAgrupadas.cbegin(); it != fLinhasAgrupadas.cend(); ++it)
+        if (l->lookup(QStringLiteral("Linha"), it.key(), QStringLiteral("Linha")).isNull()) artigos << *it;
+    fLinhasAcertadas = n;
+    if (artigos.isEmpty()) return;
+    for (auto it = fLinhasAgrupadas.begin(); it != fLinhasAgrupadas.end();)
+        it = artigos.contains(*it) ? fLinhasAgrupadas.erase(it) : std::next(it);
+    // Their lines, through an index on article and line (made at the first line posted),
+    // on a view of the lines kept from one line to the next.
+    if (!fVistaArtigos || fVistaArtigos->attachedTo() != l) {
+        fVistaArtigos = std::make_unique<MemTable>();
+        fVistaArtigos->attachTo(l);
+    }
+    MemTable& v = *fVistaArtigos;
+    if (!v.active()) {
+        v.open();
+        v.setIndexFieldNames(QStringLiteral("REF_ARTIGO;Linha"));
+    }
+    std::vector<LinhaContada> linhas;
+    for (const QString& a : std::as_const(artigos)) {
+        if (!v.locate(QStringLiteral("REF_ARTIGO"), a)) continue;
+        for (; !v.eof() && v.field(c[cArtigo]).value().toString() == a; v.next())
+            linhas.push_back(LerLinhaContada([&](int i) { return v.field(c[i]).value(); }));
+    }
+    // A line alone showing its own count already (most of those scanned): nothing to do.
+    if (linhas.size() == 1 && linhas.front().contada == linhas.front().qtdTotal) return;
+    AcertarLinhas(linhas, false);
 }
 
 bool TInventarios::CalcularTotais() {

@@ -4,8 +4,11 @@
 
 #include <QHash>
 #include <QPointer>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct TDocKind;
 
@@ -23,6 +26,7 @@ void DefineMemInventarioLinhas(kv::MemTable& t);
 class TInventarios : public TDocumento {
 public:
     using TDocumento::TDocumento;
+    ~TInventarios() override;
 
     // The warehouse a new line takes.
     QVariant UltimoArmazem;
@@ -100,11 +104,29 @@ public:
     // first of them, the one difference the closing posts (QTD_APURADA); a line alone its
     // own. With ASoContadas only the summed counts (a closed count keeps its differences).
     void AcertarContagens(bool ASoContadas);
+    // The same for the article of the line just posted (and of lines gone or moved off
+    // the items they counted with): after each line, on counts of tens of thousands.
+    void AcertarContagensDaLinha();
 
 protected:
     double StockSerieEsperado() override;
 
 private:
+    // One line as the summed counts see it: its item (article, item code, reference flag,
+    // warehouse, batch) and its figures.
+    struct LinhaContada {
+        int linha = 0;
+        QString artigo, chave;
+        double qtdTotal = 0, qtdStk = 0, apurada = 0, contada = 0;
+    };
+    static LinhaContada LerLinhaContada(const std::function<QVariant(int)>& valor);
+    bool CamposContagem(std::array<int, 11>& c) const;
+    void AcertarLinhas(const std::vector<LinhaContada>& linhas, bool ASoContadas);
+    // The lines that counted with others at the last summing, by line number, with their
+    // article; how many lines there were then.
+    QHash<int, QString> fLinhasAgrupadas;
+    int fLinhasAcertadas = -1;
+    std::unique_ptr<kv::MemTable> fVistaArtigos;
     bool fCarregandoLinhas = false;
     int fLinhasCalculadas = 0;
     QVariant fArmazemLido;

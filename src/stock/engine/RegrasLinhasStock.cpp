@@ -8,6 +8,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "stock/engine/ArmazensExistentes.h"
+#include "stock/engine/Inventario.h"
 #include "stock/engine/MovimentoStock.h"
 
 #include <QSet>
@@ -285,6 +286,8 @@ bool TRegrasLinhasStock::MudarArmazem(const QVariant& valor) {
         }
     }
     if (at && l->bookmarkValid(at)) l->gotoBookmark(at);
+    // A count's lines moved together count with those of the same items where they went.
+    if (auto* contagem = dynamic_cast<TInventarios*>(&m_doc)) contagem->AcertarContagens(false);
     for (MemTable* d : std::as_const(detalhes)) {
         if (!d->active() || !Tem(d, "ARMAZEM_ID")) continue;
         d->checkBrowseMode();

@@ -430,6 +430,50 @@ TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
 }
 
+// Typed one after another, the lines of an article count together as each is posted, and
+// a line moved to another article or deleted stops counting with the others.
+TEST_F(CarregarInventarioTest, TypedLinesCountTogetherAndApartAsTheyChange) {
+    exec(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 9 WHERE CODIGO = 'P1';"));
+    doc->UltimoArmazem = 1;
+    const auto contadas = [this] {
+        QStringList r;
+        for (l()->first(); !l()->eof(); l()->next())
+            r << QStringLiteral("%1|%2|%3|%4")
+                     .arg(l()->value("Codigo").toString())
+                     .arg(l()->value("Qtd").toDouble())
+                     .arg(l()->value("QtdContada").toDouble())
+                     .arg(l()->value("QTD_APURADA").toDouble());
+        return r;
+    };
+    // A new line (row -1) or the row given, with the code and count.
+    const auto escrever = [this](int linha, const QString& codigo, double qtd) {
+        if (linha < 0)
+            l()->append();
+        else
+            l()->setRecNo(linha);
+        if (!l()->isEditing()) l()->edit();
+        if (l()->value("Codigo").toString() != codigo) ASSERT_TRUE(entrada->ProdutoChanged(codigo, false));
+        if (!l()->isEditing()) l()->edit();
+        l()->setValue(QStringLiteral("Qtd"), qtd);
+        l()->post();
+    };
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    if (l()->isEditing()) l()->cancel();
+    ASSERT_NO_FATAL_FAILURE(escrever(-1, QStringLiteral("P1"), 3));
+    EXPECT_EQ(contadas(), QStringList{"P1|3|3|-6"});
+    ASSERT_NO_FATAL_FAILURE(escrever(-1, QStringLiteral("P1"), 4));
+    EXPECT_EQ(contadas(), (QStringList{"P1|3|7|-2", "P1|4|7|-2"}));
+    ASSERT_NO_FATAL_FAILURE(escrever(0, QStringLiteral("P1"), 5));
+    EXPECT_EQ(contadas(), (QStringList{"P1|5|9|0", "P1|4|9|0"}));
+    ASSERT_NO_FATAL_FAILURE(escrever(1, QStringLiteral("P2"), 4));
+    EXPECT_EQ(contadas(), (QStringList{"P1|5|5|-4", "P2|4|4|4"}));
+    ASSERT_NO_FATAL_FAILURE(escrever(1, QStringLiteral("P1"), 4));
+    EXPECT_EQ(contadas(), (QStringList{"P1|5|9|0", "P1|4|9|0"}));
+    l()->setRecNo(1);
+    l()->deleteRecord();
+    EXPECT_EQ(contadas(), QStringList{"P1|5|5|-4"});
+}
+
 // A spreadsheet row naming a warehouse that does not exist, or counting below zero, is
 // refused with its row and the reason; nothing of it reaches the count or the stock.
 TEST_F(CarregarInventarioTest, SpreadsheetRowsOfAnUnknownWarehouseOrANegativeCountAreRefusedByRow) {
