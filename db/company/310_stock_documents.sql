@@ -177,8 +177,8 @@ BEGIN
                     'Existem linhas sem armazém: o documento não pode movimentar stock (linha ' || LINHA || ').';
             IF (NOT EXISTS (SELECT 1 FROM TAB_ARMAZENS WHERE ID = :LW)) THEN
                 EXCEPTION E_ARMAZEM_INEXISTENTE 'Linha ' || LINHA || ': O armazém ' || LW || ' não existe.';
-            -- A transfer to where the goods already are would close moving nothing. (Such
-            -- a line of a departure posted before this rule never left: nothing arrives.)
+            -- A transfer to where the goods already are would close moving nothing (a
+            -- departure posted alone with such a line never took it out: nothing arrives).
             CONJUNTO = 1;
             IF (CATEGORIA = 6 AND LW = ORIGEM) THEN
             BEGIN

@@ -400,7 +400,7 @@ void TInventarios::AcertarContagensDaLinha() {
     // The item of the line just posted, the one it had when it counted with others, and
     // those of lines that counted with others and are gone.
     QSet<QString> artigos;
-    if (!l->eof() && !l->bof()) {
+    if (l->recNo() >= 0) {
         if (const QString a = l->value(QStringLiteral("REF_ARTIGO")).toString(); !a.isEmpty()) artigos << a;
         if (const auto it = fLinhasAgrupadas.constFind(l->value(QStringLiteral("Linha")).toInt());
             it != fLinhasAgrupadas.cend())
