@@ -87,6 +87,7 @@ bool TImportDocLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
     if (!l.active()) l.open();
     RecordCount = 0;
     ErrorCount = 0;
+    Erros.clear();
     const kv::ControlsDisabled semControlos(l);
     const auto [first, last] = RowRange(Settings, sheet.rowCount());
     for (int row = first; row <= last; ++row) {
@@ -102,9 +103,12 @@ bool TImportDocLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
             ResolverMantendoQtd(l);
             l.post();
             ++RecordCount;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             if (l.isEditing()) l.cancel();
             ++ErrorCount;
+            // A refusal that gives its reason is the row's to report (a plain Abort gives none).
+            if (qstrcmp(e.what(), kv::Abort().what()) != 0)
+                Erros << QStringLiteral("Linha %1: %2").arg(row + 1).arg(QString::fromUtf8(e.what()));
         }
     }
     return true;

@@ -86,8 +86,10 @@ void TImportDocFromExcelForm::ImportRows() {
     }
     if (!feito) return;
     m_importadas += RecordCount();
-    kv::DeliverMessage(kv::MessageKind::Info, QStringLiteral("Resultado da Importação"),
-                       TSpreadsheetImport::ResultText(RecordCount(), ErrorCount()));
+    kv::DeliverMessage(
+        kv::MessageKind::Info, QStringLiteral("Resultado da Importação"),
+        TSpreadsheetImport::ResultText(RecordCount(), ErrorCount()) +
+            (m_linhas.Erros.isEmpty() ? QString() : QLatin1Char('\n') + m_linhas.Erros.join('\n')));
 }
 
 TImportInvFromExcelForm::TImportInvFromExcelForm(TMyDM& dm, QWidget* parent)

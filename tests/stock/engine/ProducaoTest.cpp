@@ -637,6 +637,12 @@ TEST_F(ProducaoTest, AComponentsBatchLeavesWithItAndComesBackWhenUndone) {
 }
 
 TEST_F(ProducaoTest, WritersRunAgainBeforeApplyingLeaveOneSet) {
+    // The component's serial number is in stock where it leaves from.
+    exec(QStringLiteral(
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('S', 'S-1', 0, 1, 0, 0, 1);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('S', 'S-1', 2, 1, 0, 0, 1);\n"));
     nova({}, {{1, "A", 2, 12.5}}, {{1, "GVD", "VERDE", "S", 3}});
     serie(doc->TblMemLinhasNumSeries(), "S", "S-1", 1, 2);
     ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar(false, true, false).Fechado) << shown();
