@@ -71,8 +71,8 @@ const char* const kSeed =
     "UPDATE TAB_GERAL SET VENCIMENTOS_TIPO_DOC = 'VNC', VENCIMENTOS_DESCRICAO = 'Mão de obra', "
     "VENCIMENTOS_RUBRICA_ID = '01.02', EQUIPAMENTOS_TIPO_DOC = 'EQP', EQUIPAMENTOS_DESCRICAO = 'Utilização', "
     "EQUIPAMENTOS_RUBRICA_ID = '01.03' WHERE FILIAL = '';\n"
-    "INSERT INTO TAB_UNIDADES_TRABALHO (ID, UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) "
-    "VALUES (1, 'MES', 'Mês', 160, 1);\n"
+    "UPDATE OR INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) "
+    "VALUES ('MES', 'Mês', 160, 1) MATCHING (UN_ID);\n"
     "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DIAS, CONDICAO) VALUES (30, '30 dias', 30, 0);\n"
     "INSERT INTO FORNECEDORES (ID, PK, NOME) VALUES (7, 'F7', 'Empregador Lda');\n"
     "INSERT INTO FORNECEDORES (ID, PK, NOME, COND_PAG_ID) VALUES (21, 'F21', 'Betões SA', 30);\n"
@@ -548,11 +548,12 @@ TEST_F(WorksSchema, WorksFiguresEndToEnd) {
         QStringLiteral("SELECT CAST(SALDO AS NUMERIC(18,2)), CAST(TFACTURADO AS NUMERIC(18,2)), "
                        "CAST(SALDO_FACTURADO AS NUMERIC(18,2)), CAST(C_MAO_OBRA AS NUMERIC(18,2)), "
                        "CAST(C_EQUIPAMENTOS AS NUMERIC(18,2)) FROM OBRAS_INFO WHERE OBRA_ID = 5");
+    // The works' figures leave VAT out whether the postings carry it or not.
     const struct {
         int semIva;
         const char* expected;
     } cases[] = {
-        {0, "1418|6150|4732|88|200"},
+        {0, "1188|5000|3812|88|200"},
         {1, "1188|5000|3812|88|200"},
     };
     for (const auto& c : cases) {
@@ -570,7 +571,8 @@ TEST_F(WorksSchema, AClosedMonthStaysAsPaid) {
     const qint64 h = horas(1, "2024-03-11", 8);
     ok(QStringLiteral("UPDATE PESSOAL_INFO SET FECHADO = 1 WHERE PESSOAL_ID = 1 AND ANO = 2024 AND MES = 3"));
     const QString texto = QStringLiteral(
-        "O mês já está fechado para este funcionário: reabra o mês para alterar as horas ou os valores.");
+        "O mês já está fechado para este funcionário: as horas e os valores pagos ficam como estão. Lance as "
+        "correcções nos registos do mês seguinte.");
     const struct {
         const char* what;
         QString sql;
@@ -636,7 +638,7 @@ TEST(WorksStatements, PrepareWithTheRecordWindowsReadsOfStaffAndEquipment) {
     SystemFixture f;
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, WorksStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 112);
+    EXPECT_EQ(prepared, 114);
     // The staff and equipment record windows read these once the tables exist.
     for (const char* name :
          {"FichaPessoal.Info", "FichaPessoal.Horas", "FichaEquipamentos.Info", "FichaEquipamentos.Horas"}) {

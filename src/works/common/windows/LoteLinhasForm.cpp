@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -83,10 +84,11 @@ TLoteLinhasForm::TLoteLinhasForm(TMyDM& dm, kv::TLoteLinhas& lote, const TTextos
         m_lote.AnularLinhas(true);
     });
     connect(btnEliminarTodas, &QPushButton::clicked, this, [this] { m_lote.EliminarTodas(); });
+    // Leaving is never a save: the question comes first whichever way.
     connect(actSair, &QAction::triggered, this, [this] {
-        if (IsShownModal()) {
-            if (PodeSair()) accept();
-        } else
+        if (IsShownModal())
+            reject();
+        else
             close();
     });
 }
@@ -109,14 +111,20 @@ void TLoteLinhasForm::Mostrar() {
     Fechado();
 }
 
+bool TLoteLinhasForm::HasUnsavedChanges() {
+    return m_lote.TemLinhas() || TContentForm::HasUnsavedChanges();
+}
+
+QString TLoteLinhasForm::DiscardQuestion() const {
+    return QStringLiteral("Existem registos por guardar. Pretende sair?");
+}
+
 void TLoteLinhasForm::closeEvent(QCloseEvent* e) {
-    if (!PodeSair()) {
-        e->ignore();
-        return;
-    }
+    const bool visivel = !isHidden();
+    const QPointer<TLoteLinhasForm> self(this);
     TContentForm::closeEvent(e);
-    if (!e->isAccepted() || !isHidden()) return;
-    // Lines not saved are dropped with the window.
+    if (!self || !visivel || !e->isAccepted() || !isHidden()) return;
+    // Lines not saved are dropped with the window (the user said so).
     m_lote.Fechar();
     Fechado();
 }

@@ -4,6 +4,7 @@
 #include "core/session/engine/MainModule.h"
 
 class QAction;
+class TBarraVistas;
 class TDetalhesMovimentoTabs;
 namespace kv {
 class TRegistoMovimentosObras;
@@ -16,7 +17,9 @@ class TDataSetActions;
 // The works movements batch entry of one kind of value: movements of any works, their
 // lines and attachments typed in memory under the register's rules and columns, written
 // in one go by "Guardar Linhas". The rules and the writing are the engine's
-// (TRegistoMovimentosObras); the six kinds are the classes below.
+// (TRegistoMovimentosObras); the six kinds are the classes below. Leaving with typed rows
+// asks "Existem registos por guardar. Pretende sair?", whichever way it is left (the
+// program's quit included): "Não" keeps the window and the rows.
 class TRegistoMovimentosObrasForm : public TContentForm {
     Q_OBJECT
 public:
@@ -30,9 +33,14 @@ public:
     // "%-", the heading's "X", the notes.
     void BotaoColuna(const QString& field, int button);
 
+    bool HasUnsavedChanges() override;
+    QString DiscardQuestion() const override;
+
     kv::ui::TDBGrid* Grid;
     TDetalhesMovimentoTabs* Detalhes;
     kv::ui::TDataSetActions* Accoes;
+    // "Vistas": font, columns (the lines' works column among them), saved views, export.
+    TBarraVistas* Barra;
     QAction *actGuardarLinhas, *actCancelarLinhas, *actSair;
 
 protected:

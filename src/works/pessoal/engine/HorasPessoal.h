@@ -8,6 +8,7 @@
 #include "core/session/engine/MainModule.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -68,11 +69,14 @@ private:
         bool achou = false;
         QString nome;
         QVariant patrono, unidade;
+        bool temValorHora = true;
     };
     TPessoa Pessoa(const QVariant& id);
     QVariant Obra(const QVariant& id);
     TMyDM& m_dm;
     QHash<QString, QPair<double, double>> m_unidades;
+    // Employees already told they have no hourly value.
+    QSet<qint64> m_avisados;
     QVariant m_pessoaId;
     TPessoa m_pessoa;
     bool m_aMudar = false;

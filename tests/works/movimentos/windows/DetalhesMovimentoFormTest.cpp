@@ -11,6 +11,7 @@
 #include "platform/ui/GridExportService.h"
 #include "platform/ui/GridViewLayout.h"
 #include "platform/ui/ReportPreview.h"
+#include "works/common/windows/BarraVistas.h"
 #include "works/movimentos/engine/MovimentosObras.h"
 #include "works/movimentos/windows/DetalhesMovimentoTabs.h"
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
@@ -157,15 +158,15 @@ TEST_F(DetalhesMovimentoFormTest, ViewsOfThisGridComeBackAndAnotherGridsAreRefus
                                    propria + "\n" + TGestaoMovimentosObrasForm::kIdentidadeVista);
     // The equipment costs grid stores its own layout in the same category.
     const int alheia = guardarVista(QStringLiteral("Custos de equipamentos"), propria);
-    w.CarregarVistas();
-    ASSERT_EQ(w.VistasGuardadas->actions().size(), 2);
+    w.Barra->CarregarVistas();
+    ASSERT_EQ(w.Barra->VistasGuardadas->actions().size(), 2);
 
     w.Grid->setColumnVisible(QStringLiteral("CAMBIO"), true);
     texts.clear();
-    EXPECT_FALSE(w.ApplySavedView(alheia));
+    EXPECT_FALSE(w.Barra->ApplySavedView(alheia));
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("Definições inválidas!")});
     EXPECT_TRUE(w.Grid->isColumnVisible(QStringLiteral("CAMBIO")));
-    EXPECT_TRUE(w.ApplySavedView(minha)) << shown();
+    EXPECT_TRUE(w.Barra->ApplySavedView(minha)) << shown();
     EXPECT_FALSE(w.Grid->isColumnVisible(QStringLiteral("CAMBIO")));
 }
 
@@ -176,7 +177,7 @@ TEST_F(DetalhesMovimentoFormTest, TheFontComesBackAndPrintingAndExportNeedTheirR
         TGestaoMovsCustosForm w(*dm, &host);
         ASSERT_TRUE(w.Execute()) << shown();
         QFont f(QStringLiteral("DejaVu Serif"), 13);
-        w.AplicarFonte(f);
+        w.Barra->AplicarFonte(f);
         w.close();
     }
     QWidget host;

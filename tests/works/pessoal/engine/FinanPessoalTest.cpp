@@ -19,7 +19,7 @@ namespace {
 // Ana's latest month: 1,600 a month of 160 h; Bruno's: a unit no longer in the table and
 // 7.5 an hour; Carla has no month yet.
 const char* const kFinan =
-    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('M', 'Mês', 160, 1);\n"
+    "UPDATE OR INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('M', 'Mês', 160, 1) MATCHING (UN_ID);\n"
     "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (1, 'P1', 'Ana', 0);\n"
     "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (2, 'P2', 'Bruno', 0);\n"
     "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (3, 'P3', 'Carla', 0);\n"
