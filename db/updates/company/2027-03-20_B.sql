@@ -51,10 +51,10 @@ BEGIN
         END
     END
     IF (ONDE IS NOT NULL) THEN
-        MENSAGEM = 'Este registo não pode ser eliminado: é usado em ' || ONDE || '.'
+        MENSAGEM = TRIM(TRAILING FROM 'Este registo não pode ser eliminado: é usado em ' || ONDE || '.'
                    || IIF(EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS F
                                    WHERE F.RDB$RELATION_NAME = UPPER(:TABELA) AND F.RDB$FIELD_NAME = 'INACTIVO'),
-                          ' Para deixar de o usar, marque-o como "Inactivo".', '');
+                          ' Para deixar de o usar, marque-o como "Inactivo".', ''));
     SUSPEND;
 END^
 

@@ -46,7 +46,8 @@ const char* const kRelations[] = {"OBRAS_MOVIMENTOS_ANEXOS",
                                   "ARQUIVO",
                                   "ARQUIVO_NOTAS",
                                   "ARQUIVO_ANEXOS",
-                                  "EQUIPAMENTOS_MANUTENCAO"};
+                                  "EQUIPAMENTOS_MANUTENCAO",
+                                  "REFERENCIAS"};
 
 QStringList objects(Database& db) {
     QStringList relations;
@@ -55,9 +56,14 @@ QStringList objects(Database& db) {
         db, relations,
         {QStringLiteral("SAVE_HORAS_PESSOAL_EM_OBRA"), QStringLiteral("SAVE_HORAS_EQUIPAMENTOS_EM_OBRA"),
          QStringLiteral("PROCESSA_CUSTO_EQUIPAMENTOS"), QStringLiteral("SAVE_MOVIMENTO_EM_CC_FOR"),
-         QStringLiteral("PESSOAL_INFO_ACTUALIZAR"), QStringLiteral("PESSOAL_INFO_ACTUALIZAR_DESDE")});
+         QStringLiteral("PESSOAL_INFO_ACTUALIZAR"), QStringLiteral("PESSOAL_INFO_ACTUALIZAR_DESDE"),
+         QStringLiteral("PESSOAL_INFO_ACTUALIZAR_ABERTOS"), QStringLiteral("REGISTO_REFERIDO"),
+         QStringLiteral("RECUSAR_SE_REFERIDO"), QStringLiteral("GUARDAR_REFERENCIAS")});
     out << rows(db, QStringLiteral("SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS "
-                                   "WHERE RDB$EXCEPTION_NAME = 'E_MES_FECHADO'"));
+                                   "WHERE RDB$EXCEPTION_NAME IN ('E_MES_FECHADO', 'E_REGISTO_REFERIDO')"));
+    // The refusal of deleting what others use: one trigger on every master.
+    out << rows(db, QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS "
+                                   "WHERE RDB$TRIGGER_NAME LIKE '%\\_BDR' ESCAPE '\\' ORDER BY 1"));
     out << rows(db, QStringLiteral("SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS "
                                    "WHERE RDB$FUNCTION_NAME = 'PESSOAL_MES_FECHADO'"));
     return out;
