@@ -13,6 +13,7 @@
 #include "works/WorksSql.h"
 
 #include <QFile>
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -570,6 +571,47 @@ TEST_F(WorksSchema, WorksFiguresEndToEnd) {
                       QStringLiteral("1"));
         EXPECT_EQ(text(info), QLatin1String(c.expected)) << "LANCA_IVA_OBRAS " << c.semIva;
     }
+}
+
+TEST_F(WorksSchema, TheHourlyValueComesFromTheSalaryOverItsWorkUnitNeverTheSalaryItself) {
+    ok(QStringLiteral("UPDATE TAB_GERAL SET VENCIMENTOS_LANCA_HORAS = 1 WHERE FILIAL = ''"));
+    // A monthly salary, an hourly one and a salary without its work unit, 160 h each.
+    ok(QStringLiteral("INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, SALARIO, TIPO_SALARIO) VALUES "
+                      "(10, 'P10', 'Mensal', 7, 1600, 'MES')"));
+    ok(QStringLiteral("INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, SALARIO, TIPO_SALARIO) VALUES "
+                      "(11, 'P11', 'Horista', 7, 9.5, 'H')"));
+    ok(QStringLiteral("INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, SALARIO) VALUES (12, 'P12', 'Sem unidade', 7, "
+                      "1200)"));
+    const QString mes = QStringLiteral(
+        "SELECT PESSOAL_ID || ':' || CAST(VALOR_HORA AS NUMERIC(18,2)) || ':' || CAST(A_RECEBER AS NUMERIC(18,2)) "
+        "FROM PESSOAL_INFO WHERE PESSOAL_ID = :P AND ANO = 2024 AND MES = 5");
+    const QString custo = QStringLiteral(
+        "SELECT COALESCE(CAST(SUM(TOTAL) AS NUMERIC(18,2)), 0) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND "
+        "REF2ID = :H");
+    const struct {
+        int pessoa;
+        const char* mes;
+        const char* posted; // the works cost of the hours posted at entry
+    } casos[] = {{10, "10:10.00:1600.00", "1600"}, {11, "11:9.50:1520.00", "1520"}, {12, "12:0.00:0.00", "0"}};
+    QHash<int, qint64> linha;
+    for (const auto& c : casos) {
+        linha[c.pessoa] = horas(c.pessoa, "2024-05-06", 160);
+        EXPECT_EQ(postHoras(linha[c.pessoa]), QLatin1String(c.pessoa == 12 ? "2" : "1")) << c.pessoa;
+        EXPECT_EQ(text(mes, {{"P", c.pessoa}}), QLatin1String(c.mes)) << c.pessoa;
+        EXPECT_EQ(text(custo, {{"H", linha[c.pessoa]}}), QLatin1String(c.posted)) << c.pessoa;
+    }
+    // The unit given later: the open month and the hours already typed follow.
+    ok(QStringLiteral("UPDATE PESSOAL SET TIPO_SALARIO = 'MES' WHERE ID = 12"));
+    EXPECT_EQ(text(mes, {{"P", 12}}), QStringLiteral("12:7.50:1200.00"));
+    EXPECT_EQ(text(custo, {{"H", linha[12]}}), QStringLiteral("1200"));
+    // A salary corrected in a closed month changes nothing of what was paid.
+    ok(QStringLiteral("UPDATE PESSOAL_INFO SET FECHADO = 1 WHERE PESSOAL_ID = 10"));
+    ok(QStringLiteral("UPDATE PESSOAL SET SALARIO = 1760 WHERE ID = 10"));
+    EXPECT_EQ(text(mes, {{"P", 10}}), QStringLiteral("10:10.00:1600.00"));
+    // "Actualizar Dados" rebuilds the open months of the month asked.
+    ok(QStringLiteral("UPDATE PESSOAL_INFO SET VALOR_HORA = 0, A_RECEBER = 0 WHERE PESSOAL_ID = 11"));
+    ok(QStringLiteral("EXECUTE PROCEDURE PESSOAL_INFO_ACTUALIZAR_ABERTOS NULL, 2024, 5"));
+    EXPECT_EQ(text(mes, {{"P", 11}}), QStringLiteral("11:9.50:1520.00"));
 }
 
 TEST_F(WorksSchema, AClosedMonthStaysAsPaid) {

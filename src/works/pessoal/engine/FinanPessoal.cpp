@@ -58,7 +58,7 @@ TRegFinanPessoal::TRegFinanPessoal(TMyDM& dm, QObject* parent) : QObject(parent)
         if (mes < 1 || mes > 12) return QString::fromUtf8("O mês deve estar entre 1 e 12!");
         // A salary is never an hourly rate: without its unit the hours could not be costed.
         if (l.value(QStringLiteral("SALARIO")).toDouble() > 0 && !(l.value(QStringLiteral("VALOR_HORA")).toDouble() > 0))
-            return QString::fromUtf8("O salário não tem unidade de trabalho: indique a \"Unidade\" (hora, dia, mês) "
+            return QString::fromUtf8("O salário não tem unidade de trabalho: indique a \"UNIDADE\" (hora, dia, mês) "
                                      "para calcular o valor/hora.");
         return {};
     };

@@ -77,6 +77,18 @@ TEST_F(FinanPessoalTest, ALineStartsFromTheEmployeesLatestMonth) {
         EXPECT_EQ(l.value(QStringLiteral("UNIDADE_ID")).toString(), QString::fromLatin1(c.unidade)) << onde;
         l.cancel();
     }
+    // A salary without its work unit is no hourly value: the line waits for the unit.
+    l.append();
+    l.setValue(QStringLiteral("PESSOAL_ID"), 3);
+    l.setValue(QStringLiteral("SALARIO"), 1200);
+    EXPECT_DOUBLE_EQ(l.value(QStringLiteral("VALOR_HORA")).toDouble(), 0);
+    texts.clear();
+    EXPECT_THROW(l.post(), Abort);
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O salário não tem unidade de trabalho: indique a \"UNIDADE\" "
+                                                   "(hora, dia, mês) para calcular o valor/hora.")});
+    l.setValue(QStringLiteral("UNIDADE_ID"), QStringLiteral("MES"));
+    EXPECT_DOUBLE_EQ(l.value(QStringLiteral("VALOR_HORA")).toDouble(), 7.5);
+    l.cancel();
     // A new salary of 2,000 a month of 160 h.
     l.append();
     l.setValue(QStringLiteral("PESSOAL_ID"), 1);
