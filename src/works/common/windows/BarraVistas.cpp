@@ -53,13 +53,12 @@ TBarraVistas::TBarraVistas(TContentForm& form, TConfig config)
     Vistas->addAction(actGerirVistas);
 
     kv::ui::TRibbonGroup* bar = form.AddBar(QStringLiteral("Vistas"));
-    bar->addMenuButton(QStringLiteral("Vistas"), kv::ui::ImageList::glyphIcon(QStringLiteral("V"), Qt::darkCyan, 32),
-                       Vistas, true);
+    bar->addMenuButton(QStringLiteral("Vistas"),
+                       kv::ui::ImageList::glyphIcon(QStringLiteral("V"), Qt::darkCyan, 32), Vistas, true);
     if (m_config.preVisualizar) {
         actPreVisualizar = Accao(this, "actPreVisualizar", QString::fromUtf8("Pré-visualizar"));
-        actPreVisualizar->setIcon(kv::ui::ImageList::glyphIcon(QStringLiteral("P"),
-                                                               kv::ui::ImageList::colourFor(actPreVisualizar->objectName()),
-                                                               32));
+        actPreVisualizar->setIcon(kv::ui::ImageList::glyphIcon(
+            QStringLiteral("P"), kv::ui::ImageList::colourFor(actPreVisualizar->objectName()), 32));
         bar->addLargeButton(actPreVisualizar);
         connect(actPreVisualizar, &QAction::triggered, this, [this] { PreVisualizar(); });
     }
@@ -67,7 +66,8 @@ TBarraVistas::TBarraVistas(TContentForm& form, TConfig config)
         MenuExportar = kv::ui::GridExportMenu(&form, [this](int kind) { Exportar(kind); });
         MenuExportar->setObjectName(QStringLiteral("Exportar"));
         bar->addMenuButton(QStringLiteral("Exportar"),
-                           kv::ui::ImageList::glyphIcon(QStringLiteral("E"), Qt::darkBlue, 32), MenuExportar, true);
+                           kv::ui::ImageList::glyphIcon(QStringLiteral("E"), Qt::darkBlue, 32), MenuExportar,
+                           true);
     }
 
     // The column tools act on the grid the user was in.
@@ -77,13 +77,16 @@ TBarraVistas::TBarraVistas(TContentForm& form, TConfig config)
     });
     connect(actTipoLetra, &QAction::triggered, this, [this] {
         bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, m_config.grelha->font(), &m_form, QStringLiteral("Tipo de Letra"));
+        const QFont f =
+            QFontDialog::getFont(&ok, m_config.grelha->font(), &m_form, QStringLiteral("Tipo de Letra"));
         if (ok) AplicarFonte(f);
     });
     connect(actPersonalizar, &QAction::triggered, this,
             [this] { kv::ui::GridCustomizeService::Customize(GrelhaActiva(), &m_form); });
-    connect(actLarguraAuto, &QAction::toggled, this, [this](bool on) { GrelhaActiva()->setColumnAutoWidth(on); });
-    connect(actAlturaAuto, &QAction::toggled, this, [this](bool on) { GrelhaActiva()->setCellAutoHeight(on); });
+    connect(actLarguraAuto, &QAction::toggled, this,
+            [this](bool on) { GrelhaActiva()->setColumnAutoWidth(on); });
+    connect(actAlturaAuto, &QAction::toggled, this,
+            [this](bool on) { GrelhaActiva()->setCellAutoHeight(on); });
     connect(actGuardarVista, &QAction::triggered, this, [this] {
         // The grid it was saved from: the views' category is shared with other grids.
         EnsureGuardarVistasForm()->Execute(m_config.categoria, [this](QByteArray& dados) {
@@ -102,6 +105,11 @@ QList<kv::ui::TDBGrid*> TBarraVistas::Grelhas() const {
 }
 
 kv::ui::TDBGrid* TBarraVistas::GrelhaActiva() const {
+    // The grid holding the window's focus (kept while a menu is open), else the last one
+    // the user was in.
+    if (QWidget* foco = m_form.focusWidget())
+        for (kv::ui::TDBGrid* g : Grelhas())
+            if (foco == g || g->isAncestorOf(foco)) return g;
     return m_activa ? m_activa.data() : m_config.grelha;
 }
 

@@ -68,7 +68,8 @@ public:
     QMenu* Vistas;
     QMenu* VistasGuardadas;
     QMenu* MenuExportar = nullptr;
-    QAction *actTipoLetra, *actPersonalizar, *actLarguraAuto, *actAlturaAuto, *actGuardarVista, *actGerirVistas;
+    QAction *actTipoLetra, *actPersonalizar, *actLarguraAuto, *actAlturaAuto, *actGuardarVista,
+        *actGerirVistas;
     QAction* actPreVisualizar = nullptr;
 
 private:

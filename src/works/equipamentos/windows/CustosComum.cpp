@@ -42,7 +42,10 @@ kv::ui::TGridView VistaCustosEquipamentos(bool lote) {
            .buttonsEditable = !lote,
            .width = 90});
     if (!lote)
-        v.add({.field = QStringLiteral("RUBRICA_NOME"), .caption = U("Rúbrica (Nome)"), .readOnly = true, .width = 110});
+        v.add({.field = QStringLiteral("RUBRICA_NOME"),
+               .caption = U("Rúbrica (Nome)"),
+               .readOnly = true,
+               .width = 110});
     v.add({.field = QStringLiteral("MOEDA_ID"), .caption = QStringLiteral("Moeda"), .visible = false});
     v.add({.field = QStringLiteral("CAMBIO"), .caption = U("Câmbio"), .visible = false});
     v.add({.field = QStringLiteral("CONTADOR"), .caption = QStringLiteral("Contador"), .width = 75});
@@ -59,12 +62,19 @@ kv::ui::TGridView VistaCustosEquipamentos(bool lote) {
            .buttonsEditable = true,
            .width = 100});
     v.add({.field = QStringLiteral("IMPOSTO_VALOR"), .caption = QStringLiteral("Imposto $"), .width = 80});
-    v.add({.field = QStringLiteral("TOTAL"), .caption = QStringLiteral("Total"), .readOnly = true, .width = 90});
+    v.add({.field = QStringLiteral("TOTAL"),
+           .caption = QStringLiteral("Total"),
+           .readOnly = true,
+           .width = 90});
     v.add({.field = QStringLiteral("OBS"),
            .caption = U("Observação"),
            .buttons = {QStringLiteral("...")},
            .width = 90});
     if (!lote)
-        v.add({.field = QStringLiteral("OK"), .caption = U("Lançado?"), .readOnly = true, .width = 75, .checkBox = true});
+        v.add({.field = QStringLiteral("OK"),
+               .caption = U("Lançado?"),
+               .readOnly = true,
+               .width = 75,
+               .checkBox = true});
     return v;
 }

@@ -11,12 +11,12 @@
 #include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
-#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/GridFit.h"
 #include "platform/ui/GridView.h"
-#include "platform/ui/ImageList.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 #include "works/common/engine/ListasObras.h"
+#include "works/common/windows/AccoesObras.h"
 #include "works/common/windows/BarraVistas.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/common/windows/VistasGrelha.h"
@@ -25,10 +25,11 @@
 #include "works/equipamentos/windows/CustosComum.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using kv::ui::TDataSetActions;
@@ -37,15 +38,6 @@ namespace gestao_custos_equip_form_int {
 
 QString UG(const char* s) {
     return QString::fromUtf8(s);
-}
-
-QAction* AccaoCustos(QObject* parent, const char* name, const char* text) {
-    auto* a = new QAction(UG(text), parent);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setIcon(
-        kv::ui::ImageList::glyphIcon(a->text().remove(QLatin1Char('&')).left(1),
-                                     kv::ui::ImageList::colourFor(a->objectName()), 32));
-    return a;
 }
 
 kv::ui::TGridView VistaAnexos() {
@@ -60,7 +52,6 @@ kv::ui::TGridView VistaAnexos() {
 
 } // namespace gestao_custos_equip_form_int
 
-using gestao_custos_equip_form_int::AccaoCustos;
 using gestao_custos_equip_form_int::UG;
 
 TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget* parent)
@@ -78,23 +69,10 @@ TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget*
         return k >= TDataSetActions::First || m_dados->EquipamentoActivo();
     };
     Accoes->beforeAction = [this] { Grid->commitEditor(); };
-    actActualizar = AccaoCustos(this, "actActualizar", "&Actualizar");
-    actSair = AccaoCustos(this, "actSair", "Sair");
+    actActualizar = AccaoObras(this, "actActualizar", QStringLiteral("&Actualizar"));
+    actSair = AccaoObras(this, "actSair", QStringLiteral("Sair"));
     kv::ui::TRibbonGroup* bar = AddBar(QStringLiteral("Custos"));
-    const struct {
-        TDataSetActions::Kind kind;
-        QKeySequence tecla;
-    } accoes[] = {{TDataSetActions::Insert, QKeySequence(Qt::AltModifier | Qt::Key_I)},
-                  {TDataSetActions::Post, QKeySequence(Qt::AltModifier | Qt::Key_G)},
-                  {TDataSetActions::Edit, QKeySequence(Qt::AltModifier | Qt::Key_A)},
-                  {TDataSetActions::Cancel, QKeySequence(Qt::AltModifier | Qt::Key_C)},
-                  {TDataSetActions::Delete, QKeySequence(Qt::AltModifier | Qt::Key_E)}};
-    for (const auto& a : accoes) {
-        QAction* q = Accoes->action(a.kind);
-        q->setShortcut(a.tecla);
-        addAction(q);
-        bar->addLargeButton(q);
-    }
+    AccoesEdicao(*this, *Accoes, Qt::AltModifier, *bar, true);
     bar->addLargeButton(actActualizar);
     bar = AddBar(UG("Navegação"));
     Accoes->action(TDataSetActions::First)->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Home));

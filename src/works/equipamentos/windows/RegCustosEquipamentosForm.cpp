@@ -1,13 +1,13 @@
 #include "works/equipamentos/windows/RegCustosEquipamentosForm.h"
 
+#include "core/common/engine/Anexos.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
-#include "core/common/engine/Anexos.h"
 #include "masterdata/pickers/windows/TableSearch_Equipamentos.h"
 #include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
-#include "platform/data/Messages.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridFit.h"
 #include "platform/ui/GridView.h"
@@ -18,6 +18,7 @@
 #include "works/equipamentos/engine/CustosEquipamentos.h"
 #include "works/equipamentos/windows/CustosComum.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>

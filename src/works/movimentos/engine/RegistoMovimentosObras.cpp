@@ -423,11 +423,12 @@ bool TRegistoMovimentosObras::GuardarLinhas(QVector<qint64>* ids) {
         QString texto = d ? db::userMessage(*d) : QString::fromUtf8(e.what());
         // The row the user typed, by its place and its document.
         if (emCurso >= 0)
-            texto = QString::fromUtf8("Linha %1 (Documento \"%2\"): %3")
-                        .arg(emCurso + 1)
-                        .arg(m_movs->rowValue(emCurso, m_movs->fieldByName(QStringLiteral("DOCUMENTO")).index())
-                                 .toString(),
-                             texto);
+            texto =
+                QString::fromUtf8("Linha %1 (Documento \"%2\"): %3")
+                    .arg(emCurso + 1)
+                    .arg(m_movs->rowValue(emCurso, m_movs->fieldByName(QStringLiteral("DOCUMENTO")).index())
+                             .toString(),
+                         texto);
         ReportError(texto);
         return false;
     }

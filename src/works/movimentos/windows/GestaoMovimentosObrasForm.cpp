@@ -5,8 +5,8 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
-#include "platform/ui/ImageList.h"
 #include "platform/ui/RibbonBar.h"
+#include "works/common/windows/AccoesObras.h"
 #include "works/common/windows/BarraVistas.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/movimentos/engine/MovimentosObras.h"
@@ -22,22 +22,12 @@ using kv::ui::TDataSetActions;
 
 namespace gestao_movimentos_int {
 
-QAction* Accao(QObject* parent, const char* name, const char* text) {
-    auto* a = new QAction(QString::fromUtf8(text), parent);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setIcon(kv::ui::ImageList::glyphIcon(a->text().remove(QLatin1Char('&')).left(1),
-                                            kv::ui::ImageList::colourFor(a->objectName()), 32));
-    return a;
-}
-
 // Columns the register computes: never typed.
 const QStringList kCalculados{QStringLiteral("TOTAL"),  QStringLiteral("NOME_ENTIDADE"), QStringLiteral("NOME_RUBRICA"),
                               QStringLiteral("CAMBIO"), QStringLiteral("ANO"),
                               QStringLiteral("MES"),    QStringLiteral("SEMANA")};
 
 } // namespace gestao_movimentos_int
-
-using gestao_movimentos_int::Accao;
 
 const char* const TGestaoMovimentosObrasForm::kIdentidadeVista = "[Grelha]\nNome=MovimentosObras\n";
 
@@ -86,9 +76,9 @@ TGestaoMovimentosObrasForm::TGestaoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg
     actInserir = Accoes->action(TDataSetActions::Insert);
     actAlterar = Accoes->action(TDataSetActions::Edit);
     actCancelar = Accoes->action(TDataSetActions::Cancel);
-    actGuardar = Accao(this, "actGuardar", "&Guardar");
-    actEliminar = Accao(this, "actEliminar", "&Eliminar");
-    actSair = Accao(this, "actSair", "Sair");
+    actGuardar = AccaoObras(this, "actGuardar", QStringLiteral("&Guardar"));
+    actEliminar = AccaoObras(this, "actEliminar", QStringLiteral("&Eliminar"));
+    actSair = AccaoObras(this, "actSair", QStringLiteral("Sair"));
     BarrasMovimentos(*this, *Accoes, {actInserir, actGuardar, actAlterar, actCancelar, actEliminar});
     TBarraVistas::TConfig vistas;
     vistas.grelha = Grid;
@@ -225,16 +215,5 @@ void TGestaoMovimentosObrasForm::Fechado() {
 }
 
 void RegisterGestaoMovimentosObras() {
-    RegisterWindow<TGestaoMovsCustosForm>(QStringLiteral("AddGestaoMovsCustosForm"),
-                                          TWindowLifetime::PerCompany, true);
-    RegisterWindow<TGestaoMovsReceitasForm>(QStringLiteral("AddGestaoMovsReceitasForm"),
-                                            TWindowLifetime::PerCompany, true);
-    RegisterWindow<TGestaoMovsOrcamentosForForm>(QStringLiteral("AddGestaoMovsOrcamentosForForm"),
-                                                 TWindowLifetime::PerCompany, true);
-    RegisterWindow<TGestaoMovsOrcamentosCliForm>(QStringLiteral("AddGestaoMovsOrcamentosCliForm"),
-                                                 TWindowLifetime::PerCompany, true);
-    RegisterWindow<TGestaoMovsMedicoesCliForm>(QStringLiteral("AddGestaoMovsMedicoesCliForm"),
-                                               TWindowLifetime::PerCompany, true);
-    RegisterWindow<TGestaoMovsMedicoesForForm>(QStringLiteral("AddGestaoMovsMedicoesForForm"),
-                                               TWindowLifetime::PerCompany, true);
+    RegistarTiposMovimento<TGestaoMovimentosObrasForm>("Gestao");
 }

@@ -17,7 +17,7 @@ class TDataSetActions;
 
 // The works movements register of one kind of value: the movements of one works at a
 // time, typed in place, with the works box above them. The rules are the engine's
-// (TMovimentosObras); the six kinds are the classes below.
+// (TMovimentosObras); each of the six kinds is registered under its command's opener key.
 class TGestaoMovimentosObrasForm : public TRegistoObrasForm {
     Q_OBJECT
 public:
@@ -61,48 +61,6 @@ private:
     kv::TMovimentosObras* m_dados;
     // Earlier pages are being read (the grid's reset scrolls it to the top).
     bool m_carregando = false;
-};
-
-class TGestaoMovsCustosForm : public TGestaoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TGestaoMovsCustosForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TGestaoMovimentosObrasForm(dm, rmtdCustos, parent) {}
-};
-
-class TGestaoMovsReceitasForm : public TGestaoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TGestaoMovsReceitasForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TGestaoMovimentosObrasForm(dm, rmtdReceitas, parent) {}
-};
-
-class TGestaoMovsOrcamentosForForm : public TGestaoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TGestaoMovsOrcamentosForForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TGestaoMovimentosObrasForm(dm, rmtdOrcamentosCusto, parent) {}
-};
-
-class TGestaoMovsOrcamentosCliForm : public TGestaoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TGestaoMovsOrcamentosCliForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TGestaoMovimentosObrasForm(dm, rmtdOrcamentosVenda, parent) {}
-};
-
-class TGestaoMovsMedicoesCliForm : public TGestaoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TGestaoMovsMedicoesCliForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TGestaoMovimentosObrasForm(dm, rmtdMedicoesCli, parent) {}
-};
-
-class TGestaoMovsMedicoesForForm : public TGestaoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TGestaoMovsMedicoesForForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TGestaoMovimentosObrasForm(dm, rmtdMedicoesFor, parent) {}
 };
 
 // The six registers under the opener keys of their commands.

@@ -2,6 +2,7 @@
 
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/MemoEditForm.h"
+#include "core/forms/windows/WindowRegistry.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
 #include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
 #include "masterdata/pickers/windows/TableSearch_Obras.h"
@@ -103,7 +104,8 @@ kv::ui::TDBGrid* MontarMovimentos(TContentForm& form, TRegMovTipoDlg tipo, bool 
     grid->setColumnButtons(QStringLiteral("ENTIDADE_ID"), {QStringLiteral("...")}, true);
     grid->setColumnButtons(QStringLiteral("RUBRICA_ID"), {QStringLiteral("X")}, true);
     grid->setColumnButtons(QStringLiteral("DESCONTO"), {QStringLiteral("=%")}, true);
-    grid->setColumnButtons(QStringLiteral("IMPOSTO_TAXA"), {QStringLiteral("%+"), QStringLiteral("%-")}, true);
+    grid->setColumnButtons(QStringLiteral("IMPOSTO_TAXA"), {QStringLiteral("%+"), QStringLiteral("%-")},
+                           true);
     grid->setColumnButtons(QStringLiteral("OBS"), {QStringLiteral("...")}, false);
 
     auto* divisor = new QSplitter(Qt::Vertical);
@@ -119,17 +121,20 @@ void BarrasMovimentos(TContentForm& form, TDataSetActions& accoes, const QList<Q
     kv::ui::TRibbonGroup* bar = form.AddBar(QStringLiteral("Movimentos"));
     for (QAction* a : movimentos) bar->addLargeButton(a);
     bar = form.AddBar(E("Navegação"));
-    for (auto k : {TDataSetActions::First, TDataSetActions::Prior, TDataSetActions::Next, TDataSetActions::Last})
+    for (auto k :
+         {TDataSetActions::First, TDataSetActions::Prior, TDataSetActions::Next, TDataSetActions::Last})
         bar->addSmallButton(accoes.action(k));
 }
 
-void BotaoMovimento(TMyDM& dm, kv::TMovimentosObras& regras, kv::DataSet& m, const QString& field, int button) {
+void BotaoMovimento(TMyDM& dm, kv::TMovimentosObras& regras, kv::DataSet& m, const QString& field,
+                    int button) {
     if (!m.active()) return;
     try {
         if (field == QLatin1String("OBS")) {
             // Read-only unless the row is being typed.
             if (!m.isEmpty() || m.isEditing())
-                if (TMemoEditForm* f = EnsureMemoEditForm()) f->Execute(&m.fieldByName(field), E("Observações"));
+                if (TMemoEditForm* f = EnsureMemoEditForm())
+                    f->Execute(&m.fieldByName(field), E("Observações"));
             return;
         }
         if (m.isEmpty() && !m.isEditing()) return;
@@ -164,5 +169,26 @@ void BotaoMovimento(TMyDM& dm, kv::TMovimentosObras& regras, kv::DataSet& m, con
         dm.RecordFIBError(e);
     } catch (const std::exception& e) {
         kv::ReportError(QString::fromUtf8(e.what()));
+    }
+}
+
+void RegistarTiposMovimento(const char* prefixo, const char* classe,
+                            const std::function<QWidget*(TMyDM&, TRegMovTipoDlg, QWidget*)>& criar,
+                            const std::function<void(QWidget*)>& correr) {
+    const struct {
+        const char* nome;
+        TRegMovTipoDlg tipo;
+    } tipos[] = {{"Custos", rmtdCustos},
+                 {"Receitas", rmtdReceitas},
+                 {"OrcamentosFor", rmtdOrcamentosCusto},
+                 {"OrcamentosCli", rmtdOrcamentosVenda},
+                 {"MedicoesCli", rmtdMedicoesCli},
+                 {"MedicoesFor", rmtdMedicoesFor}};
+    for (const auto& t : tipos) {
+        const TRegMovTipoDlg tipo = t.tipo;
+        RegisterWindowOpener(
+            QStringLiteral("Add%1Movs%2Form").arg(QLatin1String(prefixo), QLatin1String(t.nome)),
+            QString::fromLatin1(classe), TWindowLifetime::PerCompany, true,
+            [criar, tipo](TMyDM& dm, QWidget* parent) { return criar(dm, tipo, parent); }, correr);
     }
 }

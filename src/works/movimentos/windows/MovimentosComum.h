@@ -7,6 +7,8 @@
 #include "core/session/engine/MainModule.h"
 
 #include <QString>
+#include <QWidget>
+#include <functional>
 
 class TContentForm;
 class TDetalhesMovimentoTabs;
@@ -36,4 +38,22 @@ void BarrasMovimentos(TContentForm& form, kv::ui::TDataSetActions& accoes, const
 // works' and the entity's pickers, "=%" on the discount, "%+" and "%-" on the tax rate
 // (the number in the cell their argument), the heading's "X" and the notes. The row goes
 // into edit where a value changes.
-void BotaoMovimento(TMyDM& dm, kv::TMovimentosObras& regras, kv::DataSet& m, const QString& field, int button);
+void BotaoMovimento(TMyDM& dm, kv::TMovimentosObras& regras, kv::DataSet& m, const QString& field,
+                    int button);
+
+// A window of each of the six kinds of value under the opener key
+// "Add<prefixo>Movs<kind>Form" (Custos, Receitas, OrcamentosFor, OrcamentosCli,
+// MedicoesCli, MedicoesFor), hosted in a tab and kept for the company: made by `criar`
+// for its kind, run by `correr`.
+void RegistarTiposMovimento(const char* prefixo, const char* classe,
+                            const std::function<QWidget*(TMyDM&, TRegMovTipoDlg, QWidget*)>& criar,
+                            const std::function<void(QWidget*)>& correr);
+
+template <class Form> void RegistarTiposMovimento(const char* prefixo) {
+    RegistarTiposMovimento(
+        prefixo, Form::staticMetaObject.className(),
+        [](TMyDM& dm, TRegMovTipoDlg tipo, QWidget* parent) -> QWidget* {
+            return new Form(dm, tipo, parent);
+        },
+        [](QWidget* w) { static_cast<Form*>(w)->Execute(); });
+}

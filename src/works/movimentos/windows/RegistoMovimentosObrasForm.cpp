@@ -5,8 +5,8 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
-#include "platform/ui/ImageList.h"
 #include "platform/ui/RibbonBar.h"
+#include "works/common/windows/AccoesObras.h"
 #include "works/common/windows/BarraVistas.h"
 #include "works/common/windows/VistasGrelha.h"
 #include "works/movimentos/engine/MovimentosObras.h"
@@ -20,19 +20,6 @@
 #include <QPointer>
 
 using kv::ui::TDataSetActions;
-
-namespace registo_movimentos_int {
-
-QAction* AccaoLote(QObject* parent, const char* name, const QString& text) {
-    auto* a = new QAction(text, parent);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setIcon(kv::ui::ImageList::glyphIcon(text.left(1), kv::ui::ImageList::colourFor(a->objectName()), 32));
-    return a;
-}
-
-} // namespace registo_movimentos_int
-
-using registo_movimentos_int::AccaoLote;
 
 TRegistoMovimentosObrasForm::TRegistoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg tipo, QWidget* parent)
     : TContentForm(dm, parent) {
@@ -65,9 +52,9 @@ TRegistoMovimentosObrasForm::TRegistoMovimentosObrasForm(TMyDM& dm, TRegMovTipoD
     vistas.menu = m_dados->Menu();
     vistas.preVisualizar = false;
     Barra = new TBarraVistas(*this, vistas);
-    actGuardarLinhas = AccaoLote(this, "actGuardarLinhas", QStringLiteral("Guardar Linhas"));
-    actCancelarLinhas = AccaoLote(this, "actCancelarLinhas", QStringLiteral("Cancelar Linhas"));
-    actSair = AccaoLote(this, "actSair", QStringLiteral("Sair"));
+    actGuardarLinhas = AccaoObras(this, "actGuardarLinhas", QStringLiteral("Guardar Linhas"));
+    actCancelarLinhas = AccaoObras(this, "actCancelarLinhas", QStringLiteral("Cancelar Linhas"));
+    actSair = AccaoObras(this, "actSair", QStringLiteral("Sair"));
     kv::ui::TRibbonGroup* bar = AddBar(QStringLiteral("Linhas"));
     for (QAction* a : {actGuardarLinhas, actCancelarLinhas, actSair}) bar->addLargeButton(a);
     connect(actGuardarLinhas, &QAction::triggered, this, [this] {
@@ -137,16 +124,5 @@ void TRegistoMovimentosObrasForm::closeEvent(QCloseEvent* e) {
 }
 
 void RegisterRegistoMovimentosObras() {
-    RegisterWindow<TRegistoMovsCustosForm>(QStringLiteral("AddRegistoMovsCustosForm"), TWindowLifetime::PerCompany,
-                                           true);
-    RegisterWindow<TRegistoMovsReceitasForm>(QStringLiteral("AddRegistoMovsReceitasForm"),
-                                             TWindowLifetime::PerCompany, true);
-    RegisterWindow<TRegistoMovsOrcamentosForForm>(QStringLiteral("AddRegistoMovsOrcamentosForForm"),
-                                                  TWindowLifetime::PerCompany, true);
-    RegisterWindow<TRegistoMovsOrcamentosCliForm>(QStringLiteral("AddRegistoMovsOrcamentosCliForm"),
-                                                  TWindowLifetime::PerCompany, true);
-    RegisterWindow<TRegistoMovsMedicoesCliForm>(QStringLiteral("AddRegistoMovsMedicoesCliForm"),
-                                                TWindowLifetime::PerCompany, true);
-    RegisterWindow<TRegistoMovsMedicoesForForm>(QStringLiteral("AddRegistoMovsMedicoesForForm"),
-                                                TWindowLifetime::PerCompany, true);
+    RegistarTiposMovimento<TRegistoMovimentosObrasForm>("Registo");
 }

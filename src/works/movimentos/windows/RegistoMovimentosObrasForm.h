@@ -17,9 +17,10 @@ class TDataSetActions;
 // The works movements batch entry of one kind of value: movements of any works, their
 // lines and attachments typed in memory under the register's rules and columns, written
 // in one go by "Guardar Linhas". The rules and the writing are the engine's
-// (TRegistoMovimentosObras); the six kinds are the classes below. Leaving with typed rows
-// asks "Existem registos por guardar. Pretende sair?", whichever way it is left (the
-// program's quit included): "Não" keeps the window and the rows.
+// (TRegistoMovimentosObras); each of the six kinds is registered under its command's
+// opener key. Leaving with typed rows asks "Existem registos por guardar. Pretende
+// sair?", whichever way it is left (the program's quit included): "Não" keeps the window
+// and the rows.
 class TRegistoMovimentosObrasForm : public TContentForm {
     Q_OBJECT
 public:
@@ -48,48 +49,6 @@ protected:
 
 private:
     kv::TRegistoMovimentosObras* m_dados;
-};
-
-class TRegistoMovsCustosForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsCustosForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdCustos, parent) {}
-};
-
-class TRegistoMovsReceitasForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsReceitasForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdReceitas, parent) {}
-};
-
-class TRegistoMovsOrcamentosForForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsOrcamentosForForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdOrcamentosCusto, parent) {}
-};
-
-class TRegistoMovsOrcamentosCliForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsOrcamentosCliForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdOrcamentosVenda, parent) {}
-};
-
-class TRegistoMovsMedicoesCliForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsMedicoesCliForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdMedicoesCli, parent) {}
-};
-
-class TRegistoMovsMedicoesForForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsMedicoesForForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdMedicoesFor, parent) {}
 };
 
 // The six batch entries under the opener keys of their commands.

@@ -131,10 +131,11 @@ void TRegrasHorasPessoal::Ligar(DataSet& linhas, bool pessoaDaLinha) {
             // Told once, before any of his hours is written: they would be costed at nothing.
             if (p.achou && !p.temValorHora && !m_avisados.contains(id.toLongLong())) {
                 m_avisados.insert(id.toLongLong());
-                ReportWarning(T("O funcionário \"%1\" não tem valor/hora (salário sem unidade de trabalho): as "
-                                "suas horas não serão custeadas nas obras até indicar o \"Tipo de Salário:\" na "
-                                "ficha do funcionário.")
-                                  .arg(p.nome));
+                ReportWarning(
+                    T("O funcionário \"%1\" não tem valor/hora (salário sem unidade de trabalho): as "
+                      "suas horas não serão custeadas nas obras até indicar o \"Tipo de Salário:\" na "
+                      "ficha do funcionário.")
+                        .arg(p.nome));
             }
             emit barrasMudaram();
         } else if (n == QLatin1String("OBRA_ID")) {
@@ -280,7 +281,7 @@ bool TRegHorasPessoal::Guardar(QVector<qint64>* ids) {
 // --- the month sheet ----------------------------------------------------------------------
 
 TGestaoHorasPessoal::TGestaoHorasPessoal(TMyDM& dm, QObject* parent)
-    : QObject(parent), m_dm(dm), m_rights(std::make_unique<TUserAcessos>(dm)) {
+    : TFolhaHoras(parent), m_dm(dm), m_rights(std::make_unique<TUserAcessos>(dm)) {
     m_regras = new TRegrasHorasPessoal(dm, this);
     m_pessoas = new FibDataSet(dm.WorkDatabase(), this);
     m_pessoas->setObjectName(QStringLiteral("ibtPessoal"));

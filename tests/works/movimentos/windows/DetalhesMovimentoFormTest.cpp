@@ -70,7 +70,7 @@ struct DetalhesMovimentoFormTest : CompanyUserFixture {
 
 TEST_F(DetalhesMovimentoFormTest, LinesAndAttachmentsOfTheMovementWithTheirFooter) {
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     EXPECT_EQ(w.Detalhes->count(), 2);
     EXPECT_EQ(w.Dados().Detalhes().recordCount(), 2);
@@ -85,7 +85,7 @@ TEST_F(DetalhesMovimentoFormTest, LinesAndAttachmentsOfTheMovementWithTheirFoote
     // The revenues have no lines tab.
     grant(kUserId, 20041, kAllRights);
     QWidget outro;
-    TGestaoMovsReceitasForm receitas(*dm, &outro);
+    TGestaoMovimentosObrasForm receitas(*dm, rmtdReceitas, &outro);
     ASSERT_TRUE(receitas.Execute()) << shown();
     EXPECT_EQ(receitas.Detalhes->count(), 1);
     EXPECT_EQ(receitas.Detalhes->tabText(0), QStringLiteral("Anexos"));
@@ -93,7 +93,7 @@ TEST_F(DetalhesMovimentoFormTest, LinesAndAttachmentsOfTheMovementWithTheirFoote
 
 TEST_F(DetalhesMovimentoFormTest, TheFilterRowNarrowsOnTheServerAndTheLinesAndFooterFollow) {
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     FibDataSet& m = w.Dados().Movimentos();
     w.Grid->setFilterText(QStringLiteral("DOCUMENTO"), QStringLiteral("Z"));
@@ -109,7 +109,7 @@ TEST_F(DetalhesMovimentoFormTest, TheFilterRowNarrowsOnTheServerAndTheLinesAndFo
 
 TEST_F(DetalhesMovimentoFormTest, TheHeadingsTreeOpensOnTheRowsOwnAndWritesTheOneChosen) {
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     host.show();
     FibDataSet& m = w.Dados().Movimentos();
@@ -144,7 +144,7 @@ TEST_F(DetalhesMovimentoFormTest, TheHeadingsTreeOpensOnTheRowsOwnAndWritesTheOn
 
 TEST_F(DetalhesMovimentoFormTest, ViewsOfThisGridComeBackAndAnotherGridsAreRefused) {
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     // Saved with "Câmbio" hidden, as the register starts.
     ASSERT_FALSE(w.Grid->isColumnVisible(QStringLiteral("CAMBIO")));
@@ -174,14 +174,14 @@ TEST_F(DetalhesMovimentoFormTest, TheFontComesBackAndPrintingAndExportNeedTheirR
     QFile::remove(dm->GetUserDefsPath() + QStringLiteral("_RegMovs.ini"));
     {
         QWidget host;
-        TGestaoMovsCustosForm w(*dm, &host);
+        TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
         ASSERT_TRUE(w.Execute()) << shown();
         QFont f(QStringLiteral("DejaVu Serif"), 13);
         w.Barra->AplicarFonte(f);
         w.close();
     }
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     EXPECT_EQ(w.Grid->font().family(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(w.Grid->font().pointSize(), 13);
@@ -221,7 +221,7 @@ TEST_F(DetalhesMovimentoFormTest, Screenshot) {
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
     QWidget host;
     host.resize(1366, 768);
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute());
     w.resize(1366, 768);
     host.show();
