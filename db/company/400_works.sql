@@ -448,14 +448,16 @@ BEGIN
             COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER))
     MATCHING (PESSOAL_ID, ANO, MES);
 
-    -- Hours costed at entry are costed again; with hours posted at entry, those that had
-    -- no hourly value are costed now that there is one.
+    -- Hours costed at entry are costed again; with hours posted at entry, those of a month
+    -- that had no hourly value (posted without a cost) are costed now that there is one.
     IF (ANTES IS DISTINCT FROM VH) THEN
     BEGIN
         SELECT COALESCE(G.VENCIMENTOS_LANCA_HORAS, 0) FROM TAB_GERAL G WHERE G.FILIAL = '' INTO :LANCA;
         FOR SELECT H.ID FROM PESSOAL_HORAS H
              WHERE H.PESSOAL_ID = :PESSOAL_ID AND H.ANO = :ANO AND H.MES = :MES AND H.OBRA_MOV_FECHO = 0
-               AND (H.OBRA_MOV_OK = 1 OR (:LANCA = 1 AND :VH > 0 AND H.OBRA_ID IS NOT NULL))
+               AND (H.OBRA_MOV_OK = 1
+                    OR (:LANCA = 1 AND :EXISTE = 1 AND COALESCE(:ANTES, 0) = 0 AND :VH > 0
+                        AND H.OBRA_ID IS NOT NULL))
               INTO :HID DO
             EXECUTE PROCEDURE SAVE_HORAS_PESSOAL_EM_OBRA :HID RETURNING_VALUES :R;
     END

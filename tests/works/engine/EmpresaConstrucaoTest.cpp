@@ -34,31 +34,40 @@ void EsperarProntaParaObras(db::Database& base, const char* qual) {
     const struct {
         const char* registo;
         const char* condicao;
-    } registos[] = {{"custos", "TIPOMOV = 0"},           {"receitas", "TIPOMOV = 1"},
-                    {"orçamentos de compra", "TIPOVALOR = 4"}, {"orçamentos de venda", "TIPOVALOR = 5"},
-                    {"medições de clientes", "TIPOVALOR = 7"}, {"medições de fornecedores", "TIPOVALOR = 6"}};
+    } registos[] = {{"custos", "TIPOMOV = 0"},
+                    {"receitas", "TIPOMOV = 1"},
+                    {"orçamentos de compra", "TIPOVALOR = 4"},
+                    {"orçamentos de venda", "TIPOVALOR = 5"},
+                    {"medições de clientes", "TIPOVALOR = 7"},
+                    {"medições de fornecedores", "TIPOVALOR = 6"}};
     for (const auto& r : registos)
-        EXPECT_NE(Um(base, QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC WHERE %1").arg(QLatin1String(r.condicao))),
-                  QStringLiteral("0"))
+        EXPECT_NE(
+            Um(base,
+               QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC WHERE %1").arg(QLatin1String(r.condicao))),
+            QStringLiteral("0"))
             << qual << ": " << r.registo;
     // Receipts and budgets post into their works, each as its kind.
-    EXPECT_EQ(rows(base, QStringLiteral("SELECT CODIGO || ':' || DOC_LANCA_OBRAS || ':' || TIPOVALOR || ':' || "
-                                        "TIPOMOV FROM TAB_TIPODOC WHERE CODIGO IN ('RE', 'OR', 'ORF') ORDER BY "
-                                        "CODIGO")),
-              QStringList({"OR:1:5:2", "ORF:1:4:2", "RE:1:3:1"}))
+    EXPECT_EQ(
+        rows(base, QStringLiteral("SELECT CODIGO || ':' || DOC_LANCA_OBRAS || ':' || TIPOVALOR || ':' || "
+                                  "TIPOMOV FROM TAB_TIPODOC WHERE CODIGO IN ('RE', 'OR', 'ORF') ORDER BY "
+                                  "CODIGO")),
+        QStringList({"OR:1:5:2", "ORF:1:4:2", "RE:1:3:1"}))
         << qual;
-    EXPECT_EQ(Um(base, QStringLiteral("SELECT LIST(UN_ID, ' ') FROM (SELECT UN_ID FROM TAB_UNIDADES WHERE UN_ID IN "
-                                      "('M', 'M2', 'M3', 'KG', 'T', 'H', 'UN', 'VG') ORDER BY UN_ID)")),
-              QStringLiteral("H KG M M2 M3 T UN VG"))
+    EXPECT_EQ(
+        Um(base, QStringLiteral("SELECT LIST(UN_ID, ' ') FROM (SELECT UN_ID FROM TAB_UNIDADES WHERE UN_ID IN "
+                                "('M', 'M2', 'M3', 'KG', 'T', 'H', 'UN', 'VG') ORDER BY UN_ID)")),
+        QStringLiteral("H KG M M2 M3 T UN VG"))
         << qual;
-    EXPECT_EQ(Um(base, QStringLiteral("SELECT LIST(UN_ID || '=' || CAST(FACTOR_QTD AS INTEGER), ' ') FROM (SELECT "
-                                      "UN_ID, FACTOR_QTD FROM TAB_UNIDADES_TRABALHO WHERE UN_ID IN ('H', 'D', 'MES') "
-                                      "ORDER BY FACTOR_QTD)")),
+    EXPECT_EQ(Um(base, QStringLiteral(
+                           "SELECT LIST(UN_ID || '=' || CAST(FACTOR_QTD AS INTEGER), ' ') FROM (SELECT "
+                           "UN_ID, FACTOR_QTD FROM TAB_UNIDADES_TRABALHO WHERE UN_ID IN ('H', 'D', 'MES') "
+                           "ORDER BY FACTOR_QTD)")),
               QStringLiteral("H=1 D=8 MES=160"))
         << qual;
     // Every reference names a table and column the company has.
-    for (const QString& r : rows(base, QStringLiteral("SELECT TABELA || '|' || CAMPO || '|' || COALESCE(CONDICAO, "
-                                                      "'1 = 1') FROM REFERENCIAS"))) {
+    for (const QString& r :
+         rows(base, QStringLiteral("SELECT TABELA || '|' || CAMPO || '|' || COALESCE(CONDICAO, "
+                                   "'1 = 1') FROM REFERENCIAS"))) {
         const QStringList p = r.split(QLatin1Char('|'));
         db::Transaction tr(base, db::TransactionOptions::reading());
         EXPECT_NO_THROW(db::Query(tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2 = ? AND (%3)")
@@ -94,16 +103,16 @@ TEST(EmpresaConstrucao, ACompanyOfBeforeIsUpgradedAndItsDanglingRowsStay) {
     // The company as the earlier program left it: its ready types, a work unit of its
     // own, a customer deleted under an invoice and a works under its movement.
     kvtest::SystemFixture::exec(
-        base, QStringLiteral(
-                  "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-                  "UPDATE TAB_TIPODOC SET DOC_LANCA_OBRAS = 0, TIPOVALOR = NULL, TIPOMOV = NULL "
-                  "WHERE CODIGO IN ('RE', 'OR', 'ORF');\n"
-                  "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD) VALUES ('H', 'Hora normal', 1);\n"
-                  "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DESTINO, ENTIDADE_ID) "
-                  "VALUES ('FT', 'A', 2026, 1, 0, 999);\n"
-                  "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (5, '5', 'Com documento');\n"
-                  "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DESTINO, ENTIDADE_ID) "
-                  "VALUES ('FT', 'A', 2026, 2, 0, 5);\n"));
+        base, QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+                             "UPDATE TAB_TIPODOC SET DOC_LANCA_OBRAS = 0, TIPOVALOR = NULL, TIPOMOV = NULL "
+                             "WHERE CODIGO IN ('RE', 'OR', 'ORF');\n"
+                             "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD) VALUES ('H', "
+                             "'Hora normal', 1);\n"
+                             "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DESTINO, ENTIDADE_ID) "
+                             "VALUES ('FT', 'A', 2026, 1, 0, 999);\n"
+                             "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (5, '5', 'Com documento');\n"
+                             "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DESTINO, ENTIDADE_ID) "
+                             "VALUES ('FT', 'A', 2026, 2, 0, 5);\n"));
     {
         TDBUpgrade up;
         ASSERT_TRUE(up.Execute(base, estes)) << up.lastError()->message().toStdString();
@@ -138,13 +147,14 @@ const char* const kReferidos =
     "INSERT INTO OBRAS (ID, NOME, CLIENTE_ID) VALUES (5, 'Moradia', 11);\n"
     "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DESTINO, ENTIDADE_ID) "
     "VALUES ('FT', 'A', 2026, 1, 0, 11);\n"
-    "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, REF_ARTIGO, TEM_LINHAS, READ_ONLY, "
-    "IS_REFERENCIA, TEM_GRELHAS, TEM_SERIES, TEM_LOTES) VALUES ('FT', 'A', 2026, 1, 1, 'BETAO', 'BETAO', 0, 0, 0, 0, "
-    "0, 0);\n"
+    "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, REF_ARTIGO, TEM_LINHAS, "
+    "READ_ONLY, IS_REFERENCIA, TEM_GRELHAS, TEM_SERIES, TEM_LOTES) "
+    "VALUES ('FT', 'A', 2026, 1, 1, 'BETAO', 'BETAO', 0, 0, 0, 0, 0, 0);\n"
     "INSERT INTO OBRAS_MOVIMENTOS (OBRA_ID, DATA, DOCUMENTO, TIPO_DOC, ENTIDADE_ID, TIPOVALOR, VALOR, TOTAL) "
     "VALUES (5, '2026-03-01', 'F1', 'VFA', 21, 0, 100, 100);\n"
     "INSERT INTO PESSOAL (ID, PK, NOME) VALUES (1, '1', 'Ana');\n"
-    "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, DATA, ANO, MES, HORAS) VALUES (1, 5, '2026-03-02', 2026, 3, 8);\n"
+    "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, DATA, ANO, MES, HORAS) "
+    "VALUES (1, 5, '2026-03-02', 2026, 3, 8);\n"
     "INSERT INTO EQUIPAMENTOS (ID, NOME) VALUES (3, 'Escavadora');\n"
     "INSERT INTO EQUIPAMENTOS_HORAS (EQUIPAMENTO_ID, OBRA_ID, DATA, QTD) VALUES (3, 5, '2026-03-02', 4);\n";
 
@@ -182,16 +192,19 @@ TEST_F(Referencias, ADirectDeleteOfWhatOthersUseIsRefusedNamingThem) {
     };
     for (const auto& c : casos) {
         const QString r = kvtest::runSql(
-            db(), QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(c.tabela), QLatin1String(c.onde)));
+            db(),
+            QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(c.tabela), QLatin1String(c.onde)));
         const QString usado = QString::fromUtf8(c.usadoEm);
         if (usado.isEmpty()) {
             EXPECT_FALSE(r.startsWith(QStringLiteral("ERRO"))) << c.tabela << " " << r.toStdString();
             EXPECT_EQ(conta(c.tabela, c.onde), QStringLiteral("0")) << c.tabela;
             continue;
         }
-        EXPECT_TRUE(r.contains(QStringLiteral("Este registo não pode ser eliminado: é usado em %1.").arg(usado)))
+        EXPECT_TRUE(
+            r.contains(QStringLiteral("Este registo não pode ser eliminado: é usado em %1.").arg(usado)))
             << c.tabela << " " << r.toStdString();
-        EXPECT_EQ(r.contains(QStringLiteral("\"Inactivo\"")), c.inactivo) << c.tabela << " " << r.toStdString();
+        EXPECT_EQ(r.contains(QStringLiteral("\"Inactivo\"")), c.inactivo)
+            << c.tabela << " " << r.toStdString();
         EXPECT_EQ(conta(c.tabela, c.onde), QStringLiteral("1")) << c.tabela;
     }
 }
@@ -204,17 +217,20 @@ TEST_F(Referencias, TheRecordWindowsRefuseBeforeTheQuestion) {
     texts.clear();
     answer = kv::AnswerYes;
     EXPECT_THROW(obras.Dados().deleteRecord(), Abort);
-    EXPECT_EQ(texts, QStringList{QString::fromUtf8(
-                         "Este registo não pode ser eliminado: é usado em movimentos de obra, horas de pessoal, "
-                         "utilização de equipamentos. Para deixar de o usar, marque-o como \"Inactivo\".")});
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8(
+                  "Este registo não pode ser eliminado: é usado em movimentos de obra, horas de pessoal, "
+                  "utilização de equipamentos. Para deixar de o usar, marque-o como \"Inactivo\".")});
     EXPECT_EQ(conta("OBRAS", "ID = 5"), QStringLiteral("1"));
 
     // Any data set over a table the references name asks the same; one with no
     // references, or a row nothing uses, is free.
-    FibDataSet* clientes = updatable(QStringLiteral("SELECT * FROM CLIENTES ORDER BY ID"), QStringLiteral("CLIENTES"));
+    FibDataSet* clientes =
+        updatable(QStringLiteral("SELECT * FROM CLIENTES ORDER BY ID"), QStringLiteral("CLIENTES"));
     clientes->open();
     EXPECT_TRUE(clientes->locate(QStringLiteral("ID"), 11));
-    EXPECT_TRUE(RecusaEliminar(db(), clientes->updateTableName(), *clientes).contains(QStringLiteral("documentos")));
+    EXPECT_TRUE(
+        RecusaEliminar(db(), clientes->updateTableName(), *clientes).contains(QStringLiteral("documentos")));
     EXPECT_TRUE(clientes->locate(QStringLiteral("ID"), 12));
     EXPECT_TRUE(RecusaEliminar(db(), clientes->updateTableName(), *clientes).isEmpty());
     FibDataSet* ivas = updatable(QStringLiteral("SELECT * FROM TAB_PAISES"), QStringLiteral("TAB_PAISES"));

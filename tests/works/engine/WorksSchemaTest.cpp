@@ -580,11 +580,12 @@ TEST_F(WorksSchema, TheHourlyValueComesFromTheSalaryOverItsWorkUnitNeverTheSalar
                       "(10, 'P10', 'Mensal', 7, 1600, 'MES')"));
     ok(QStringLiteral("INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, SALARIO, TIPO_SALARIO) VALUES "
                       "(11, 'P11', 'Horista', 7, 9.5, 'H')"));
-    ok(QStringLiteral("INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, SALARIO) VALUES (12, 'P12', 'Sem unidade', 7, "
-                      "1200)"));
-    const QString mes = QStringLiteral(
-        "SELECT PESSOAL_ID || ':' || CAST(VALOR_HORA AS NUMERIC(18,2)) || ':' || CAST(A_RECEBER AS NUMERIC(18,2)) "
-        "FROM PESSOAL_INFO WHERE PESSOAL_ID = :P AND ANO = 2024 AND MES = 5");
+    ok(QStringLiteral(
+        "INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, SALARIO) VALUES (12, 'P12', 'Sem unidade', 7, "
+        "1200)"));
+    const QString mes = QStringLiteral("SELECT PESSOAL_ID || ':' || CAST(VALOR_HORA AS NUMERIC(18,2)) || ':' "
+                                       "|| CAST(A_RECEBER AS NUMERIC(18,2)) "
+                                       "FROM PESSOAL_INFO WHERE PESSOAL_ID = :P AND ANO = 2024 AND MES = 5");
     const QString custo = QStringLiteral(
         "SELECT COALESCE(CAST(SUM(TOTAL) AS NUMERIC(18,2)), 0) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND "
         "REF2ID = :H");
@@ -592,7 +593,8 @@ TEST_F(WorksSchema, TheHourlyValueComesFromTheSalaryOverItsWorkUnitNeverTheSalar
         int pessoa;
         const char* mes;
         const char* posted; // the works cost of the hours posted at entry
-    } casos[] = {{10, "10:10.00:1600.00", "1600"}, {11, "11:9.50:1520.00", "1520"}, {12, "12:0.00:0.00", "0"}};
+    } casos[] = {
+        {10, "10:10.00:1600.00", "1600"}, {11, "11:9.50:1520.00", "1520"}, {12, "12:0.00:0.00", "0"}};
     QHash<int, qint64> linha;
     for (const auto& c : casos) {
         linha[c.pessoa] = horas(c.pessoa, "2024-05-06", 160);

@@ -99,7 +99,8 @@ void TRegistoDados::guardRights(DataSet& ds) {
     ds.beforeDelete.add([this](DataSet& row) {
         if (!m_rights.Elimina(m_menuId)) throw Abort();
         // A record others refer to is refused with the reason, before any question.
-        if (const auto* f = dynamic_cast<const FibDataSet*>(&row)) RecusarSeReferido(m_db, f->updateTableName(), row);
+        if (const auto* f = dynamic_cast<const FibDataSet*>(&row))
+            RecusarSeReferido(m_db, f->updateTableName(), row);
         if (!AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?"))) throw Abort();
     });
 }

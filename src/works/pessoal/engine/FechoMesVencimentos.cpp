@@ -90,8 +90,10 @@ TRepartoCustos RepartirCustos(const QVector<TMesFuncionario>& meses, const QVect
         }
         quotas[maior] += parte - repartido;
         for (int i = 0; i < gs.size(); ++i)
-            partes.append(
-                {.patronoId = gs[i]->patronoId, .obraId = gs[i]->obraId, .cents = quotas[i], .horas = gs[i]->horas});
+            partes.append({.patronoId = gs[i]->patronoId,
+                           .obraId = gs[i]->obraId,
+                           .cents = quotas[i],
+                           .horas = gs[i]->horas});
     }
     std::sort(partes.begin(), partes.end(), AntesDe);
     for (const TCustoObra& p : std::as_const(partes)) {
@@ -288,7 +290,8 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
             QStringList semValor;
             for (const TMesFuncionario& m : std::as_const(meses))
                 if (!m.fechado && m.numeroHoras > 0 && !(m.valorHora > 0))
-                    semValor << QStringLiteral("%1 (%2)").arg(m_nomes.value(m.pessoalId), QString::number(m.pessoalId));
+                    semValor << QStringLiteral("%1 (%2)").arg(m_nomes.value(m.pessoalId),
+                                                              QString::number(m.pessoalId));
             if (!semValor.isEmpty()) {
                 recusa = kSemValorHora + QLatin1Char('\n') + semValor.join(QLatin1Char('\n'));
                 return;
@@ -411,7 +414,8 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
                     q.close();
                     linha.setParam(QStringLiteral("PARENT_ID"), movimento);
                     linha.setParam(QStringLiteral("HORAS"), c.horas);
-                    linha.setParam(QStringLiteral("PRECO"), c.horas > 0 ? Centimos(c.cents).toDouble() / c.horas : 0.0);
+                    linha.setParam(QStringLiteral("PRECO"),
+                                   c.horas > 0 ? Centimos(c.cents).toDouble() / c.horas : 0.0);
                     linha.setParam(QStringLiteral("TOTAL"), Centimos(c.cents).toDouble());
                     linha.setParam(QStringLiteral("DESIGNACAO"), o.descricaoObra.left(255));
                     linha.execute();

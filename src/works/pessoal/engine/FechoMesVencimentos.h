@@ -113,11 +113,11 @@ public:
     explicit TFechoMesVencimentos(TMyDM& dm, db::Database* ligacao = nullptr);
 
     enum class Resultado {
-        Fechado,      // written and committed
-        NadaAFechar,  // nothing listed, or nothing left to pay or cost: nothing written
-        Recusado,     // a missing choice, or hours of an employee without an hourly value
-                      // (the message says which): nothing written
-        Erro,         // the unit failed and was rolled back: nothing written
+        Fechado,     // written and committed
+        NadaAFechar, // nothing listed, or nothing left to pay or cost: nothing written
+        Recusado,    // a missing choice, or hours of an employee without an hourly value
+                     // (the message says which): nothing written
+        Erro,        // the unit failed and was rolled back: nothing written
     };
 
     // The first missing choice's message, empty when the options can run.

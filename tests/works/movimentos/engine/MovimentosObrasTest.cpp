@@ -367,11 +367,12 @@ TEST_F(MovimentosObrasTest, ASettledCostKeepsItsAmountSupplierAndDateAndCannotGo
     novoCusto(r, 100);
     ASSERT_TRUE(r.Guardar()) << shown();
     const qint64 id = m.value(QStringLiteral("ID")).toLongLong();
-    exec(QStringLiteral("INSERT INTO CONTAS_CORRENTES_FOR_LIQ (CC_ID, LIQUIDACAO_ID, TIPO_DOC, SERIE, ANO, NUMERO, "
-                        "VALOR) SELECT ID, 1, 'PG', 'A', 2024, 3, TOTAL FROM CONTAS_CORRENTES_FOR WHERE REF_TIPO = 30;"));
-    const QString recusa = QString::fromUtf8(
-        "Este custo já foi liquidado pelo pagamento PG A/3 de 2024: o valor, o fornecedor e a data não podem ser "
-        "alterados. Lance a diferença num novo movimento.");
+    exec(QStringLiteral(
+        "INSERT INTO CONTAS_CORRENTES_FOR_LIQ (CC_ID, LIQUIDACAO_ID, TIPO_DOC, SERIE, ANO, NUMERO, "
+        "VALOR) SELECT ID, 1, 'PG', 'A', 2024, 3, TOTAL FROM CONTAS_CORRENTES_FOR WHERE REF_TIPO = 30;"));
+    const QString recusa = QString::fromUtf8("Este custo já foi liquidado pelo pagamento PG A/3 de 2024: o "
+                                             "valor, o fornecedor e a data não podem ser "
+                                             "alterados. Lance a diferença num novo movimento.");
     const struct {
         const char* campo;
         QVariant valor;
@@ -386,7 +387,8 @@ TEST_F(MovimentosObrasTest, ASettledCostKeepsItsAmountSupplierAndDateAndCannotGo
         EXPECT_TRUE(m.isEditing()) << c.campo;
         EXPECT_EQ(m.value(QLatin1String(c.campo)), c.valor) << c.campo;
         m.cancel();
-        EXPECT_EQ(valor(QStringLiteral("SELECT CAST(VALOR AS INTEGER) || '|' || ENTIDADE_ID || '|' || DATA FROM OBRAS_MOVIMENTOS "
+        EXPECT_EQ(valor(QStringLiteral("SELECT CAST(VALOR AS INTEGER) || '|' || ENTIDADE_ID || '|' || DATA "
+                                       "FROM OBRAS_MOVIMENTOS "
                                        "WHERE ID = :ID"),
                         {{"ID", id}})
                       .toString(),
