@@ -373,6 +373,33 @@ TEST_F(ObrasEmpresaNova, ABatchWriteThatFailsNamesItsRowAndTheWorksIsCheckedAgai
     EXPECT_EQ(m.recordCount(), 2);
 }
 
+// A document longer than its column is refused as it is typed, by the field's caption, and
+// nothing reaches the database. Waits for the field layer's length check at entry (the
+// batch's columns take their sizes from the table, above); enable it once that check is in.
+TEST_F(ObrasEmpresaNova, DISABLED_ADocumentLongerThanItsColumnIsRefusedAtEntry) {
+    QWidget host;
+    TRegistoMovimentosObrasForm w(*dm, rmtdCustos, &host);
+    ASSERT_TRUE(w.Execute());
+    MemTable& m = w.Dados().Movimentos();
+    m.append();
+    m.setValue(QStringLiteral("OBRA_ID"), 7);
+    texts.clear();
+    bool recusado = false;
+    try {
+        m.setValue(QStringLiteral("DOCUMENTO"), QString(31, QLatin1Char('D')));
+        m.post();
+    } catch (const std::exception&) {
+        recusado = true;
+    }
+    EXPECT_TRUE(recusado);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("Documento"))) << shown();
+    if (m.isEditing()) m.cancel();
+    EXPECT_EQ(m.recordCount(), 0);
+    w.actGuardarLinhas->trigger();
+    EXPECT_EQ(conta(QStringLiteral("OBRAS_MOVIMENTOS")), 0);
+}
+
 TEST_F(ObrasEmpresaNova, TheCostsBatchIsATabLikeItsSister) {
     TMainForm main(*dm);
     main.confirmClose = false;
