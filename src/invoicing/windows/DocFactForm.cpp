@@ -437,7 +437,8 @@ void TDocFactForm::DepoisDeImprimir() {
 // ---------------------------------------------------------------- postings of a closed document
 
 void TDocFactForm::LancarDocumentoEmObras() {
-    if (!Documento || !Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) return;
+    // The engine says why nothing was posted (a type that does not post to works).
+    if (!Documento) return;
     TDocPostings(*Documento, DataModule()).LancarObras();
 }
 void TDocFactForm::LancarDocumentoEmStocks() {
