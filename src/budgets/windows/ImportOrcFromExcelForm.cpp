@@ -5,6 +5,7 @@
 #include "invoicing/windows/DocBaseForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -49,6 +50,7 @@ TImportOrcFromExcelForm::TImportOrcFromExcelForm(TMyDM& dm, QWidget* parent)
     : TImportFromExcelForm(dm, parent) {
     setObjectName(QStringLiteral("ImportOrcFromExcelForm"));
     setWindowTitle(QStringLiteral("Importar Linhas de Excel"));
+    LimitFileRows(TImportOrcLinhas::kLinhasFolha, TImportOrcLinhas::LinhasDemasiadas());
     ShowAllRowMarks({QStringLiteral("Força Capítulo"), QStringLiteral("Força Sub-Capítulo"),
                      QStringLiteral("Ignorar linha"), QStringLiteral("Só Descrição"),
                      QStringLiteral("Só Sumário")});
@@ -85,9 +87,18 @@ void TImportOrcFromExcelForm::ImportRows() {
             return editor && editor->ProdutoChanged(codigo, false);
         };
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Fim {
-        ~Fim() { QApplication::restoreOverrideCursor(); }
-    } fim;
-    if (m_linhas.ImportarLinhas(SheetModel()->Sheet(), SheetModel()->Marks())) m_importadas += RecordCount();
+    bool feito = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Fim {
+            ~Fim() { QApplication::restoreOverrideCursor(); }
+        } fim;
+        feito = m_linhas.ImportarLinhas(SheetModel()->Sheet(), SheetModel()->Marks());
+    }
+    if (!feito) return;
+    m_importadas += RecordCount();
+    // A clean run says nothing; rows refused are told with their row and column.
+    if (ErrorCount() > 0)
+        kv::DeliverMessage(kv::MessageKind::Warning, QStringLiteral("Resultado da Importação"),
+                           TSpreadsheetImport::ResultText(RecordCount(), ErrorCount(), m_linhas.Erros));
 }

@@ -40,6 +40,7 @@ TImportDocFromExcelForm::TImportDocFromExcelForm(TMyDM& dm, QWidget* parent)
     : TImportFromExcelForm(dm, parent) {
     setObjectName(QStringLiteral("ImportDocFromExcelForm"));
     setWindowTitle(QStringLiteral("Importar Linhas de Excel"));
+    LimitFileRows(TImportDocLinhas::kLinhasFolha, TImportDocLinhas::LinhasDemasiadas());
     ShowAllRowMarks({QStringLiteral("Estilo 1"), QStringLiteral("Estilo 2"), QStringLiteral("Ignorar linha"),
                      QStringLiteral("Estilo 4"), QStringLiteral("Estilo 5")});
 }
@@ -87,7 +88,7 @@ void TImportDocFromExcelForm::ImportRows() {
     if (!feito) return;
     m_importadas += RecordCount();
     kv::DeliverMessage(kv::MessageKind::Info, QStringLiteral("Resultado da Importação"),
-                       TSpreadsheetImport::ResultText(RecordCount(), ErrorCount()));
+                       TSpreadsheetImport::ResultText(RecordCount(), ErrorCount(), m_linhas.Erros));
 }
 
 TImportInvFromExcelForm::TImportInvFromExcelForm(TMyDM& dm, QWidget* parent)
