@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <new>
 
 using namespace kv;
 
@@ -213,6 +214,35 @@ TEST_F(ImportLoop, EmptyRowsAreDroppedAndRefusedRowsCountAsErrors) {
     ASSERT_TRUE(run.ImportRows(sheet, {}, &target));
     EXPECT_EQ(run.RecordCount, 8) << "row 6 has nothing linked";
     EXPECT_EQ(run.ErrorCount, 0);
+}
+
+// A row whose cell is refused is one error, told by its row and column; a failure of
+// no row stops the import and leaves the table as it was before it.
+TEST_F(ImportLoop, RefusedCellsAreToldAndOtherFailuresTakeTheImportBack) {
+    target.open();
+    target.appendRecord({{0, QStringLiteral("ANTES")}, {1, QStringLiteral("já estava")}});
+    sheet.setCell(2, 1, QString(21, QLatin1Char('n')));
+    run.Settings.primeiraLinha = 2;
+    ASSERT_TRUE(run.ImportRows(sheet, {}, &target));
+    EXPECT_EQ(run.RecordCount, 7);
+    EXPECT_EQ(run.ErrorCount, 1);
+    EXPECT_EQ(run.Erros,
+              QStringList{"Linha 3, coluna B: O texto de \"NOME\" tem 21 caracteres, mais do que os 20 "
+                          "que o campo guarda."});
+
+    target.emptyTable();
+    target.appendRecord({{0, QStringLiteral("ANTES")}, {1, QStringLiteral("já estava")}});
+    int posts = 0;
+    target.beforePost.add([&](DataSet&) {
+        if (++posts == 3) throw std::bad_alloc();
+    });
+    EXPECT_FALSE(run.ImportRows(sheet, {}, &target));
+    EXPECT_EQ(posts, 3) << "nothing after the failure";
+    EXPECT_EQ(codes(), QStringList{"ANTES"});
+    EXPECT_EQ(run.RecordCount, 0);
+    EXPECT_EQ(texts,
+              QStringList{"A importação foi interrompida e nenhuma linha foi importada.\rNão há memória para "
+                          "a concluir."});
 }
 
 TEST_F(ImportLoop, NoLinksWarnsAndImportsNothing) {
