@@ -341,7 +341,7 @@ QString TSpreadsheetImport::ResultText(int records, int errors) {
 
 QString TSpreadsheetImport::ResultText(int records, int errors, const QStringList& erros) {
     // The first reasons are enough to find and mend the rows; the box stays readable.
-    constexpr int kMostrados = 20;
+    constexpr int kMostrados = 10;
     QString out = ResultText(records, errors);
     if (erros.isEmpty()) return out;
     out += QStringLiteral("\r");
