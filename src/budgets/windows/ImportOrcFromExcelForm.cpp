@@ -3,6 +3,7 @@
 #include "budgets/engine/Orcamento.h"
 #include "core/forms/windows/SpreadsheetModel.h"
 #include "invoicing/windows/DocBaseForm.h"
+#include "invoicing/windows/ImportDocFromExcelForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -79,23 +80,10 @@ bool TImportOrcFromExcelForm::EditImportSettings() {
 
 void TImportOrcFromExcelForm::ImportRows() {
     if (!fOrcamento) return;
-    m_linhas.Documento = fOrcamento;
-    m_linhas.ResolverCodigo = nullptr;
-    if (fDocForm) {
-        QPointer<TDocBaseForm> editor = fDocForm;
-        m_linhas.ResolverCodigo = [editor](const QString& codigo) {
-            return editor && editor->ProdutoChanged(codigo, false);
-        };
-    }
-    bool feito = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Fim {
-            ~Fim() { QApplication::restoreOverrideCursor(); }
-        } fim;
-        feito = m_linhas.ImportarLinhas(SheetModel()->Sheet(), SheetModel()->Marks());
-    }
-    if (!feito) return;
+    if (!ImportarComEditor(m_linhas, fOrcamento, fDocForm, [this] {
+            return m_linhas.ImportarLinhas(SheetModel()->Sheet(), SheetModel()->Marks());
+        }))
+        return;
     m_importadas += RecordCount();
     // A clean run says nothing; rows refused are told with their row and column.
     if (ErrorCount() > 0)
