@@ -199,8 +199,6 @@ public:
                      .arg(megabytes(m_limits.workbookBytes)));
     }
 
-    bool contains(const QString& part) const { return m_declared.contains(part); }
-
     // One pass over the archive: each part `wanted` names is given to `read`, as it is
     // inflated; the others are skipped unread.
     void walk(const std::function<bool(const QString&)>& wanted,
@@ -263,7 +261,7 @@ struct PendingCell {
 };
 
 // The shared texts of the indexes given (sorted, each once), read up to the last of them.
-QHash<int, QString> sharedStrings(QIODevice& part, const std::vector<int>& needed) {
+QHash<int, QString> sharedStrings(PartDevice& part, const std::vector<int>& needed) {
     QHash<int, QString> out;
     if (needed.empty()) return out;
     QXmlStreamReader r(&part);
@@ -294,6 +292,7 @@ QHash<int, QString> sharedStrings(QIODevice& part, const std::vector<int>& neede
             }
         }
     }
+    part.check();
     if (next != needed.end() && r.hasError())
         fail(QStringLiteral("O livro de cálculo está danificado (textos)."));
     return out;

@@ -210,17 +210,16 @@ bool TSpreadsheetImport::FalhaDaLinha(const std::exception& e) {
     return false;
 }
 
+QString TSpreadsheetImport::MotivoDaFalha(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return QStringLiteral("Não há memória para a concluir.");
+    if (const auto* db = dynamic_cast<const kv::db::DbError*>(&e)) return kv::db::userMessage(*db);
+    if (const auto* ds = dynamic_cast<const kv::DataSetError*>(&e)) return ds->message();
+    return QString::fromUtf8(e.what());
+}
+
 QString TSpreadsheetImport::ImportacaoInterrompida(const std::exception& e) {
-    QString motivo;
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-        motivo = QStringLiteral("Não há memória para a concluir.");
-    else if (const auto* db = dynamic_cast<const kv::db::DbError*>(&e))
-        motivo = kv::db::userMessage(*db);
-    else if (const auto* ds = dynamic_cast<const kv::DataSetError*>(&e))
-        motivo = ds->message();
-    else
-        motivo = QString::fromUtf8(e.what());
-    return QStringLiteral("A importação foi interrompida e nenhuma linha foi importada.\r%1").arg(motivo);
+    return QStringLiteral("A importação foi interrompida e nenhuma linha foi importada.\r%1")
+        .arg(MotivoDaFalha(e));
 }
 
 void TSpreadsheetImport::LinhaRecusada(int row, const std::exception& e) {
@@ -318,14 +317,17 @@ bool TSpreadsheetImport::ImportRows(const Sheet& sheet, const QHash<int, int>& m
         }
         if (mem) {
             RecordCount = 0;
+            ErrorCount = 0;
+            Erros.clear();
             kv::ReportError(ImportacaoInterrompida(e));
         } else {
+            // Each record of a database table was stored as it was posted.
             kv::ReportError(
                 QStringLiteral("A importação foi interrompida na linha %1 (as %2 linhas anteriores ficaram "
                                "importadas).\r%3")
                     .arg(row + 1)
                     .arg(RecordCount)
-                    .arg(ImportacaoInterrompida(e).section(QLatin1Char('\r'), 1)));
+                    .arg(MotivoDaFalha(e)));
         }
         return false;
     }

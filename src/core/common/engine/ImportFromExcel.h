@@ -128,6 +128,8 @@ public:
     static QString ImportacaoInterrompida(const std::exception& e);
 
 protected:
+    // Why a failure stopped an import, for the user.
+    static QString MotivoDaFalha(const std::exception& e);
     // A row refused (from 0): counted, its reason kept.
     void LinhaRecusada(int row, const std::exception& e);
 };
