@@ -892,7 +892,7 @@ BEGIN
                        STOCK_POSTERIOR = ROUND(CAST(:SW + :QTD * :SDELTA AS NUMERIC(18, 8)), 6),
                        CUSTO_ANTERIOR = IIF(:CUSTO = 1, :CW_ANTES, NULL),
                        CUSTO_ANTERIOR_TOTAL = IIF(:CUSTO = 1, :C0_ANTES, NULL),
-                       ACT_PRECOS = :PCUSTO + 10 * :PCOMPRA + 100 * :PVENDA,
+                       ACT_PRECOS = IIF(:PCUSTO = 0, 0, :PCUSTO + 10 * :PCOMPRA + 100 * :PVENDA),
                        IS_NUMSERIE = :IS_NS, IS_REFERENCIA = :IS_REF, IS_LOTE = :IS_LT,
                        STK_OK = 1, OPERADOR = :OPERADOR
                  WHERE ID = :M_ID;

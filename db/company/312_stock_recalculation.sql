@@ -158,6 +158,21 @@ BEGIN
     UPDATE OR INSERT INTO STOCK_RECALCULO_VISTOS (ID) VALUES (:ID) MATCHING (ID);
 END^
 
+-- The earlier (ULTIMO 0) or later (1) in posting order (date, then ID) of two movements
+-- (NULL: none), for the first and last movements of an item's total row.
+CREATE PROCEDURE STOCK_RECALCULO_SELO (ID_A BIGINT, ID_B BIGINT, ULTIMO SMALLINT)
+RETURNS (ID BIGINT)
+AS
+DECLARE VARIABLE DATA_A DATE;
+DECLARE VARIABLE DATA_B DATE;
+BEGIN
+    ID = COALESCE(ID_A, ID_B);
+    IF (ID_A IS NULL OR ID_B IS NULL OR ID_A = ID_B) THEN EXIT;
+    SELECT DATA FROM STOCK_MOVIMENTOS WHERE ID = :ID_A INTO :DATA_A;
+    SELECT DATA FROM STOCK_MOVIMENTOS WHERE ID = :ID_B INTO :DATA_B;
+    IF ((DATA_B > DATA_A OR (DATA_B = DATA_A AND ID_B > ID_A)) = (ULTIMO = 1)) THEN ID = ID_B;
+END^
+
 -- One pass over the live applied rows of every article (ARTIGO NULL) or of one (ARTIGO,
 -- its code upper-case; CRU: the code as some of its rows may hold it), item by item
 -- (article, kind, code), each item's rows in the order they were posted (date, then ID):
@@ -172,21 +187,22 @@ END^
 -- nothing, and the prices of those without a live price update to what they were before
 -- the first. SO_PRECOS 1: the article's prices only. Rows a posting would delete (no
 -- quantity or direction, an article gone or not moving stock) are deleted.
--- The rows come in one stream sorted by the server, only the columns the figures need:
--- those of the first and last movements are read at the end, for the rows they name. A
--- row is returned after every POR_LOTE articles (ARTIGO_DE to ARTIGO_ATE, RESULTADO: rows
--- replayed), so that progress shows while the pass runs.
+-- The rows come in one stream sorted by the server, only the columns the figures need;
+-- what a row does is kept to a few statements: the all-warehouses row's quantities,
+-- first and last movements are summed from its warehouses' at the end of the item, and
+-- the movements those name are read then. A row is returned after every POR_LOTE
+-- articles (ARTIGO_DE to ARTIGO_ATE, RESULTADO: rows replayed), so that progress shows
+-- while the pass runs.
 ALTER PROCEDURE STOCK_RECALCULO_PASSAGEM (POR_LOTE INTEGER, OPERADOR VARCHAR(30), ARTIGO VARCHAR(40),
                                           CRU VARCHAR(40), SO_PRECOS SMALLINT)
 RETURNS (ARTIGO_DE VARCHAR(40), ARTIGO_ATE VARCHAR(40), RESULTADO INTEGER)
 AS
 DECLARE VARIABLE CASAS SMALLINT;
-DECLARE VARIABLE DE VARCHAR(40);
-DECLARE VARIABLE ATE VARCHAR(40);
 DECLARE VARIABLE FIM SMALLINT;
 DECLARE VARIABLE ID BIGINT;
 DECLARE VARIABLE ART VARCHAR(40);
 DECLARE VARIABLE COD VARCHAR(40);
+DECLARE VARIABLE KIND SMALLINT;
 DECLARE VARIABLE NS SMALLINT;
 DECLARE VARIABLE REF SMALLINT;
 DECLARE VARIABLE LT SMALLINT;
@@ -201,40 +217,37 @@ DECLARE VARIABLE SA DOUBLE PRECISION;
 DECLARE VARIABLE SP DOUBLE PRECISION;
 DECLARE VARIABLE CA DOUBLE PRECISION;
 DECLARE VARIABLE CT DOUBLE PRECISION;
-DECLARE VARIABLE ACT SMALLINT;
 DECLARE VARIABLE PX SMALLINT;
 DECLARE VARIABLE EST INTEGER;
-DECLARE VARIABLE ANTES DOUBLE PRECISION;
-DECLARE VARIABLE DEPOIS DOUBLE PRECISION;
-DECLARE VARIABLE CW0 DOUBLE PRECISION;
-DECLARE VARIABLE CZ0 DOUBLE PRECISION;
 DECLARE VARIABLE ARTIGO_VISTO VARCHAR(40);
 DECLARE VARIABLE ARTIGO_REAL VARCHAR(30);
 DECLARE VARIABLE MOVIMENTA SMALLINT;
 DECLARE VARIABLE F DOUBLE PRECISION;
 DECLARE VARIABLE LOTE_ARTIGOS INTEGER = 0;
 DECLARE VARIABLE LOTE_LINHAS INTEGER = 0;
--- The item being replayed, its place in the pass and whether its warehouses beyond the
--- fourth wait in STOCK_RECALCULO_ARMAZENS.
+-- The item being replayed (ABERTO), its place in the pass and whether its warehouses
+-- beyond the fourth wait in STOCK_RECALCULO_ARMAZENS; SALTAR: its article's rows are
+-- deleted.
 DECLARE VARIABLE ABERTO SMALLINT = 0;
+DECLARE VARIABLE SALTAR SMALLINT = 0;
 DECLARE VARIABLE K_A VARCHAR(40);
 DECLARE VARIABLE K_C VARCHAR(40);
+DECLARE VARIABLE K_KIND SMALLINT;
 DECLARE VARIABLE K_NS SMALLINT;
 DECLARE VARIABLE K_REF SMALLINT;
 DECLARE VARIABLE K_LT SMALLINT;
 DECLARE VARIABLE ITEM INTEGER = 0;
 DECLARE VARIABLE EM_TABELA SMALLINT = 0;
 DECLARE VARIABLE ACHADO SMALLINT;
-DECLARE VARIABLE CW INTEGER;
 -- Its stock rows as the posting would leave them: four warehouses (S1_ to S4_, S_W NULL:
--- free) and all of them (Z_).
+-- free; TSQ is TEQ less the stock) and all of them (Z_: the stock, cost and values as
+-- the rows come, the rest from the warehouses at the end).
 DECLARE VARIABLE S1_W INTEGER;
 DECLARE VARIABLE S1_S DOUBLE PRECISION;
 DECLARE VARIABLE S1_C DOUBLE PRECISION;
 DECLARE VARIABLE S1_D DATE;
 DECLARE VARIABLE S1_TEQ DOUBLE PRECISION;
 DECLARE VARIABLE S1_TEV DOUBLE PRECISION;
-DECLARE VARIABLE S1_TSQ DOUBLE PRECISION;
 DECLARE VARIABLE S1_TSV DOUBLE PRECISION;
 DECLARE VARIABLE S1_EST INTEGER;
 DECLARE VARIABLE S1_UE BIGINT;
@@ -247,7 +260,6 @@ DECLARE VARIABLE S2_C DOUBLE PRECISION;
 DECLARE VARIABLE S2_D DATE;
 DECLARE VARIABLE S2_TEQ DOUBLE PRECISION;
 DECLARE VARIABLE S2_TEV DOUBLE PRECISION;
-DECLARE VARIABLE S2_TSQ DOUBLE PRECISION;
 DECLARE VARIABLE S2_TSV DOUBLE PRECISION;
 DECLARE VARIABLE S2_EST INTEGER;
 DECLARE VARIABLE S2_UE BIGINT;
@@ -260,7 +272,6 @@ DECLARE VARIABLE S3_C DOUBLE PRECISION;
 DECLARE VARIABLE S3_D DATE;
 DECLARE VARIABLE S3_TEQ DOUBLE PRECISION;
 DECLARE VARIABLE S3_TEV DOUBLE PRECISION;
-DECLARE VARIABLE S3_TSQ DOUBLE PRECISION;
 DECLARE VARIABLE S3_TSV DOUBLE PRECISION;
 DECLARE VARIABLE S3_EST INTEGER;
 DECLARE VARIABLE S3_UE BIGINT;
@@ -273,7 +284,6 @@ DECLARE VARIABLE S4_C DOUBLE PRECISION;
 DECLARE VARIABLE S4_D DATE;
 DECLARE VARIABLE S4_TEQ DOUBLE PRECISION;
 DECLARE VARIABLE S4_TEV DOUBLE PRECISION;
-DECLARE VARIABLE S4_TSQ DOUBLE PRECISION;
 DECLARE VARIABLE S4_TSV DOUBLE PRECISION;
 DECLARE VARIABLE S4_EST INTEGER;
 DECLARE VARIABLE S4_UE BIGINT;
@@ -285,7 +295,6 @@ DECLARE VARIABLE Z_C DOUBLE PRECISION;
 DECLARE VARIABLE Z_D DATE;
 DECLARE VARIABLE Z_TEQ DOUBLE PRECISION;
 DECLARE VARIABLE Z_TEV DOUBLE PRECISION;
-DECLARE VARIABLE Z_TSQ DOUBLE PRECISION;
 DECLARE VARIABLE Z_TSV DOUBLE PRECISION;
 DECLARE VARIABLE Z_EST INTEGER;
 DECLARE VARIABLE Z_UE BIGINT;
@@ -296,9 +305,10 @@ DECLARE VARIABLE NS_EST INTEGER;
 DECLARE VARIABLE EXTRA VARCHAR(40);
 DECLARE VARIABLE DATA_1 DATE;
 DECLARE VARIABLE DATA_2 DATE;
--- The article's prices while its item is replayed (P_ARTIGO NULL: no price update seen);
--- O_: as they were; B_: before its first price update.
+-- The article's prices while its item is replayed (P_ULT_ID NULL: no price update seen);
+-- B_: as they were before its first price update.
 DECLARE VARIABLE P_ARTIGO VARCHAR(30);
+DECLARE VARIABLE PX_VISTO SMALLINT = -1;
 DECLARE VARIABLE PCU SMALLINT;
 DECLARE VARIABLE PCO SMALLINT;
 DECLARE VARIABLE PVE SMALLINT;
@@ -315,10 +325,13 @@ DECLARE VARIABLE P_D1 NUMERIC(18, 4);
 DECLARE VARIABLE P_D2 NUMERIC(18, 4);
 DECLARE VARIABLE P_D3 DOUBLE PRECISION;
 DECLARE VARIABLE P_MEDIO DOUBLE PRECISION;
+DECLARE VARIABLE P_ULT_ID BIGINT;
 DECLARE VARIABLE P_ULT DOUBLE PRECISION;
 DECLARE VARIABLE P_ULT_LIQ DOUBLE PRECISION;
 DECLARE VARIABLE P_DATA_ULT DATE;
 DECLARE VARIABLE P_ALTO DOUBLE PRECISION;
+DECLARE VARIABLE P_ALTO_0 DOUBLE PRECISION;
+DECLARE VARIABLE P_ALTO_LIQ_0 DOUBLE PRECISION;
 DECLARE VARIABLE P_ALTO_LIQ DOUBLE PRECISION;
 DECLARE VARIABLE P_DATA_ALTO DATE;
 DECLARE VARIABLE P_BAIXO DOUBLE PRECISION;
@@ -330,121 +343,210 @@ DECLARE VARIABLE S0 DOUBLE PRECISION;
 DECLARE VARIABLE CUSTO_ANTES DOUBLE PRECISION;
 DECLARE VARIABLE X BIGINT;
 DECLARE VARIABLE R SMALLINT;
+-- Every article's live applied rows (read in the table's order and sorted), or one
+-- article's (through its index, under its code and as some rows may hold it). KIND: serial
+-- number 4, reference 2, lot 1; PX: the price updates of the type of an entry when it
+-- updates the cost, else 0 (those of its type now when it was applied before they were
+-- kept); CA: no cost when they were not kept.
+DECLARE TODOS CURSOR FOR (
+    SELECT M.ID, UPPER(M.ARTIGO_ID) AS ART, UPPER(M.CODIGO) AS COD,
+           COALESCE(M.IS_NUMSERIE * 4 + M.IS_REFERENCIA * 2 + M.IS_LOTE,
+                    COALESCE(M.IS_NUMSERIE, 0) * 4 + COALESCE(M.IS_REFERENCIA, 0) * 2 + COALESCE(M.IS_LOTE, 0)) AS KIND,
+           M.ARMAZEM_ID, M.QTD_TOTAL, M.STK_DELTA, COALESCE(M.PRECO, 0) AS PR, COALESCE(M.PRECO_LIQUIDO, 0) AS PL,
+           IIF(M.STK_DELTA = 1 AND M.DESTINO IS DISTINCT FROM 0, 1, 0) AS CU, M.DATA,
+           COALESCE(M.STOCK_ANTERIOR, -1E300) AS SA, COALESCE(M.STOCK_POSTERIOR, -1E300) AS SP,
+           IIF(M.ACT_PRECOS IS NULL, -1E300, M.CUSTO_ANTERIOR) AS CA, M.CUSTO_ANTERIOR_TOTAL,
+           COALESCE(M.ACT_PRECOS,
+                    IIF(M.STK_DELTA = 1, (SELECT IIF(COALESCE(T.STK_ACT_PCUSTO, 0) = 0, 0,
+                                                     T.STK_ACT_PCUSTO + 10 * COALESCE(T.STK_ACT_PCOMPRA, 0)
+                                                     + 100 * COALESCE(T.STK_ACT_PVENDA, 0))
+                                            FROM TAB_TIPODOC T WHERE T.CODIGO = M.TIPO_DOC), 0)) AS PX,
+           M.ESTADO_ID
+      FROM STOCK_MOVIMENTOS M
+     WHERE M.ANULADO = 0 AND M.STK_OK = 1
+     ORDER BY 2, 4, 3, 11, 1);
+DECLARE UM CURSOR FOR (
+    SELECT M.ID, UPPER(M.ARTIGO_ID) AS ART, UPPER(M.CODIGO) AS COD,
+           COALESCE(M.IS_NUMSERIE * 4 + M.IS_REFERENCIA * 2 + M.IS_LOTE,
+                    COALESCE(M.IS_NUMSERIE, 0) * 4 + COALESCE(M.IS_REFERENCIA, 0) * 2 + COALESCE(M.IS_LOTE, 0)) AS KIND,
+           M.ARMAZEM_ID, M.QTD_TOTAL, M.STK_DELTA, COALESCE(M.PRECO, 0) AS PR, COALESCE(M.PRECO_LIQUIDO, 0) AS PL,
+           IIF(M.STK_DELTA = 1 AND M.DESTINO IS DISTINCT FROM 0, 1, 0) AS CU, M.DATA,
+           COALESCE(M.STOCK_ANTERIOR, -1E300) AS SA, COALESCE(M.STOCK_POSTERIOR, -1E300) AS SP,
+           IIF(M.ACT_PRECOS IS NULL, -1E300, M.CUSTO_ANTERIOR) AS CA, M.CUSTO_ANTERIOR_TOTAL,
+           COALESCE(M.ACT_PRECOS,
+                    IIF(M.STK_DELTA = 1, (SELECT IIF(COALESCE(T.STK_ACT_PCUSTO, 0) = 0, 0,
+                                                     T.STK_ACT_PCUSTO + 10 * COALESCE(T.STK_ACT_PCOMPRA, 0)
+                                                     + 100 * COALESCE(T.STK_ACT_PVENDA, 0))
+                                            FROM TAB_TIPODOC T WHERE T.CODIGO = M.TIPO_DOC), 0)) AS PX,
+           M.ESTADO_ID
+      FROM STOCK_MOVIMENTOS M
+     WHERE (M.ARTIGO_ID = :ARTIGO OR M.ARTIGO_ID = :CRU) AND M.ANULADO + 0 = 0 AND M.STK_OK + 0 = 1
+     ORDER BY 2, 4, 3, 11, 1);
 BEGIN
     CASAS = 2;
     SELECT COALESCE(A_DECIMAIS_PRECO, 2) FROM TAB_GERAL WHERE FILIAL = '' INTO :CASAS;
     SO_PRECOS = COALESCE(SO_PRECOS, 0);
     POR_LOTE = COALESCE(POR_LOTE, 1);
+    IF (CRU = ARTIGO) THEN CRU = NULL;
+    -- No item yet: the first row begins one.
+    K_A = ASCII_CHAR(1);
     DELETE FROM STOCK_RECALCULO_ARMAZENS;
     DELETE FROM STOCK_RECALCULO_VISTOS;
     DELETE FROM STOCK_RECALCULO_ARTIGOS;
-    -- All articles, or one: a range of the article index either way (the article's own
-    -- rows, read through it), and its rows under another case besides.
-    IF (ARTIGO IS NULL) THEN
+    -- The rows, then once more with FIM 1: the last item is written where every other
+    -- one is.
+    IF (ARTIGO IS NULL) THEN OPEN TODOS; ELSE OPEN UM;
+    FIM = 0;
+    WHILE (FIM = 0) DO
     BEGIN
-        DE = '';
-        ATE = RPAD('', 40, ASCII_CHAR(255));
-        CRU = NULL;
-    END
-    ELSE
-    BEGIN
-        DE = ARTIGO;
-        ATE = ARTIGO;
-        IF (CRU = ARTIGO) THEN CRU = NULL;
-    END
-    -- The closing row (FIM 1) comes after every movement: the last item is written where
-    -- every other one is.
-    FOR SELECT 0, M.ID, UPPER(M.ARTIGO_ID), UPPER(M.CODIGO), COALESCE(M.IS_NUMSERIE, 0),
-               COALESCE(M.IS_REFERENCIA, 0), COALESCE(M.IS_LOTE, 0), M.ARMAZEM_ID, COALESCE(M.QTD_TOTAL, 0),
-               COALESCE(M.STK_DELTA, 0), COALESCE(M.PRECO, 0), COALESCE(M.PRECO_LIQUIDO, 0),
-               IIF(COALESCE(M.DESTINO, -1) <> 0 AND M.STK_DELTA = 1, 1, 0), M.DATA, M.STOCK_ANTERIOR,
-               M.STOCK_POSTERIOR, M.CUSTO_ANTERIOR, M.CUSTO_ANTERIOR_TOTAL, M.ACT_PRECOS,
-               -- A row applied before the types' updates were kept takes its type's.
-               IIF(COALESCE(M.DESTINO, -1) <> 0 AND M.STK_DELTA = 1,
-                   COALESCE(M.ACT_PRECOS, (SELECT COALESCE(T.STK_ACT_PCUSTO, 0) + 10 * COALESCE(T.STK_ACT_PCOMPRA, 0)
-                                                  + 100 * COALESCE(T.STK_ACT_PVENDA, 0)
-                                             FROM TAB_TIPODOC T WHERE T.CODIGO = M.TIPO_DOC), 0), 0),
-               IIF(M.IS_NUMSERIE = 1, M.ESTADO_ID, NULL)
-          FROM STOCK_MOVIMENTOS M
-         WHERE (M.ARTIGO_ID BETWEEN :DE AND :ATE OR M.ARTIGO_ID = :CRU) AND M.ANULADO + 0 = 0
-           AND M.STK_OK + 0 = 1
-        UNION ALL
-        SELECT 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-               NULL, NULL, NULL, NULL
-          FROM RDB$DATABASE
-         ORDER BY 1, 3, 5, 6, 7, 4, 14, 2
-          INTO :FIM, :ID, :ART, :COD, :NS, :REF, :LT, :W, :Q, :SD, :PR, :PL, :CU, :DT, :SA, :SP, :CA, :CT, :ACT, :PX,
-               :EST
-    DO
-    BEGIN
-        IF (ABERTO = 1 AND (FIM = 1 OR ART <> K_A OR COD <> K_C OR NS <> K_NS OR REF <> K_REF OR LT <> K_LT)) THEN
+        IF (ARTIGO IS NULL) THEN
+            FETCH TODOS INTO :ID, :ART, :COD, :KIND, :W, :Q, :SD, :PR, :PL, :CU, :DT, :SA, :SP, :CA, :CT, :PX, :EST;
+        ELSE
+            FETCH UM INTO :ID, :ART, :COD, :KIND, :W, :Q, :SD, :PR, :PL, :CU, :DT, :SA, :SP, :CA, :CT, :PX, :EST;
+        IF (ROW_COUNT = 0) THEN FIM = 1;
+        -- Another item (or the end): the one replayed is written, the next one begins.
+        IF (FIM = 1 OR ART <> K_A OR COD <> K_C OR KIND <> K_KIND) THEN
         BEGIN
-            -- The item ends: its warehouses' rows, the all-warehouses row, the serial
-            -- number's summary, the article's prices.
-            ABERTO = 0;
-            IF (SO_PRECOS = 0) THEN
+            IF (ABERTO = 1 AND SO_PRECOS = 0) THEN
             BEGIN
+                -- Its warehouses' rows, then the all-warehouses row from theirs, the serial
+                -- number's summary.
+                Z_TEQ = 0; Z_D = NULL; Z_UE = NULL; Z_PE = NULL; Z_US = NULL; Z_PS = NULL;
                 IF (EM_TABELA = 0) THEN
                 BEGIN
                     IF (S1_W IS NOT NULL) THEN
-                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S1_W, :K_NS, :K_REF, :K_LT, :S1_S, :S1_C, :S1_D,
-                                                                 :S1_TEQ, :S1_TEV, :S1_TSQ, :S1_TSV, :S1_EST, :S1_UE, :S1_PE,
-                                                                 :S1_US, :S1_PS, :OPERADOR
+                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S1_W, :K_NS, :K_REF, :K_LT, :S1_S, :S1_C, :S1_D, :S1_TEQ,
+                                                                 :S1_TEV, :S1_TEQ - :S1_S, :S1_TSV, :S1_EST, :S1_UE, :S1_PE, :S1_US, :S1_PS,
+                                                                 :OPERADOR
                             RETURNING_VALUES :X;
                     IF (S2_W IS NOT NULL) THEN
-                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S2_W, :K_NS, :K_REF, :K_LT, :S2_S, :S2_C, :S2_D,
-                                                                 :S2_TEQ, :S2_TEV, :S2_TSQ, :S2_TSV, :S2_EST, :S2_UE, :S2_PE,
-                                                                 :S2_US, :S2_PS, :OPERADOR
+                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S2_W, :K_NS, :K_REF, :K_LT, :S2_S, :S2_C, :S2_D, :S2_TEQ,
+                                                                 :S2_TEV, :S2_TEQ - :S2_S, :S2_TSV, :S2_EST, :S2_UE, :S2_PE, :S2_US, :S2_PS,
+                                                                 :OPERADOR
                             RETURNING_VALUES :X;
                     IF (S3_W IS NOT NULL) THEN
-                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S3_W, :K_NS, :K_REF, :K_LT, :S3_S, :S3_C, :S3_D,
-                                                                 :S3_TEQ, :S3_TEV, :S3_TSQ, :S3_TSV, :S3_EST, :S3_UE, :S3_PE,
-                                                                 :S3_US, :S3_PS, :OPERADOR
+                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S3_W, :K_NS, :K_REF, :K_LT, :S3_S, :S3_C, :S3_D, :S3_TEQ,
+                                                                 :S3_TEV, :S3_TEQ - :S3_S, :S3_TSV, :S3_EST, :S3_UE, :S3_PE, :S3_US, :S3_PS,
+                                                                 :OPERADOR
                             RETURNING_VALUES :X;
                     IF (S4_W IS NOT NULL) THEN
-                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S4_W, :K_NS, :K_REF, :K_LT, :S4_S, :S4_C, :S4_D,
-                                                                 :S4_TEQ, :S4_TEV, :S4_TSQ, :S4_TSV, :S4_EST, :S4_UE, :S4_PE,
-                                                                 :S4_US, :S4_PS, :OPERADOR
+                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S4_W, :K_NS, :K_REF, :K_LT, :S4_S, :S4_C, :S4_D, :S4_TEQ,
+                                                                 :S4_TEV, :S4_TEQ - :S4_S, :S4_TSV, :S4_EST, :S4_UE, :S4_PE, :S4_US, :S4_PS,
+                                                                 :OPERADOR
                             RETURNING_VALUES :X;
+            IF (S1_W IS NOT NULL) THEN
+            BEGIN
+                Z_TEQ = Z_TEQ + S1_TEQ;
+                IF (S1_D > Z_D OR Z_D IS NULL) THEN Z_D = S1_D;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_UE, :S1_UE, 1 RETURNING_VALUES :Z_UE;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PE, :S1_PE, 0 RETURNING_VALUES :Z_PE;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_US, :S1_US, 1 RETURNING_VALUES :Z_US;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PS, :S1_PS, 0 RETURNING_VALUES :Z_PS;
+            END
+            IF (S2_W IS NOT NULL) THEN
+            BEGIN
+                Z_TEQ = Z_TEQ + S2_TEQ;
+                IF (S2_D > Z_D OR Z_D IS NULL) THEN Z_D = S2_D;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_UE, :S2_UE, 1 RETURNING_VALUES :Z_UE;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PE, :S2_PE, 0 RETURNING_VALUES :Z_PE;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_US, :S2_US, 1 RETURNING_VALUES :Z_US;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PS, :S2_PS, 0 RETURNING_VALUES :Z_PS;
+            END
+            IF (S3_W IS NOT NULL) THEN
+            BEGIN
+                Z_TEQ = Z_TEQ + S3_TEQ;
+                IF (S3_D > Z_D OR Z_D IS NULL) THEN Z_D = S3_D;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_UE, :S3_UE, 1 RETURNING_VALUES :Z_UE;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PE, :S3_PE, 0 RETURNING_VALUES :Z_PE;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_US, :S3_US, 1 RETURNING_VALUES :Z_US;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PS, :S3_PS, 0 RETURNING_VALUES :Z_PS;
+            END
+            IF (S4_W IS NOT NULL) THEN
+            BEGIN
+                Z_TEQ = Z_TEQ + S4_TEQ;
+                IF (S4_D > Z_D OR Z_D IS NULL) THEN Z_D = S4_D;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_UE, :S4_UE, 1 RETURNING_VALUES :Z_UE;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PE, :S4_PE, 0 RETURNING_VALUES :Z_PE;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_US, :S4_US, 1 RETURNING_VALUES :Z_US;
+                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PS, :S4_PS, 0 RETURNING_VALUES :Z_PS;
+            END
                 END
                 ELSE
                 BEGIN
                     UPDATE OR INSERT INTO STOCK_RECALCULO_ARMAZENS (ITEM, ARMAZEM_ID, STOCK, PRECO_CUSTO,
-                                                                   DATA_PRECO_CUSTO, TE_QTD, TE_VALOR, TS_QTD,
-                                                                   TS_VALOR, ESTADO_ID, UE_ID, PE_ID, US_ID, PS_ID)
-                    VALUES (:ITEM, :S4_W, :S4_S, :S4_C, :S4_D, :S4_TEQ, :S4_TEV, :S4_TSQ, :S4_TSV, :S4_EST,
-                            :S4_UE, :S4_PE, :S4_US, :S4_PS)
+                                                                   DATA_PRECO_CUSTO, TE_QTD, TE_VALOR, TS_VALOR,
+                                                                   ESTADO_ID, UE_ID, PE_ID, US_ID, PS_ID)
+                    VALUES (:ITEM, :S4_W, :S4_S, :S4_C, :S4_D, :S4_TEQ, :S4_TEV, :S4_TSV, :S4_EST, :S4_UE, :S4_PE,
+                            :S4_US, :S4_PS)
                     MATCHING (ITEM, ARMAZEM_ID);
                     S4_W = NULL;
                     IF (S1_W IS NOT NULL) THEN
-                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S1_W, :K_NS, :K_REF, :K_LT, :S1_S, :S1_C, :S1_D,
-                                                                 :S1_TEQ, :S1_TEV, :S1_TSQ, :S1_TSV, :S1_EST, :S1_UE, :S1_PE,
-                                                                 :S1_US, :S1_PS, :OPERADOR
+                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S1_W, :K_NS, :K_REF, :K_LT, :S1_S, :S1_C, :S1_D, :S1_TEQ,
+                                                                 :S1_TEV, :S1_TEQ - :S1_S, :S1_TSV, :S1_EST, :S1_UE, :S1_PE, :S1_US, :S1_PS,
+                                                                 :OPERADOR
                             RETURNING_VALUES :X;
                     IF (S2_W IS NOT NULL) THEN
-                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S2_W, :K_NS, :K_REF, :K_LT, :S2_S, :S2_C, :S2_D,
-                                                                 :S2_TEQ, :S2_TEV, :S2_TSQ, :S2_TSV, :S2_EST, :S2_UE, :S2_PE,
-                                                                 :S2_US, :S2_PS, :OPERADOR
+                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S2_W, :K_NS, :K_REF, :K_LT, :S2_S, :S2_C, :S2_D, :S2_TEQ,
+                                                                 :S2_TEV, :S2_TEQ - :S2_S, :S2_TSV, :S2_EST, :S2_UE, :S2_PE, :S2_US, :S2_PS,
+                                                                 :OPERADOR
                             RETURNING_VALUES :X;
                     IF (S3_W IS NOT NULL) THEN
-                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S3_W, :K_NS, :K_REF, :K_LT, :S3_S, :S3_C, :S3_D,
-                                                                 :S3_TEQ, :S3_TEV, :S3_TSQ, :S3_TSV, :S3_EST, :S3_UE, :S3_PE,
-                                                                 :S3_US, :S3_PS, :OPERADOR
+                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S3_W, :K_NS, :K_REF, :K_LT, :S3_S, :S3_C, :S3_D, :S3_TEQ,
+                                                                 :S3_TEV, :S3_TEQ - :S3_S, :S3_TSV, :S3_EST, :S3_UE, :S3_PE, :S3_US, :S3_PS,
+                                                                 :OPERADOR
                             RETURNING_VALUES :X;
-                    FOR SELECT ARMAZEM_ID, STOCK, PRECO_CUSTO, DATA_PRECO_CUSTO, TE_QTD, TE_VALOR, TS_QTD, TS_VALOR,
+                    IF (S1_W IS NOT NULL) THEN
+                    BEGIN
+                        Z_TEQ = Z_TEQ + S1_TEQ;
+                        IF (S1_D > Z_D OR Z_D IS NULL) THEN Z_D = S1_D;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_UE, :S1_UE, 1 RETURNING_VALUES :Z_UE;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PE, :S1_PE, 0 RETURNING_VALUES :Z_PE;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_US, :S1_US, 1 RETURNING_VALUES :Z_US;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PS, :S1_PS, 0 RETURNING_VALUES :Z_PS;
+                    END
+                    IF (S2_W IS NOT NULL) THEN
+                    BEGIN
+                        Z_TEQ = Z_TEQ + S2_TEQ;
+                        IF (S2_D > Z_D OR Z_D IS NULL) THEN Z_D = S2_D;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_UE, :S2_UE, 1 RETURNING_VALUES :Z_UE;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PE, :S2_PE, 0 RETURNING_VALUES :Z_PE;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_US, :S2_US, 1 RETURNING_VALUES :Z_US;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PS, :S2_PS, 0 RETURNING_VALUES :Z_PS;
+                    END
+                    IF (S3_W IS NOT NULL) THEN
+                    BEGIN
+                        Z_TEQ = Z_TEQ + S3_TEQ;
+                        IF (S3_D > Z_D OR Z_D IS NULL) THEN Z_D = S3_D;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_UE, :S3_UE, 1 RETURNING_VALUES :Z_UE;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PE, :S3_PE, 0 RETURNING_VALUES :Z_PE;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_US, :S3_US, 1 RETURNING_VALUES :Z_US;
+                        EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PS, :S3_PS, 0 RETURNING_VALUES :Z_PS;
+                    END
+                    FOR SELECT ARMAZEM_ID, STOCK, PRECO_CUSTO, DATA_PRECO_CUSTO, TE_QTD, TE_VALOR, TS_VALOR,
                                ESTADO_ID, UE_ID, PE_ID, US_ID, PS_ID
                           FROM STOCK_RECALCULO_ARMAZENS WHERE ITEM = :ITEM
-                          INTO :S4_W, :S4_S, :S4_C, :S4_D, :S4_TEQ, :S4_TEV, :S4_TSQ, :S4_TSV, :S4_EST, :S4_UE,
-                               :S4_PE, :S4_US, :S4_PS
+                          INTO :S4_W, :S4_S, :S4_C, :S4_D, :S4_TEQ, :S4_TEV, :S4_TSV, :S4_EST, :S4_UE, :S4_PE,
+                               :S4_US, :S4_PS
                     DO
-                        EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S4_W, :K_NS, :K_REF, :K_LT, :S4_S,
-                                                                 :S4_C, :S4_D, :S4_TEQ, :S4_TEV, :S4_TSQ, :S4_TSV,
-                                                                 :S4_EST, :S4_UE, :S4_PE, :S4_US, :S4_PS, :OPERADOR
-                            RETURNING_VALUES :X;
+                    BEGIN
+                            EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, :S4_W, :K_NS, :K_REF, :K_LT, :S4_S, :S4_C, :S4_D, :S4_TEQ,
+                                                                     :S4_TEV, :S4_TEQ - :S4_S, :S4_TSV, :S4_EST, :S4_UE, :S4_PE, :S4_US, :S4_PS,
+                                                                     :OPERADOR
+                                RETURNING_VALUES :X;
+                            IF (S4_W IS NOT NULL) THEN
+                            BEGIN
+                                Z_TEQ = Z_TEQ + S4_TEQ;
+                                IF (S4_D > Z_D OR Z_D IS NULL) THEN Z_D = S4_D;
+                                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_UE, :S4_UE, 1 RETURNING_VALUES :Z_UE;
+                                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PE, :S4_PE, 0 RETURNING_VALUES :Z_PE;
+                                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_US, :S4_US, 1 RETURNING_VALUES :Z_US;
+                                EXECUTE PROCEDURE STOCK_RECALCULO_SELO :Z_PS, :S4_PS, 0 RETURNING_VALUES :Z_PS;
+                            END
+                    END
                 END
                 EXECUTE PROCEDURE STOCK_RECALCULO_GRAVAR :K_A, :K_C, 0, :K_NS, :K_REF, :K_LT, :Z_S, :Z_C, :Z_D,
-                                                         :Z_TEQ, :Z_TEV, :Z_TSQ, :Z_TSV, :Z_EST, :Z_UE, :Z_PE,
-                                                         :Z_US, :Z_PS, :OPERADOR
+                                                         :Z_TEQ, :Z_TEV, :Z_TEQ - :Z_S, :Z_TSV, :Z_EST, :Z_UE,
+                                                         :Z_PE, :Z_US, :Z_PS, :OPERADOR
                     RETURNING_VALUES :X;
                 IF (K_NS = 1) THEN
                     MERGE INTO ARTIGOS_NUMSERIES N
@@ -491,11 +593,18 @@ BEGIN
                         PS_ENT = S.PS_ENT,
                         TE_QTD = S.TE_QTD, TE_VALOR = S.TE_VALOR, TS_QTD = S.TS_QTD, TS_VALOR = S.TS_VALOR;
             END
-            IF (P_ARTIGO IS NOT NULL) THEN
+            IF (P_ULT_ID IS NOT NULL) THEN
             BEGIN
+                -- The article's prices: the last entry's, the discounts of the last that
+                -- updated the purchase price.
+                P_ARTIGO = ARTIGO_REAL;
+                EXECUTE PROCEDURE ARTIGOS_PRECOS_CHECK_INSERT :P_ARTIGO RETURNING_VALUES :R;
                 IF (P_COMPRA_ID IS NOT NULL) THEN
                     SELECT DESCONTO_1, DESCONTO_2, DESCONTO_3 FROM STOCK_MOVIMENTOS WHERE ID = :P_COMPRA_ID
                       INTO :P_D1, :P_D2, :P_D3;
+                SELECT COALESCE(PRECO, 0), COALESCE(PRECO_LIQUIDO, 0), DATA FROM STOCK_MOVIMENTOS WHERE ID = :P_ULT_ID
+                  INTO :P_ULT, :P_ULT_LIQ, :P_DATA_ULT;
+                P_DATA_CUSTO = P_DATA_ULT;
                 UPDATE ARTIGOS_PRECOS SET
                     PRECO_CUSTO = :P_CUSTO, DATA_PRECO_CUSTO = :P_DATA_CUSTO,
                     PRECO_COMPRA = IIF(:P_COMPRA_ID IS NULL, PRECO_COMPRA, :P_COMPRA),
@@ -517,9 +626,11 @@ BEGIN
                                  OR DESCONTO1 IS DISTINCT FROM :P_D1 OR DESCONTO2 IS DISTINCT FROM :P_D2
                                  OR DESCONTO3 IS DISTINCT FROM :P_D3))
                         OR PRECO_CUSTO_MEDIO IS DISTINCT FROM :P_MEDIO OR PC_ULTIMO IS DISTINCT FROM :P_ULT
-                        OR PC_ULTIMO_LIQUIDO IS DISTINCT FROM :P_ULT_LIQ OR DATA_PC_ULTIMO IS DISTINCT FROM :P_DATA_ULT
+                        OR PC_ULTIMO_LIQUIDO IS DISTINCT FROM :P_ULT_LIQ
+                        OR DATA_PC_ULTIMO IS DISTINCT FROM :P_DATA_ULT
                         OR PC_MAIS_ALTO IS DISTINCT FROM :P_ALTO OR PC_MAIS_ALTO_LIQUIDO IS DISTINCT FROM :P_ALTO_LIQ
-                        OR DATA_PC_MAIS_ALTO IS DISTINCT FROM :P_DATA_ALTO OR PC_MAIS_BAIXO IS DISTINCT FROM :P_BAIXO
+                        OR DATA_PC_MAIS_ALTO IS DISTINCT FROM :P_DATA_ALTO
+                        OR PC_MAIS_BAIXO IS DISTINCT FROM :P_BAIXO
                         OR PC_MAIS_BAIXO_LIQUIDO IS DISTINCT FROM :P_BAIXO_LIQ
                         OR DATA_PC_MAIS_BAIXO IS DISTINCT FROM :P_DATA_BAIXO
                         OR BASE_GUARDADA IS DISTINCT FROM 1 OR BASE_PRECO_CUSTO IS DISTINCT FROM :B_CUSTO
@@ -529,77 +640,103 @@ BEGIN
                 IF (P_VENDA = 1) THEN
                     EXECUTE PROCEDURE PRECOS_VENDA_ARTIGO :P_ARTIGO, :P_VENDA_CUSTO RETURNING_VALUES :R;
                 UPDATE OR INSERT INTO STOCK_RECALCULO_ARTIGOS (CODIGO) VALUES (:P_ARTIGO) MATCHING (CODIGO);
-                P_ARTIGO = NULL;
+                P_ULT_ID = NULL;
             END
-        END
-        -- A batch of articles ends: it is returned.
-        IF (FIM = 1 OR ART IS DISTINCT FROM ARTIGO_VISTO) THEN
-        BEGIN
-            IF (LOTE_ARTIGOS > 0 AND (FIM = 1 OR LOTE_ARTIGOS >= POR_LOTE)) THEN
+            ABERTO = 0;
+            -- A batch of articles ends: it is returned.
+            IF (FIM = 1 OR ART IS DISTINCT FROM ARTIGO_VISTO) THEN
             BEGIN
-                RESULTADO = LOTE_LINHAS;
-                SUSPEND;
-                LOTE_ARTIGOS = 0;
-                LOTE_LINHAS = 0;
-            END
-            IF (FIM = 1) THEN LEAVE;
-            -- The rows come sorted by article: one lookup per article.
-            ARTIGO_VISTO = ART;
-            IF (LOTE_ARTIGOS = 0) THEN ARTIGO_DE = ART;
-            ARTIGO_ATE = ART;
-            LOTE_ARTIGOS = LOTE_ARTIGOS + 1;
-            ARTIGO_REAL = NULL;
-            MOVIMENTA = 0;
-            F = 1;
-            SELECT A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1),
-                   IIF(I.INCLUIDO = 1 AND COALESCE(I.TAXA, 0) > 0, 1 + I.TAXA / 100, 1)
-              FROM ARTIGOS A LEFT JOIN TAB_IVAS I ON I.ID = A.IVA_COMPRA_ID
-             WHERE A.CODIGO = :ART
-              INTO :ARTIGO_REAL, :MOVIMENTA, :F;
-            IF (ARTIGO_REAL IS NULL AND ART <> '') THEN
-                SELECT FIRST 1 A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1),
+                IF (LOTE_ARTIGOS > 0 AND (FIM = 1 OR LOTE_ARTIGOS >= POR_LOTE)) THEN
+                BEGIN
+                    RESULTADO = LOTE_LINHAS;
+                    SUSPEND;
+                    LOTE_ARTIGOS = 0;
+                    LOTE_LINHAS = 0;
+                END
+                IF (FIM = 1) THEN LEAVE;
+                -- The rows come sorted by article: one lookup per article; the rows of an
+                -- article gone or not moving stock are deleted, as a posting would.
+                ARTIGO_VISTO = ART;
+                IF (LOTE_ARTIGOS = 0) THEN ARTIGO_DE = ART;
+                ARTIGO_ATE = ART;
+                LOTE_ARTIGOS = LOTE_ARTIGOS + 1;
+                ARTIGO_REAL = NULL;
+                MOVIMENTA = 0;
+                F = 1;
+                SELECT A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1),
                        IIF(I.INCLUIDO = 1 AND COALESCE(I.TAXA, 0) > 0, 1 + I.TAXA / 100, 1)
                   FROM ARTIGOS A LEFT JOIN TAB_IVAS I ON I.ID = A.IVA_COMPRA_ID
-                 WHERE A.CODIGO_ALTERNATIVO = :ART
-                 ORDER BY A.ID
+                 WHERE A.CODIGO = :ART
                   INTO :ARTIGO_REAL, :MOVIMENTA, :F;
-        END
-
-        IF (Q = 0 OR SD = 0 OR ARTIGO_REAL IS NULL OR MOVIMENTA = 0) THEN
-        BEGIN
-            IF (SO_PRECOS = 0) THEN DELETE FROM STOCK_MOVIMENTOS WHERE ID = :ID;
-        END
-        ELSE
-        BEGIN
-            IF (ABERTO = 0) THEN
+                IF (ARTIGO_REAL IS NULL AND ART <> '') THEN
+                    SELECT FIRST 1 A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1),
+                           IIF(I.INCLUIDO = 1 AND COALESCE(I.TAXA, 0) > 0, 1 + I.TAXA / 100, 1)
+                      FROM ARTIGOS A LEFT JOIN TAB_IVAS I ON I.ID = A.IVA_COMPRA_ID
+                     WHERE A.CODIGO_ALTERNATIVO = :ART
+                     ORDER BY A.ID
+                      INTO :ARTIGO_REAL, :MOVIMENTA, :F;
+                SALTAR = IIF(ARTIGO_REAL IS NULL OR MOVIMENTA = 0, 1, 0);
+            END
+            -- A new item: nothing in any of its rows yet; its serial number or lot
+            -- registered when it is not.
+            K_A = ART;
+            K_C = COD;
+            K_KIND = KIND;
+            NS = IIF(KIND >= 4, 1, 0);
+            REF = IIF(MOD(KIND, 4) >= 2, 1, 0);
+            LT = MOD(KIND, 2);
+            K_NS = NS;
+            K_REF = REF;
+            K_LT = LT;
+            IF (SALTAR = 0) THEN
             BEGIN
-                -- A new item: nothing in any of its rows yet; its serial number or lot
-                -- registered when it is not.
                 ABERTO = 1;
                 ITEM = ITEM + 1;
-                K_A = ART;
-                K_C = COD;
-                K_NS = NS;
-                K_REF = REF;
-                K_LT = LT;
                 EM_TABELA = 0;
                 S2_W = NULL;
                 S3_W = NULL;
                 S4_W = NULL;
-                S1_W = W; S1_S = 0; S1_C = NULL; S1_D = NULL; S1_TEQ = 0; S1_TEV = 0; S1_TSQ = 0; S1_TSV = 0;
-                S1_EST = NULL; S1_UE = NULL; S1_PE = NULL; S1_US = NULL; S1_PS = NULL;
+                S1_W = W; S1_S = 0; S1_C = NULL; S1_D = NULL; S1_TEQ = 0; S1_TEV = 0; S1_TSV = 0; S1_EST = NULL;
+                S1_UE = NULL; S1_PE = NULL; S1_US = NULL; S1_PS = NULL;
                 IF (NS = 1) THEN
                     SELECT ESTADO_ID FROM STOCK_ARMAZENS
-                     WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :W AND IS_NUMSERIE = 1 AND IS_REFERENCIA = :REF
-                       AND IS_LOTE = :LT
+                     WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :W AND IS_NUMSERIE = 1
+                       AND IS_REFERENCIA = :REF AND IS_LOTE = :LT
                       INTO :S1_EST;
-                Z_S = 0; Z_C = NULL; Z_D = NULL; Z_TEQ = 0; Z_TEV = 0; Z_TSQ = 0; Z_TSV = 0;
-                Z_EST = NULL; Z_UE = NULL; Z_PE = NULL; Z_US = NULL; Z_PS = NULL;
+                Z_S = 0; Z_C = NULL; Z_TEV = 0; Z_TSV = 0; Z_EST = NULL;
                 NS_EST = NULL;
-                P_ARTIGO = NULL;
+                P_ULT_ID = NULL;
                 P_VENDA = 0;
                 P_VENDA_CUSTO = NULL;
                 P_COMPRA_ID = NULL;
+                IF (KIND = 0) THEN
+                BEGIN
+                    -- The article's prices as they were before its first price update (an
+                    -- article posted before they were kept starts from nothing), and those
+                    -- its entries only ever raise or lower.
+                    B_GUARDADA = 0;
+                    P_DATA_COMPRA = NULL; P_ALTO = NULL; P_ALTO_LIQ = NULL; P_DATA_ALTO = NULL; P_BAIXO = NULL;
+                    P_BAIXO_LIQ = NULL; P_DATA_BAIXO = NULL;
+                    SELECT COALESCE(BASE_GUARDADA, 0), BASE_PRECO_CUSTO, BASE_PRECO_COMPRA, BASE_PRECO_CUSTO_MEDIO,
+                           DATA_PRECO_COMPRA, PC_MAIS_ALTO, PC_MAIS_ALTO_LIQUIDO, DATA_PC_MAIS_ALTO, PC_MAIS_BAIXO,
+                           PC_MAIS_BAIXO_LIQUIDO, DATA_PC_MAIS_BAIXO
+                      FROM ARTIGOS_PRECOS WHERE CODIGO = :ARTIGO_REAL
+                      INTO :B_GUARDADA, :B_CUSTO, :B_COMPRA, :B_MEDIO, :P_DATA_COMPRA, :P_ALTO, :P_ALTO_LIQ,
+                           :P_DATA_ALTO, :P_BAIXO, :P_BAIXO_LIQ, :P_DATA_BAIXO;
+                    IF (B_GUARDADA = 0) THEN
+                    BEGIN
+                        B_CUSTO = NULL;
+                        B_COMPRA = NULL;
+                        B_MEDIO = NULL;
+                    END
+                    P_CUSTO = B_CUSTO;
+                    P_COMPRA = B_COMPRA;
+                    -- An average from none is the first entry's price; the highest purchase
+                    -- prices compare as 0 when there are none.
+                    P_MEDIO = COALESCE(B_MEDIO, 0);
+                    P_ALTO_0 = COALESCE(P_ALTO, 0);
+                    P_ALTO_LIQ_0 = COALESCE(P_ALTO_LIQ, 0);
+                END
                 IF (NS = 1) THEN
                 BEGIN
                     SELECT ESTADO_ID FROM STOCK_ARMAZENS
@@ -621,207 +758,399 @@ BEGIN
                     EXECUTE PROCEDURE LOTE_CHECK_INSERT :ART, :COD, :EXTRA, :DATA_1, :DATA_2 RETURNING_VALUES :X;
                 END
             END
-            -- The article's prices on an entry of a type that updates them, on the stock of
-            -- all warehouses before it (ARTIGOS_PRECOS_ENTRADA).
-            IF (PX <> 0 AND NS = 0 AND REF = 0 AND LT = 0 AND MOD(PX, 10) <> 0) THEN
-            BEGIN
-                PCU = MOD(PX, 10);
-                PCO = MOD(PX / 10, 10);
-                PVE = PX / 100;
-                IF (P_ARTIGO IS NULL) THEN
-                BEGIN
-                    EXECUTE PROCEDURE ARTIGOS_PRECOS_CHECK_INSERT :ARTIGO_REAL RETURNING_VALUES :R;
-                    P_ARTIGO = ARTIGO_REAL;
-                    SELECT COALESCE(BASE_GUARDADA, 0), BASE_PRECO_CUSTO, BASE_PRECO_COMPRA, BASE_PRECO_CUSTO_MEDIO,
-                           DATA_PRECO_CUSTO, DATA_PRECO_COMPRA, PC_ULTIMO, PC_ULTIMO_LIQUIDO, DATA_PC_ULTIMO,
-                           PC_MAIS_ALTO, PC_MAIS_ALTO_LIQUIDO, DATA_PC_MAIS_ALTO, PC_MAIS_BAIXO,
-                           PC_MAIS_BAIXO_LIQUIDO, DATA_PC_MAIS_BAIXO
-                      FROM ARTIGOS_PRECOS WHERE CODIGO = :ARTIGO_REAL
-                      INTO :B_GUARDADA, :B_CUSTO, :B_COMPRA, :B_MEDIO, :P_DATA_CUSTO, :P_DATA_COMPRA, :P_ULT,
-                           :P_ULT_LIQ, :P_DATA_ULT, :P_ALTO, :P_ALTO_LIQ, :P_DATA_ALTO, :P_BAIXO, :P_BAIXO_LIQ,
-                           :P_DATA_BAIXO;
-                    -- Prices kept from before any movement start the derivation; an
-                    -- article posted before they were kept starts from nothing.
-                    IF (B_GUARDADA = 0) THEN
-                    BEGIN
-                        B_CUSTO = NULL;
-                        B_COMPRA = NULL;
-                        B_MEDIO = NULL;
-                    END
-                    P_CUSTO = B_CUSTO;
-                    P_COMPRA = B_COMPRA;
-                    P_MEDIO = B_MEDIO;
-                END
-                S0 = IIF(Z_S > 0, Z_S, 0);
-                CUSTO_ANTES = COALESCE(P_CUSTO, 0);
-                IF (PCO = 1) THEN
-                BEGIN
-                    IF (PCU = 1) THEN
-                        P_COMPRA = ROUND(CAST(IIF(S0 > 0 AND P_COMPRA > 0, (PR * Q + P_COMPRA / F * S0) / (S0 + Q), PR) * F
-                                              AS NUMERIC(18, 8)), CASAS);
-                    ELSE
-                        P_COMPRA = PR;
-                    P_DATA_COMPRA = DT;
-                    P_COMPRA_ID = ID;
-                END
-                IF (PCU = 1) THEN
-                    P_CUSTO = ROUND(CAST(IIF(S0 > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO / F * S0) / (S0 + Q), PL) * F
-                                         AS NUMERIC(18, 8)), CASAS);
-                ELSE
-                    P_CUSTO = PL;
-                P_DATA_CUSTO = DT;
-                P_MEDIO = ROUND(CAST((COALESCE(P_MEDIO, 0) / F * S0 + PL * Q) / IIF(S0 + Q > 0, S0 + Q, 1) * F
-                                     AS NUMERIC(18, 8)), CASAS);
-                P_ULT = PR;
-                P_ULT_LIQ = PL;
-                P_DATA_ULT = DT;
-                IF (PR > COALESCE(P_ALTO, 0) OR PL > COALESCE(P_ALTO_LIQ, 0)) THEN
-                BEGIN
-                    P_ALTO = PR;
-                    P_ALTO_LIQ = PL;
-                    P_DATA_ALTO = DT;
-                END
-                IF (COALESCE(P_BAIXO, 0) = 0 OR PR < P_BAIXO OR PL < P_BAIXO_LIQ) THEN
-                BEGIN
-                    P_BAIXO = PR;
-                    P_BAIXO_LIQ = PL;
-                    P_DATA_BAIXO = DT;
-                END
-                IF (PVE = 3 OR (PVE = 1 AND COALESCE(P_CUSTO, 0) < CUSTO_ANTES)
-                    OR (PVE = 2 AND COALESCE(P_CUSTO, 0) > CUSTO_ANTES)) THEN
-                BEGIN
-                    P_VENDA = 1;
-                    P_VENDA_CUSTO = P_CUSTO;
-                END
-            END
-            -- The row on all the item's warehouses, then on its own (PROCESSAR_STOCKS,
-            -- applying). Quantities are carried unrounded and rounded when written.
-            IF (CU = 1) THEN
-            BEGIN
-                CZ0 = Z_C;
-                Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C / F * Z_S) / (Z_S + Q), PL) * F
-                                AS NUMERIC(18, 8)), CASAS);
-                Z_D = DT;
-            END
-            IF (SD = 1) THEN
-            BEGIN
-                Z_TEQ = Z_TEQ + Q;
-                Z_TEV = Z_TEV + PR * Q;
-                Z_UE = ID;
-                IF (Z_PE IS NULL) THEN Z_PE = ID;
-            END
-            ELSE
-            BEGIN
-                Z_TSQ = Z_TSQ + Q;
-                Z_TSV = Z_TSV + PR * Q;
-                Z_US = ID;
-                IF (Z_PS IS NULL) THEN Z_PS = ID;
-            END
-            Z_S = Z_S + Q * SD;
-            IF (EST IS NOT NULL) THEN Z_EST = EST;
+        END
+
+        IF (SALTAR = 1 OR SD = 0 OR Q = 0) THEN
+        BEGIN
+            IF (SO_PRECOS = 0) THEN DELETE FROM STOCK_MOVIMENTOS WHERE ID = :ID;
+        END
+        ELSE
+        BEGIN
+            LOTE_LINHAS = LOTE_LINHAS + 1;
+            -- The row in its warehouse's slot. Quantities are carried unrounded and rounded
+            -- when written.
             IF (W = S1_W) THEN
             BEGIN
-                IF (CU = 1) THEN
+                IF (ABS(SA - S1_S) > 0.0000005 OR ABS(SP - S1_S - Q * SD) > 0.0000005 OR EST IS NOT NULL
+                    OR (CU = 1 AND (CA IS DISTINCT FROM S1_C OR CT IS DISTINCT FROM Z_C))) THEN
                 BEGIN
-                    CW0 = S1_C;
-                    S1_C = ROUND(CAST(IIF(S1_S > 0 AND S1_C > 0, (PL * Q + S1_C / F * S1_S) / (S1_S + Q), PL) * F
-                                    AS NUMERIC(18, 8)), CASAS);
-                    S1_D = DT;
+                    IF (EST IS NOT NULL) THEN
+                    BEGIN
+                        S1_EST = EST;
+                        Z_EST = EST;
+                        NS_EST = EST;
+                    END
+                    IF (SO_PRECOS = 0 AND (ABS(SA - S1_S) > 0.0000005 OR ABS(SP - S1_S - Q * SD) > 0.0000005
+                                           OR (CU = 1 AND (CA IS DISTINCT FROM S1_C OR CT IS DISTINCT FROM Z_C)))) THEN
+                        UPDATE STOCK_MOVIMENTOS
+                           SET STOCK_ANTERIOR = ROUND(CAST(:S1_S AS NUMERIC(18, 8)), 6),
+                               STOCK_POSTERIOR = ROUND(CAST(:S1_S + :Q * :SD AS NUMERIC(18, 8)), 6),
+                               CUSTO_ANTERIOR = IIF(:CU = 1, :S1_C, CUSTO_ANTERIOR),
+                               CUSTO_ANTERIOR_TOTAL = IIF(:CU = 1, :Z_C, CUSTO_ANTERIOR_TOTAL),
+                               ACT_PRECOS = IIF(:CU = 1 AND ACT_PRECOS IS NULL, :PX, ACT_PRECOS)
+                         WHERE ID = :ID;
                 END
                 IF (SD = 1) THEN
                 BEGIN
+                    IF (CU = 1) THEN
+                    BEGIN
+                        -- The article's prices on an entry of a type that updates them, on the stock of
+                        -- all warehouses before it (ARTIGOS_PRECOS_ENTRADA). PX 1, the usual type,
+                        -- averages the cost and nothing else.
+                        IF (PX > 0 AND KIND = 0) THEN
+                        BEGIN
+                            IF (PX = 1 AND F = 1) THEN
+                                P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO * Z_S) / (Z_S + Q), PL)
+                                                     AS NUMERIC(18, 8)), CASAS);
+                            ELSE
+                            BEGIN
+                                IF (PX <> PX_VISTO) THEN
+                                BEGIN
+                                    PX_VISTO = PX;
+                                    PCU = MOD(PX, 10);
+                                    PCO = MOD(PX / 10, 10);
+                                    PVE = PX / 100;
+                                END
+                                CUSTO_ANTES = COALESCE(P_CUSTO, 0);
+                                IF (PCO = 1) THEN
+                                BEGIN
+                                    IF (PCU = 1) THEN
+                                        P_COMPRA = ROUND(CAST(IIF(Z_S > 0 AND P_COMPRA > 0,
+                                                                  (PR * Q + P_COMPRA / F * Z_S) / (Z_S + Q), PR)
+                                                              * F AS NUMERIC(18, 8)), CASAS);
+                                    ELSE
+                                        P_COMPRA = PR;
+                                    P_DATA_COMPRA = DT;
+                                    P_COMPRA_ID = ID;
+                                END
+                                IF (PCU = 1) THEN
+                                    P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO / F * Z_S) / (Z_S + Q),
+                                                             PL) * F AS NUMERIC(18, 8)), CASAS);
+                                ELSE
+                                    P_CUSTO = PL;
+                                IF (PVE = 3 OR (PVE = 1 AND COALESCE(P_CUSTO, 0) < CUSTO_ANTES)
+                                    OR (PVE = 2 AND COALESCE(P_CUSTO, 0) > CUSTO_ANTES)) THEN
+                                BEGIN
+                                    P_VENDA = 1;
+                                    P_VENDA_CUSTO = P_CUSTO;
+                                END
+                            END
+                            IF (F = 1) THEN
+                                P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO * Z_S + PL * Q) / (Z_S + Q), PL) AS NUMERIC(18, 8)),
+                                                CASAS);
+                            ELSE
+                                P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO / F * Z_S + PL * Q) / (Z_S + Q), PL) * F
+                                                     AS NUMERIC(18, 8)), CASAS);
+                            P_ULT_ID = ID;
+                            IF (PR > P_ALTO_0 OR PL > P_ALTO_LIQ_0) THEN
+                            BEGIN
+                                P_ALTO = PR;
+                                P_ALTO_LIQ = PL;
+                                P_DATA_ALTO = DT;
+                                P_ALTO_0 = PR;
+                                P_ALTO_LIQ_0 = PL;
+                            END
+                            IF (COALESCE(P_BAIXO, 0) = 0 OR PR < P_BAIXO OR PL < P_BAIXO_LIQ) THEN
+                            BEGIN
+                                P_BAIXO = PR;
+                                P_BAIXO_LIQ = PL;
+                                P_DATA_BAIXO = DT;
+                            END
+                        END
+                        IF (F = 1) THEN
+                        BEGIN
+                            Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C * Z_S) / (Z_S + Q), PL) AS NUMERIC(18, 8)), CASAS);
+                            S1_C = ROUND(CAST(IIF(S1_S > 0 AND S1_C > 0, (PL * Q + S1_C * S1_S) / (S1_S + Q), PL) AS NUMERIC(18, 8)),
+                                            CASAS);
+                        END
+                        ELSE
+                        BEGIN
+                            Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C / F * Z_S) / (Z_S + Q), PL) * F
+                                             AS NUMERIC(18, 8)), CASAS);
+                            S1_C = ROUND(CAST(IIF(S1_S > 0 AND S1_C > 0, (PL * Q + S1_C / F * S1_S) / (S1_S + Q), PL) * F
+                                            AS NUMERIC(18, 8)), CASAS);
+                        END
+                        S1_D = DT;
+                    END
+                    Z_TEV = Z_TEV + PR * Q;
+                    Z_S = Z_S + Q;
                     S1_TEQ = S1_TEQ + Q;
                     S1_TEV = S1_TEV + PR * Q;
                     S1_UE = ID;
                     IF (S1_PE IS NULL) THEN S1_PE = ID;
+                    S1_S = S1_S + Q;
                 END
                 ELSE
                 BEGIN
-                    S1_TSQ = S1_TSQ + Q;
+                    Z_TSV = Z_TSV + PR * Q;
+                    Z_S = Z_S - Q;
                     S1_TSV = S1_TSV + PR * Q;
                     S1_US = ID;
                     IF (S1_PS IS NULL) THEN S1_PS = ID;
+                    S1_S = S1_S - Q;
                 END
-                ANTES = S1_S;
-                S1_S = S1_S + Q * SD;
-                DEPOIS = S1_S;
-                IF (EST IS NOT NULL) THEN S1_EST = EST;
             END
             ELSE IF (W = S2_W OR S2_W IS NULL) THEN
             BEGIN
                 IF (S2_W IS NULL) THEN
                 BEGIN
-                    S2_W = W; S2_S = 0; S2_C = NULL; S2_D = NULL; S2_TEQ = 0; S2_TEV = 0; S2_TSQ = 0; S2_TSV = 0;
-                    S2_EST = NULL; S2_UE = NULL; S2_PE = NULL; S2_US = NULL; S2_PS = NULL;
-                    IF (NS = 1) THEN
-                        SELECT ESTADO_ID FROM STOCK_ARMAZENS
-                         WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :W AND IS_NUMSERIE = 1 AND IS_REFERENCIA = :REF
-                           AND IS_LOTE = :LT
-                          INTO :S2_EST;
+                        S2_W = W; S2_S = 0; S2_C = NULL; S2_D = NULL; S2_TEQ = 0; S2_TEV = 0; S2_TSV = 0; S2_EST = NULL;
+                        S2_UE = NULL; S2_PE = NULL; S2_US = NULL; S2_PS = NULL;
+                        IF (NS = 1) THEN
+                            SELECT ESTADO_ID FROM STOCK_ARMAZENS
+                             WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :W AND IS_NUMSERIE = 1
+                               AND IS_REFERENCIA = :REF AND IS_LOTE = :LT
+                              INTO :S2_EST;
                 END
-                IF (CU = 1) THEN
+                IF (ABS(SA - S2_S) > 0.0000005 OR ABS(SP - S2_S - Q * SD) > 0.0000005 OR EST IS NOT NULL
+                    OR (CU = 1 AND (CA IS DISTINCT FROM S2_C OR CT IS DISTINCT FROM Z_C))) THEN
                 BEGIN
-                    CW0 = S2_C;
-                    S2_C = ROUND(CAST(IIF(S2_S > 0 AND S2_C > 0, (PL * Q + S2_C / F * S2_S) / (S2_S + Q), PL) * F
-                                    AS NUMERIC(18, 8)), CASAS);
-                    S2_D = DT;
+                    IF (EST IS NOT NULL) THEN
+                    BEGIN
+                        S2_EST = EST;
+                        Z_EST = EST;
+                        NS_EST = EST;
+                    END
+                    IF (SO_PRECOS = 0 AND (ABS(SA - S2_S) > 0.0000005 OR ABS(SP - S2_S - Q * SD) > 0.0000005
+                                           OR (CU = 1 AND (CA IS DISTINCT FROM S2_C OR CT IS DISTINCT FROM Z_C)))) THEN
+                        UPDATE STOCK_MOVIMENTOS
+                           SET STOCK_ANTERIOR = ROUND(CAST(:S2_S AS NUMERIC(18, 8)), 6),
+                               STOCK_POSTERIOR = ROUND(CAST(:S2_S + :Q * :SD AS NUMERIC(18, 8)), 6),
+                               CUSTO_ANTERIOR = IIF(:CU = 1, :S2_C, CUSTO_ANTERIOR),
+                               CUSTO_ANTERIOR_TOTAL = IIF(:CU = 1, :Z_C, CUSTO_ANTERIOR_TOTAL),
+                               ACT_PRECOS = IIF(:CU = 1 AND ACT_PRECOS IS NULL, :PX, ACT_PRECOS)
+                         WHERE ID = :ID;
                 END
                 IF (SD = 1) THEN
                 BEGIN
+                    IF (CU = 1) THEN
+                    BEGIN
+                        -- The article's prices on an entry of a type that updates them, on the stock of
+                        -- all warehouses before it (ARTIGOS_PRECOS_ENTRADA). PX 1, the usual type,
+                        -- averages the cost and nothing else.
+                        IF (PX > 0 AND KIND = 0) THEN
+                        BEGIN
+                            IF (PX = 1 AND F = 1) THEN
+                                P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO * Z_S) / (Z_S + Q), PL)
+                                                     AS NUMERIC(18, 8)), CASAS);
+                            ELSE
+                            BEGIN
+                                IF (PX <> PX_VISTO) THEN
+                                BEGIN
+                                    PX_VISTO = PX;
+                                    PCU = MOD(PX, 10);
+                                    PCO = MOD(PX / 10, 10);
+                                    PVE = PX / 100;
+                                END
+                                CUSTO_ANTES = COALESCE(P_CUSTO, 0);
+                                IF (PCO = 1) THEN
+                                BEGIN
+                                    IF (PCU = 1) THEN
+                                        P_COMPRA = ROUND(CAST(IIF(Z_S > 0 AND P_COMPRA > 0,
+                                                                  (PR * Q + P_COMPRA / F * Z_S) / (Z_S + Q), PR)
+                                                              * F AS NUMERIC(18, 8)), CASAS);
+                                    ELSE
+                                        P_COMPRA = PR;
+                                    P_DATA_COMPRA = DT;
+                                    P_COMPRA_ID = ID;
+                                END
+                                IF (PCU = 1) THEN
+                                    P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO / F * Z_S) / (Z_S + Q),
+                                                             PL) * F AS NUMERIC(18, 8)), CASAS);
+                                ELSE
+                                    P_CUSTO = PL;
+                                IF (PVE = 3 OR (PVE = 1 AND COALESCE(P_CUSTO, 0) < CUSTO_ANTES)
+                                    OR (PVE = 2 AND COALESCE(P_CUSTO, 0) > CUSTO_ANTES)) THEN
+                                BEGIN
+                                    P_VENDA = 1;
+                                    P_VENDA_CUSTO = P_CUSTO;
+                                END
+                            END
+                            IF (F = 1) THEN
+                                P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO * Z_S + PL * Q) / (Z_S + Q), PL) AS NUMERIC(18, 8)),
+                                                CASAS);
+                            ELSE
+                                P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO / F * Z_S + PL * Q) / (Z_S + Q), PL) * F
+                                                     AS NUMERIC(18, 8)), CASAS);
+                            P_ULT_ID = ID;
+                            IF (PR > P_ALTO_0 OR PL > P_ALTO_LIQ_0) THEN
+                            BEGIN
+                                P_ALTO = PR;
+                                P_ALTO_LIQ = PL;
+                                P_DATA_ALTO = DT;
+                                P_ALTO_0 = PR;
+                                P_ALTO_LIQ_0 = PL;
+                            END
+                            IF (COALESCE(P_BAIXO, 0) = 0 OR PR < P_BAIXO OR PL < P_BAIXO_LIQ) THEN
+                            BEGIN
+                                P_BAIXO = PR;
+                                P_BAIXO_LIQ = PL;
+                                P_DATA_BAIXO = DT;
+                            END
+                        END
+                        IF (F = 1) THEN
+                        BEGIN
+                            Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C * Z_S) / (Z_S + Q), PL) AS NUMERIC(18, 8)), CASAS);
+                            S2_C = ROUND(CAST(IIF(S2_S > 0 AND S2_C > 0, (PL * Q + S2_C * S2_S) / (S2_S + Q), PL) AS NUMERIC(18, 8)),
+                                            CASAS);
+                        END
+                        ELSE
+                        BEGIN
+                            Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C / F * Z_S) / (Z_S + Q), PL) * F
+                                             AS NUMERIC(18, 8)), CASAS);
+                            S2_C = ROUND(CAST(IIF(S2_S > 0 AND S2_C > 0, (PL * Q + S2_C / F * S2_S) / (S2_S + Q), PL) * F
+                                            AS NUMERIC(18, 8)), CASAS);
+                        END
+                        S2_D = DT;
+                    END
+                    Z_TEV = Z_TEV + PR * Q;
+                    Z_S = Z_S + Q;
                     S2_TEQ = S2_TEQ + Q;
                     S2_TEV = S2_TEV + PR * Q;
                     S2_UE = ID;
                     IF (S2_PE IS NULL) THEN S2_PE = ID;
+                    S2_S = S2_S + Q;
                 END
                 ELSE
                 BEGIN
-                    S2_TSQ = S2_TSQ + Q;
+                    Z_TSV = Z_TSV + PR * Q;
+                    Z_S = Z_S - Q;
                     S2_TSV = S2_TSV + PR * Q;
                     S2_US = ID;
                     IF (S2_PS IS NULL) THEN S2_PS = ID;
+                    S2_S = S2_S - Q;
                 END
-                ANTES = S2_S;
-                S2_S = S2_S + Q * SD;
-                DEPOIS = S2_S;
-                IF (EST IS NOT NULL) THEN S2_EST = EST;
             END
             ELSE IF (W = S3_W OR S3_W IS NULL) THEN
             BEGIN
                 IF (S3_W IS NULL) THEN
                 BEGIN
-                    S3_W = W; S3_S = 0; S3_C = NULL; S3_D = NULL; S3_TEQ = 0; S3_TEV = 0; S3_TSQ = 0; S3_TSV = 0;
-                    S3_EST = NULL; S3_UE = NULL; S3_PE = NULL; S3_US = NULL; S3_PS = NULL;
-                    IF (NS = 1) THEN
-                        SELECT ESTADO_ID FROM STOCK_ARMAZENS
-                         WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :W AND IS_NUMSERIE = 1 AND IS_REFERENCIA = :REF
-                           AND IS_LOTE = :LT
-                          INTO :S3_EST;
+                        S3_W = W; S3_S = 0; S3_C = NULL; S3_D = NULL; S3_TEQ = 0; S3_TEV = 0; S3_TSV = 0; S3_EST = NULL;
+                        S3_UE = NULL; S3_PE = NULL; S3_US = NULL; S3_PS = NULL;
+                        IF (NS = 1) THEN
+                            SELECT ESTADO_ID FROM STOCK_ARMAZENS
+                             WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :W AND IS_NUMSERIE = 1
+                               AND IS_REFERENCIA = :REF AND IS_LOTE = :LT
+                              INTO :S3_EST;
                 END
-                IF (CU = 1) THEN
+                IF (ABS(SA - S3_S) > 0.0000005 OR ABS(SP - S3_S - Q * SD) > 0.0000005 OR EST IS NOT NULL
+                    OR (CU = 1 AND (CA IS DISTINCT FROM S3_C OR CT IS DISTINCT FROM Z_C))) THEN
                 BEGIN
-                    CW0 = S3_C;
-                    S3_C = ROUND(CAST(IIF(S3_S > 0 AND S3_C > 0, (PL * Q + S3_C / F * S3_S) / (S3_S + Q), PL) * F
-                                    AS NUMERIC(18, 8)), CASAS);
-                    S3_D = DT;
+                    IF (EST IS NOT NULL) THEN
+                    BEGIN
+                        S3_EST = EST;
+                        Z_EST = EST;
+                        NS_EST = EST;
+                    END
+                    IF (SO_PRECOS = 0 AND (ABS(SA - S3_S) > 0.0000005 OR ABS(SP - S3_S - Q * SD) > 0.0000005
+                                           OR (CU = 1 AND (CA IS DISTINCT FROM S3_C OR CT IS DISTINCT FROM Z_C)))) THEN
+                        UPDATE STOCK_MOVIMENTOS
+                           SET STOCK_ANTERIOR = ROUND(CAST(:S3_S AS NUMERIC(18, 8)), 6),
+                               STOCK_POSTERIOR = ROUND(CAST(:S3_S + :Q * :SD AS NUMERIC(18, 8)), 6),
+                               CUSTO_ANTERIOR = IIF(:CU = 1, :S3_C, CUSTO_ANTERIOR),
+                               CUSTO_ANTERIOR_TOTAL = IIF(:CU = 1, :Z_C, CUSTO_ANTERIOR_TOTAL),
+                               ACT_PRECOS = IIF(:CU = 1 AND ACT_PRECOS IS NULL, :PX, ACT_PRECOS)
+                         WHERE ID = :ID;
                 END
                 IF (SD = 1) THEN
                 BEGIN
+                    IF (CU = 1) THEN
+                    BEGIN
+                        -- The article's prices on an entry of a type that updates them, on the stock of
+                        -- all warehouses before it (ARTIGOS_PRECOS_ENTRADA). PX 1, the usual type,
+                        -- averages the cost and nothing else.
+                        IF (PX > 0 AND KIND = 0) THEN
+                        BEGIN
+                            IF (PX = 1 AND F = 1) THEN
+                                P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO * Z_S) / (Z_S + Q), PL)
+                                                     AS NUMERIC(18, 8)), CASAS);
+                            ELSE
+                            BEGIN
+                                IF (PX <> PX_VISTO) THEN
+                                BEGIN
+                                    PX_VISTO = PX;
+                                    PCU = MOD(PX, 10);
+                                    PCO = MOD(PX / 10, 10);
+                                    PVE = PX / 100;
+                                END
+                                CUSTO_ANTES = COALESCE(P_CUSTO, 0);
+                                IF (PCO = 1) THEN
+                                BEGIN
+                                    IF (PCU = 1) THEN
+                                        P_COMPRA = ROUND(CAST(IIF(Z_S > 0 AND P_COMPRA > 0,
+                                                                  (PR * Q + P_COMPRA / F * Z_S) / (Z_S + Q), PR)
+                                                              * F AS NUMERIC(18, 8)), CASAS);
+                                    ELSE
+                                        P_COMPRA = PR;
+                                    P_DATA_COMPRA = DT;
+                                    P_COMPRA_ID = ID;
+                                END
+                                IF (PCU = 1) THEN
+                                    P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO / F * Z_S) / (Z_S + Q),
+                                                             PL) * F AS NUMERIC(18, 8)), CASAS);
+                                ELSE
+                                    P_CUSTO = PL;
+                                IF (PVE = 3 OR (PVE = 1 AND COALESCE(P_CUSTO, 0) < CUSTO_ANTES)
+                                    OR (PVE = 2 AND COALESCE(P_CUSTO, 0) > CUSTO_ANTES)) THEN
+                                BEGIN
+                                    P_VENDA = 1;
+                                    P_VENDA_CUSTO = P_CUSTO;
+                                END
+                            END
+                            IF (F = 1) THEN
+                                P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO * Z_S + PL * Q) / (Z_S + Q), PL) AS NUMERIC(18, 8)),
+                                                CASAS);
+                            ELSE
+                                P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO / F * Z_S + PL * Q) / (Z_S + Q), PL) * F
+                                                     AS NUMERIC(18, 8)), CASAS);
+                            P_ULT_ID = ID;
+                            IF (PR > P_ALTO_0 OR PL > P_ALTO_LIQ_0) THEN
+                            BEGIN
+                                P_ALTO = PR;
+                                P_ALTO_LIQ = PL;
+                                P_DATA_ALTO = DT;
+                                P_ALTO_0 = PR;
+                                P_ALTO_LIQ_0 = PL;
+                            END
+                            IF (COALESCE(P_BAIXO, 0) = 0 OR PR < P_BAIXO OR PL < P_BAIXO_LIQ) THEN
+                            BEGIN
+                                P_BAIXO = PR;
+                                P_BAIXO_LIQ = PL;
+                                P_DATA_BAIXO = DT;
+                            END
+                        END
+                        IF (F = 1) THEN
+                        BEGIN
+                            Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C * Z_S) / (Z_S + Q), PL) AS NUMERIC(18, 8)), CASAS);
+                            S3_C = ROUND(CAST(IIF(S3_S > 0 AND S3_C > 0, (PL * Q + S3_C * S3_S) / (S3_S + Q), PL) AS NUMERIC(18, 8)),
+                                            CASAS);
+                        END
+                        ELSE
+                        BEGIN
+                            Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C / F * Z_S) / (Z_S + Q), PL) * F
+                                             AS NUMERIC(18, 8)), CASAS);
+                            S3_C = ROUND(CAST(IIF(S3_S > 0 AND S3_C > 0, (PL * Q + S3_C / F * S3_S) / (S3_S + Q), PL) * F
+                                            AS NUMERIC(18, 8)), CASAS);
+                        END
+                        S3_D = DT;
+                    END
+                    Z_TEV = Z_TEV + PR * Q;
+                    Z_S = Z_S + Q;
                     S3_TEQ = S3_TEQ + Q;
                     S3_TEV = S3_TEV + PR * Q;
                     S3_UE = ID;
                     IF (S3_PE IS NULL) THEN S3_PE = ID;
+                    S3_S = S3_S + Q;
                 END
                 ELSE
                 BEGIN
-                    S3_TSQ = S3_TSQ + Q;
+                    Z_TSV = Z_TSV + PR * Q;
+                    Z_S = Z_S - Q;
                     S3_TSV = S3_TSV + PR * Q;
                     S3_US = ID;
                     IF (S3_PS IS NULL) THEN S3_PS = ID;
+                    S3_S = S3_S - Q;
                 END
-                ANTES = S3_S;
-                S3_S = S3_S + Q * SD;
-                DEPOIS = S3_S;
-                IF (EST IS NOT NULL) THEN S3_EST = EST;
             END
             ELSE
             BEGIN
@@ -832,75 +1161,153 @@ BEGIN
                     IF (S4_W IS NOT NULL) THEN
                     BEGIN
                         UPDATE OR INSERT INTO STOCK_RECALCULO_ARMAZENS (ITEM, ARMAZEM_ID, STOCK, PRECO_CUSTO,
-                                                                       DATA_PRECO_CUSTO, TE_QTD, TE_VALOR, TS_QTD,
-                                                                       TS_VALOR, ESTADO_ID, UE_ID, PE_ID, US_ID,
-                                                                       PS_ID)
-                        VALUES (:ITEM, :S4_W, :S4_S, :S4_C, :S4_D, :S4_TEQ, :S4_TEV, :S4_TSQ, :S4_TSV, :S4_EST,
-                                :S4_UE, :S4_PE, :S4_US, :S4_PS)
+                                                                       DATA_PRECO_CUSTO, TE_QTD, TE_VALOR, TS_VALOR,
+                                                                       ESTADO_ID, UE_ID, PE_ID, US_ID, PS_ID)
+                        VALUES (:ITEM, :S4_W, :S4_S, :S4_C, :S4_D, :S4_TEQ, :S4_TEV, :S4_TSV, :S4_EST, :S4_UE,
+                                :S4_PE, :S4_US, :S4_PS)
                         MATCHING (ITEM, ARMAZEM_ID);
                         EM_TABELA = 1;
                     END
                     ACHADO = 0;
                     IF (EM_TABELA = 1) THEN
-                        SELECT 1, ARMAZEM_ID, STOCK, PRECO_CUSTO, DATA_PRECO_CUSTO, TE_QTD, TE_VALOR, TS_QTD, TS_VALOR,
+                        SELECT 1, ARMAZEM_ID, STOCK, PRECO_CUSTO, DATA_PRECO_CUSTO, TE_QTD, TE_VALOR, TS_VALOR,
                                ESTADO_ID, UE_ID, PE_ID, US_ID, PS_ID
                           FROM STOCK_RECALCULO_ARMAZENS WHERE ITEM = :ITEM AND ARMAZEM_ID = :W
-                          INTO :ACHADO, :S4_W, :S4_S, :S4_C, :S4_D, :S4_TEQ, :S4_TEV, :S4_TSQ, :S4_TSV, :S4_EST,
-                               :S4_UE, :S4_PE, :S4_US, :S4_PS;
+                          INTO :ACHADO, :S4_W, :S4_S, :S4_C, :S4_D, :S4_TEQ, :S4_TEV, :S4_TSV, :S4_EST, :S4_UE,
+                               :S4_PE, :S4_US, :S4_PS;
                     IF (ACHADO = 0) THEN
                     BEGIN
-                        S4_W = W; S4_S = 0; S4_C = NULL; S4_D = NULL; S4_TEQ = 0; S4_TEV = 0; S4_TSQ = 0; S4_TSV = 0;
-                        S4_EST = NULL; S4_UE = NULL; S4_PE = NULL; S4_US = NULL; S4_PS = NULL;
-                        IF (NS = 1) THEN
-                            SELECT ESTADO_ID FROM STOCK_ARMAZENS
-                             WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :W AND IS_NUMSERIE = 1 AND IS_REFERENCIA = :REF
-                               AND IS_LOTE = :LT
-                              INTO :S4_EST;
+                            S4_W = W; S4_S = 0; S4_C = NULL; S4_D = NULL; S4_TEQ = 0; S4_TEV = 0; S4_TSV = 0; S4_EST = NULL;
+                            S4_UE = NULL; S4_PE = NULL; S4_US = NULL; S4_PS = NULL;
+                            IF (NS = 1) THEN
+                                SELECT ESTADO_ID FROM STOCK_ARMAZENS
+                                 WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :W AND IS_NUMSERIE = 1
+                                   AND IS_REFERENCIA = :REF AND IS_LOTE = :LT
+                                  INTO :S4_EST;
                     END
                 END
-                IF (CU = 1) THEN
+                IF (ABS(SA - S4_S) > 0.0000005 OR ABS(SP - S4_S - Q * SD) > 0.0000005 OR EST IS NOT NULL
+                    OR (CU = 1 AND (CA IS DISTINCT FROM S4_C OR CT IS DISTINCT FROM Z_C))) THEN
                 BEGIN
-                    CW0 = S4_C;
-                    S4_C = ROUND(CAST(IIF(S4_S > 0 AND S4_C > 0, (PL * Q + S4_C / F * S4_S) / (S4_S + Q), PL) * F
-                                    AS NUMERIC(18, 8)), CASAS);
-                    S4_D = DT;
+                    IF (EST IS NOT NULL) THEN
+                    BEGIN
+                        S4_EST = EST;
+                        Z_EST = EST;
+                        NS_EST = EST;
+                    END
+                    IF (SO_PRECOS = 0 AND (ABS(SA - S4_S) > 0.0000005 OR ABS(SP - S4_S - Q * SD) > 0.0000005
+                                           OR (CU = 1 AND (CA IS DISTINCT FROM S4_C OR CT IS DISTINCT FROM Z_C)))) THEN
+                        UPDATE STOCK_MOVIMENTOS
+                           SET STOCK_ANTERIOR = ROUND(CAST(:S4_S AS NUMERIC(18, 8)), 6),
+                               STOCK_POSTERIOR = ROUND(CAST(:S4_S + :Q * :SD AS NUMERIC(18, 8)), 6),
+                               CUSTO_ANTERIOR = IIF(:CU = 1, :S4_C, CUSTO_ANTERIOR),
+                               CUSTO_ANTERIOR_TOTAL = IIF(:CU = 1, :Z_C, CUSTO_ANTERIOR_TOTAL),
+                               ACT_PRECOS = IIF(:CU = 1 AND ACT_PRECOS IS NULL, :PX, ACT_PRECOS)
+                         WHERE ID = :ID;
                 END
                 IF (SD = 1) THEN
                 BEGIN
+                    IF (CU = 1) THEN
+                    BEGIN
+                        -- The article's prices on an entry of a type that updates them, on the stock of
+                        -- all warehouses before it (ARTIGOS_PRECOS_ENTRADA). PX 1, the usual type,
+                        -- averages the cost and nothing else.
+                        IF (PX > 0 AND KIND = 0) THEN
+                        BEGIN
+                            IF (PX = 1 AND F = 1) THEN
+                                P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO * Z_S) / (Z_S + Q), PL)
+                                                     AS NUMERIC(18, 8)), CASAS);
+                            ELSE
+                            BEGIN
+                                IF (PX <> PX_VISTO) THEN
+                                BEGIN
+                                    PX_VISTO = PX;
+                                    PCU = MOD(PX, 10);
+                                    PCO = MOD(PX / 10, 10);
+                                    PVE = PX / 100;
+                                END
+                                CUSTO_ANTES = COALESCE(P_CUSTO, 0);
+                                IF (PCO = 1) THEN
+                                BEGIN
+                                    IF (PCU = 1) THEN
+                                        P_COMPRA = ROUND(CAST(IIF(Z_S > 0 AND P_COMPRA > 0,
+                                                                  (PR * Q + P_COMPRA / F * Z_S) / (Z_S + Q), PR)
+                                                              * F AS NUMERIC(18, 8)), CASAS);
+                                    ELSE
+                                        P_COMPRA = PR;
+                                    P_DATA_COMPRA = DT;
+                                    P_COMPRA_ID = ID;
+                                END
+                                IF (PCU = 1) THEN
+                                    P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO / F * Z_S) / (Z_S + Q),
+                                                             PL) * F AS NUMERIC(18, 8)), CASAS);
+                                ELSE
+                                    P_CUSTO = PL;
+                                IF (PVE = 3 OR (PVE = 1 AND COALESCE(P_CUSTO, 0) < CUSTO_ANTES)
+                                    OR (PVE = 2 AND COALESCE(P_CUSTO, 0) > CUSTO_ANTES)) THEN
+                                BEGIN
+                                    P_VENDA = 1;
+                                    P_VENDA_CUSTO = P_CUSTO;
+                                END
+                            END
+                            IF (F = 1) THEN
+                                P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO * Z_S + PL * Q) / (Z_S + Q), PL) AS NUMERIC(18, 8)),
+                                                CASAS);
+                            ELSE
+                                P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO / F * Z_S + PL * Q) / (Z_S + Q), PL) * F
+                                                     AS NUMERIC(18, 8)), CASAS);
+                            P_ULT_ID = ID;
+                            IF (PR > P_ALTO_0 OR PL > P_ALTO_LIQ_0) THEN
+                            BEGIN
+                                P_ALTO = PR;
+                                P_ALTO_LIQ = PL;
+                                P_DATA_ALTO = DT;
+                                P_ALTO_0 = PR;
+                                P_ALTO_LIQ_0 = PL;
+                            END
+                            IF (COALESCE(P_BAIXO, 0) = 0 OR PR < P_BAIXO OR PL < P_BAIXO_LIQ) THEN
+                            BEGIN
+                                P_BAIXO = PR;
+                                P_BAIXO_LIQ = PL;
+                                P_DATA_BAIXO = DT;
+                            END
+                        END
+                        IF (F = 1) THEN
+                        BEGIN
+                            Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C * Z_S) / (Z_S + Q), PL) AS NUMERIC(18, 8)), CASAS);
+                            S4_C = ROUND(CAST(IIF(S4_S > 0 AND S4_C > 0, (PL * Q + S4_C * S4_S) / (S4_S + Q), PL) AS NUMERIC(18, 8)),
+                                            CASAS);
+                        END
+                        ELSE
+                        BEGIN
+                            Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C / F * Z_S) / (Z_S + Q), PL) * F
+                                             AS NUMERIC(18, 8)), CASAS);
+                            S4_C = ROUND(CAST(IIF(S4_S > 0 AND S4_C > 0, (PL * Q + S4_C / F * S4_S) / (S4_S + Q), PL) * F
+                                            AS NUMERIC(18, 8)), CASAS);
+                        END
+                        S4_D = DT;
+                    END
+                    Z_TEV = Z_TEV + PR * Q;
+                    Z_S = Z_S + Q;
                     S4_TEQ = S4_TEQ + Q;
                     S4_TEV = S4_TEV + PR * Q;
                     S4_UE = ID;
                     IF (S4_PE IS NULL) THEN S4_PE = ID;
+                    S4_S = S4_S + Q;
                 END
                 ELSE
                 BEGIN
-                    S4_TSQ = S4_TSQ + Q;
+                    Z_TSV = Z_TSV + PR * Q;
+                    Z_S = Z_S - Q;
                     S4_TSV = S4_TSV + PR * Q;
                     S4_US = ID;
                     IF (S4_PS IS NULL) THEN S4_PS = ID;
+                    S4_S = S4_S - Q;
                 END
-                ANTES = S4_S;
-                S4_S = S4_S + Q * SD;
-                DEPOIS = S4_S;
-                IF (EST IS NOT NULL) THEN S4_EST = EST;
             END
-            NS_EST = COALESCE(EST, NS_EST);
-            -- The movement keeps its warehouse's stock before and after, and what its
-            -- application found; unchanged rows are not written again.
-            IF (SO_PRECOS = 0
-                AND (SA IS NULL OR SP IS NULL OR ABS(SA - ANTES) > 0.0000005 OR ABS(SP - DEPOIS) > 0.0000005
-                     OR (CU = 1 AND (ACT IS NULL OR CA IS DISTINCT FROM CW0 OR CT IS DISTINCT FROM CZ0)))) THEN
-                UPDATE STOCK_MOVIMENTOS
-                   SET STOCK_ANTERIOR = ROUND(CAST(:ANTES AS NUMERIC(18, 8)), 6),
-                       STOCK_POSTERIOR = ROUND(CAST(:DEPOIS AS NUMERIC(18, 8)), 6),
-                       CUSTO_ANTERIOR = IIF(:CU = 1, :CW0, CUSTO_ANTERIOR),
-                       CUSTO_ANTERIOR_TOTAL = IIF(:CU = 1, :CZ0, CUSTO_ANTERIOR_TOTAL),
-                       ACT_PRECOS = IIF(:CU = 1, :PX, ACT_PRECOS)
-                 WHERE ID = :ID;
-            LOTE_LINHAS = LOTE_LINHAS + 1;
         END
     END
-
+    IF (ARTIGO IS NULL) THEN CLOSE TODOS; ELSE CLOSE UM;
     -- The articles' stock rows no live movement reaches are back to nothing; their
     -- prices, without a live price update, back to what they were before the first.
     IF (ARTIGO IS NULL) THEN
