@@ -117,7 +117,8 @@ struct Bench {
                 QStringList r;
                 for (int i = 0; i < q.columnCount(); ++i) {
                     const QString nome = q.column(i).name;
-                    if (!carimbos && (nome == QLatin1String("OPERADOR") || nome == QLatin1String("LASTCHANGE")))
+                    if (!carimbos &&
+                        (nome == QLatin1String("OPERADOR") || nome == QLatin1String("LASTCHANGE")))
                         continue;
                     const QVariant v = q.value(i);
                     r << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
@@ -192,7 +193,8 @@ struct Bench {
                 "EXECUTE BLOCK AS DECLARE D INTEGER = 1; DECLARE L INTEGER; DECLARE K INTEGER = 0; BEGIN "
                 "WHILE (D <= %2) DO BEGIN L = 1; WHILE (L <= %3) DO BEGIN K = K + 1; "
                 "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
-                "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, PRECO, PRECO_LIQUIDO) VALUES (IIF(MOD(:D, 3) = 0, 'FT', "
+                "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, PRECO, PRECO_LIQUIDO) VALUES (IIF(MOD(:D, 3) = 0, "
+                "'FT', "
                 "'VFT'), '-', %1, :D, DATEADD((:D - 1) * 365 / %2 DAY TO DATE '%1-01-01'), 1 + MOD(:K, 3), "
                 "'A' || LPAD(MOD(:K * 7919, %4), 4, '0'), 'A' || LPAD(MOD(:K * 7919, %4), 4, '0'), "
                 "1 + MOD(:K, 9), IIF(MOD(:D, 3) = 0, -1, 1), 0, 1 + MOD(:K, 13), 1 + MOD(:K, 13)); "
@@ -256,7 +258,8 @@ struct Bench {
 
     // Stock per article and warehouse (warehouse 0 included) of the stock rows.
     QHash<QString, double> stockRows(db::Transaction& tr) {
-        db::Query q(tr, QStringLiteral("SELECT ARTIGO_ID, ARMAZEM_ID, STOCK FROM STOCK_ARMAZENS WHERE STOCK <> 0"));
+        db::Query q(
+            tr, QStringLiteral("SELECT ARTIGO_ID, ARMAZEM_ID, STOCK FROM STOCK_ARMAZENS WHERE STOCK <> 0"));
         q.execute();
         QHash<QString, double> out;
         while (q.next())
@@ -277,14 +280,16 @@ struct Bench {
         db::Transaction tr(db, db::TransactionOptions::writing());
         for (const char* sql :
              {"DELETE FROM STOCK_ARMAZENS",
-              "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
+              "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+              "IS_LOTE, "
               "STOCK, TE_QTD, TE_VALOR, TS_QTD, TS_VALOR) "
               "SELECT UPPER(ARTIGO_ID), UPPER(CODIGO), ARMAZEM_ID, COALESCE(IS_NUMSERIE, 0), "
               "COALESCE(IS_REFERENCIA, 0), COALESCE(IS_LOTE, 0), SUM(QTD_TOTAL * STK_DELTA), "
               "SUM(IIF(STK_DELTA = 1, QTD_TOTAL, 0)), SUM(IIF(STK_DELTA = 1, QTD_TOTAL * PRECO, 0)), "
               "SUM(IIF(STK_DELTA = -1, QTD_TOTAL, 0)), SUM(IIF(STK_DELTA = -1, QTD_TOTAL * PRECO, 0)) "
               "FROM STOCK_MOVIMENTOS WHERE ANULADO = 0 AND STK_OK = 1 GROUP BY 1, 2, 3, 4, 5, 6",
-              "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
+              "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+              "IS_LOTE, "
               "STOCK, TE_QTD, TE_VALOR, TS_QTD, TS_VALOR) "
               "SELECT ARTIGO_ID, CODIGO, 0, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, SUM(STOCK), SUM(TE_QTD), "
               "SUM(TE_VALOR), SUM(TS_QTD), SUM(TS_VALOR) FROM STOCK_ARMAZENS GROUP BY 1, 2, 4, 5, 6"}) {
@@ -438,7 +443,8 @@ void BM_RecalcWarm(benchmark::State& state) {
             g_mesmoStock = recalculado.size() == reconstruido.size();
             for (auto it = recalculado.cbegin(); g_mesmoStock && it != recalculado.cend(); ++it)
                 g_mesmoStock = std::fabs(reconstruido.value(it.key(), 0) - it.value()) < 1e-6;
-            if (!g_mesmoStock) falhou(state, QStringLiteral("o recálculo não chegou ao stock da reconstrução"));
+            if (!g_mesmoStock)
+                falhou(state, QStringLiteral("o recálculo não chegou ao stock da reconstrução"));
         }
     }
     state.SetItemsProcessed(state.iterations() * kRepeticoes * kReplayDocs * kLines);
@@ -471,7 +477,8 @@ int main(int argc, char** argv) {
                     kDocs * kLines, g_postSeconds * 1e3, g_rawSeconds * 1e3, g_postSeconds / g_rawSeconds);
     if (g_recalcFirst > 0 && g_rebuildFirst > 0)
         std::printf("%d movements, first run: recalculation %.0f ms, set-based rebuild %.0f ms, ratio %.2f\n",
-                    kReplayDocs * kLines, g_recalcFirst * 1e3, g_rebuildFirst * 1e3, g_recalcFirst / g_rebuildFirst);
+                    kReplayDocs * kLines, g_recalcFirst * 1e3, g_rebuildFirst * 1e3,
+                    g_recalcFirst / g_rebuildFirst);
     if (g_recalcEscrita > 0)
         std::printf("beside: the first recalculation of movements written without postings (it writes every "
                     "movement's snapshots and the costs it found): %.0f ms\n",

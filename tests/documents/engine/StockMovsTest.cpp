@@ -280,7 +280,9 @@ TEST_F(StockMovsTest, CostOfStockRowsAndArticlePrices) {
         if (c.medio > 0) {
             // The lowest purchase price is what was seen, even of an entry reversed since.
             EXPECT_DOUBLE_EQ(
-                value(QStringLiteral("SELECT COALESCE(PRECO_COMPRA, 0) FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), key)
+                value(
+                    QStringLiteral("SELECT COALESCE(PRECO_COMPRA, 0) FROM ARTIGOS_PRECOS WHERE CODIGO = :A"),
+                    key)
                     .toDouble(),
                 c.compra);
             EXPECT_DOUBLE_EQ(
@@ -288,7 +290,8 @@ TEST_F(StockMovsTest, CostOfStockRowsAndArticlePrices) {
                     .toDouble(),
                 c.medio);
             EXPECT_DOUBLE_EQ(
-                value(QStringLiteral("SELECT PC_MAIS_BAIXO FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), key).toDouble(),
+                value(QStringLiteral("SELECT PC_MAIS_BAIXO FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), key)
+                    .toDouble(),
                 c.baixo);
         }
     }
@@ -397,8 +400,12 @@ TEST_F(StockMovsTest, AReversalLeavesTheCostsAsIfTheDocumentHadNotBeenPosted) {
             SCOPED_TRACE(++k);
             const QString tipo = QString::fromLatin1(p.tipo);
             if (p.accao == 'L') {
-                mov({.tipo = tipo, .numero = p.numero, .artigo = QStringLiteral("A4"), .qtd = p.qtd,
-                     .delta = p.delta, .preco = p.preco});
+                mov({.tipo = tipo,
+                     .numero = p.numero,
+                     .artigo = QStringLiteral("A4"),
+                     .qtd = p.qtd,
+                     .delta = p.delta,
+                     .preco = p.preco});
                 ASSERT_TRUE(post(tipo, p.numero, 1));
             } else {
                 ASSERT_TRUE(post(tipo, p.numero, -1));
@@ -409,7 +416,8 @@ TEST_F(StockMovsTest, AReversalLeavesTheCostsAsIfTheDocumentHadNotBeenPosted) {
                     << "warehouse " << w;
             if (p.custoArtigo >= 0)
                 EXPECT_DOUBLE_EQ(
-                    value(QStringLiteral("SELECT PRECO_CUSTO FROM ARTIGOS_PRECOS WHERE CODIGO = 'A4'")).toDouble(),
+                    value(QStringLiteral("SELECT PRECO_CUSTO FROM ARTIGOS_PRECOS WHERE CODIGO = 'A4'"))
+                        .toDouble(),
                     p.custoArtigo);
         }
     }
@@ -421,16 +429,18 @@ TEST_F(StockMovsTest, AReversalLeavesTheFirstAndLastMovementsToTheLiveOnes) {
     // "first entry, last entry, first exit, last exit, stock, cost, its date, entered".
     const auto selos = [&](int w) {
         Transaction tr(db, TransactionOptions::reading());
-        Query q(tr, QStringLiteral("SELECT COALESCE(PE_TIPO || PE_NUMERO, '-'), COALESCE(UE_TIPO || UE_NUMERO, '-'), "
-                                   "COALESCE(PS_TIPO || PS_NUMERO, '-'), COALESCE(US_TIPO || US_NUMERO, '-'), STOCK, "
-                                   "PRECO_CUSTO, DATA_PRECO_CUSTO, TE_QTD FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A1' "
-                                   "AND ARMAZEM_ID = :W"));
+        Query q(tr, QStringLiteral(
+                        "SELECT COALESCE(PE_TIPO || PE_NUMERO, '-'), COALESCE(UE_TIPO || UE_NUMERO, '-'), "
+                        "COALESCE(PS_TIPO || PS_NUMERO, '-'), COALESCE(US_TIPO || US_NUMERO, '-'), STOCK, "
+                        "PRECO_CUSTO, DATA_PRECO_CUSTO, TE_QTD FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A1' "
+                        "AND ARMAZEM_ID = :W"));
         q.setParam(QStringLiteral("W"), w);
         q.execute();
         if (!q.next()) return QStringLiteral("no row");
         QStringList r;
         for (int i = 0; i < 4; ++i) r << q.value(i).toString();
-        r << QString::number(q.value(4).toDouble()) << (q.value(5).isNull() ? QStringLiteral("-") : QString::number(q.value(5).toDouble()))
+        r << QString::number(q.value(4).toDouble())
+          << (q.value(5).isNull() ? QStringLiteral("-") : QString::number(q.value(5).toDouble()))
           << (q.value(6).isNull() ? QStringLiteral("-") : q.value(6).toDate().toString(Qt::ISODate))
           << QString::number(q.value(7).toDouble());
         return r.join(QLatin1Char(' '));

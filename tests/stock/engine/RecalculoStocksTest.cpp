@@ -57,7 +57,8 @@ const char* const kFixture =
     "INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, STK_ACT_PCUSTO, "
     "STK_ACT_PVENDA) VALUES (309, 'VFD', 'Compra com descida', 0, 1, 1, 1, 1);\n"
     "INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (7, 'D', 'Cal');\n"
-    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, MARGEM_LUCRO1, PRECO_VENDA1) VALUES ('D', 5, 30, 6.5);\n";
+    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, MARGEM_LUCRO1, PRECO_VENDA1) VALUES ('D', 5, 30, "
+    "6.5);\n";
 
 // One movement row of a document as its writer leaves it (live, not applied).
 struct Linha {
@@ -361,16 +362,20 @@ TEST_F(RecalculoStocksTest, ThreeRunsLeaveWhatThePostingsLeftAndWriteNothing) {
     // D: 10 counted (no price update) at 4, then bought: 10 at 7 on the cost typed (5.00)
     // gives 6.00, and its sale price 7.80 (30 %); 4 sold, 5 at 5 take the cost down to 5.76
     // and the sale price with it.
-    lancar(QStringLiteral("INV"), 2, QStringLiteral("2026-03-01"), 2, {{.artigo = "D", .qtd = 10, .preco = 4}});
-    lancar(QStringLiteral("VFC"), 5, QStringLiteral("2026-03-02"), 1, {{.artigo = "D", .qtd = 10, .preco = 7}});
+    lancar(QStringLiteral("INV"), 2, QStringLiteral("2026-03-01"), 2,
+           {{.artigo = "D", .qtd = 10, .preco = 4}});
+    lancar(QStringLiteral("VFC"), 5, QStringLiteral("2026-03-02"), 1,
+           {{.artigo = "D", .qtd = 10, .preco = 7}});
     mes();
     lancar(QStringLiteral("FT"), 5, QStringLiteral("2026-03-03"), 0,
            {{.artigo = "D", .qtd = 4, .delta = -1, .preco = 8}});
-    lancar(QStringLiteral("VFD"), 6, QStringLiteral("2026-03-04"), 1, {{.artigo = "D", .qtd = 5, .preco = 5}});
+    lancar(QStringLiteral("VFD"), 6, QStringLiteral("2026-03-04"), 1,
+           {{.artigo = "D", .qtd = 5, .preco = 5}});
     // An early purchase reopened once later ones are posted, then closed again; a sale voided.
     processar(QStringLiteral("VFC"), 2, -1);
-    escrever(QStringLiteral("VFC"), 2, QStringLiteral("2026-03-02"), 1,
-             {{.artigo = "A", .qtd = 12, .preco = 7}, {.artigo = "B", .armazem = 2, .qtd = 40, .preco = 2.4}});
+    escrever(
+        QStringLiteral("VFC"), 2, QStringLiteral("2026-03-02"), 1,
+        {{.artigo = "A", .qtd = 12, .preco = 7}, {.artigo = "B", .armazem = 2, .qtd = 40, .preco = 2.4}});
     processar(QStringLiteral("VFC"), 2, 1);
     processar(QStringLiteral("FT"), 1, -1);
     EXPECT_EQ(dump(QStringLiteral("SELECT PRECO_CUSTO, PRECO_VENDA1 FROM ARTIGOS_PRECOS WHERE CODIGO = 'D'")),
@@ -385,7 +390,8 @@ TEST_F(RecalculoStocksTest, ThreeRunsLeaveWhatThePostingsLeftAndWriteNothing) {
         EXPECT_EQ(recalculado.size(), lancado.size());
         for (int i = 0; i < std::min(recalculado.size(), lancado.size()); ++i)
             EXPECT_EQ(recalculado.at(i).toStdString(), lancado.at(i).toStdString());
-        EXPECT_EQ(dump(QStringLiteral("SELECT TABELA, COUNT(*) FROM TESTE_ESCRITAS GROUP BY TABELA")), QStringList{});
+        EXPECT_EQ(dump(QStringLiteral("SELECT TABELA, COUNT(*) FROM TESTE_ESCRITAS GROUP BY TABELA")),
+                  QStringList{});
     }
     // Spoiled, the figures come back too.
     estragar();

@@ -131,13 +131,16 @@ TEST_F(FraccoesTest, WhatAUnitReceivedAndStillHasToReceiveFollowsItsPaymentLines
 TEST_F(FraccoesTest, AUnitPaidInFullIsLeftExactlyNothingToPay) {
     exec(QStringLiteral("UPDATE OBRAS_FRACCOES SET VALOR_VENDA_FINAL = 185000 WHERE ID = 10;"));
     for (int i = 1; i <= 12; ++i)
-        exec(QStringLiteral("INSERT INTO OBRAS_FRACCOES_PAGAMTS (ID, FRACCAO_ID, OBRA_ID, DATA, VALOR, RECEBIDO) "
-                            "VALUES (%1, 10, 1, '2024-01-10', %2, %3);")
+        exec(QStringLiteral(
+                 "INSERT INTO OBRAS_FRACCOES_PAGAMTS (ID, FRACCAO_ID, OBRA_ID, DATA, VALOR, RECEBIDO) "
+                 "VALUES (%1, 10, 1, '2024-01-10', %2, %3);")
                  .arg(i)
                  .arg(i < 12 ? QStringLiteral("15416.67") : QStringLiteral("15416.63"))
                  .arg(i <= 3 ? 1 : 0));
     const auto valor = [&](const char* coluna) {
-        return kvtest::scalar(db(), QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 10").arg(QLatin1String(coluna)))
+        return kvtest::scalar(
+                   db(),
+                   QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 10").arg(QLatin1String(coluna)))
             .toDouble();
     };
     EXPECT_EQ(valor("VALOR_RECEBIDO"), 46250.01);
@@ -145,8 +148,12 @@ TEST_F(FraccoesTest, AUnitPaidInFullIsLeftExactlyNothingToPay) {
     exec(QStringLiteral("UPDATE OBRAS_FRACCOES_PAGAMTS SET RECEBIDO = 1;"));
     EXPECT_EQ(valor("VALOR_RECEBIDO"), 185000.0);
     EXPECT_EQ(valor("VALOR_SALDO"), 0.0);
-    EXPECT_EQ(kvtest::scalar(db(), QStringLiteral("SELECT LIST(ID) FROM OBRAS_FRACCOES WHERE VALOR_SALDO = 0 AND VALOR_RECEBIDO > 0")).toString(),
-              QStringLiteral("10"));
+    EXPECT_EQ(
+        kvtest::scalar(
+            db(), QStringLiteral(
+                      "SELECT LIST(ID) FROM OBRAS_FRACCOES WHERE VALOR_SALDO = 0 AND VALOR_RECEBIDO > 0"))
+            .toString(),
+        QStringLiteral("10"));
 }
 
 TEST_F(FraccoesTest, AUnitTakesItsLinesRequestsNotesAndAttachmentsWithIt) {
