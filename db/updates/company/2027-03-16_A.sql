@@ -335,7 +335,8 @@ DECLARE VARIABLE EM_TABELA SMALLINT = 0;
 DECLARE VARIABLE ACHADO SMALLINT;
 -- Its stock rows as the posting would leave them: four warehouses (S1_ to S4_, S_W NULL:
 -- free; TSQ is TEQ less the stock) and all of them (Z_: the stock, cost and values as
--- the rows come, the rest from the warehouses at the end).
+-- the rows come, the rest from the warehouses at the end). Stocks are rounded as the
+-- posting rounds them, at every row.
 DECLARE VARIABLE S1_W INTEGER;
 DECLARE VARIABLE S1_S DOUBLE PRECISION;
 DECLARE VARIABLE S1_C DOUBLE PRECISION;
@@ -433,7 +434,10 @@ DECLARE VARIABLE P_BAIXO_LIQ DOUBLE PRECISION;
 DECLARE VARIABLE P_DATA_BAIXO DATE;
 DECLARE VARIABLE P_VENDA SMALLINT;
 DECLARE VARIABLE P_VENDA_CUSTO DOUBLE PRECISION;
-DECLARE VARIABLE S0 DOUBLE PRECISION;
+DECLARE VARIABLE SN DOUBLE PRECISION;
+DECLARE VARIABLE IGUAL SMALLINT;
+DECLARE VARIABLE P_IGUAL SMALLINT;
+DECLARE VARIABLE M_IGUAL SMALLINT;
 DECLARE VARIABLE CUSTO_ANTES DOUBLE PRECISION;
 DECLARE VARIABLE X BIGINT;
 DECLARE VARIABLE R SMALLINT;
@@ -448,7 +452,7 @@ DECLARE TODOS CURSOR FOR (
                     COALESCE(M.IS_NUMSERIE, 0) * 4 + COALESCE(M.IS_REFERENCIA, 0) * 2 + COALESCE(M.IS_LOTE, 0)) AS KIND,
            M.ARMAZEM_ID, M.QTD_TOTAL, M.STK_DELTA, COALESCE(M.PRECO, 0) AS PR, COALESCE(M.PRECO_LIQUIDO, 0) AS PL,
            IIF(M.STK_DELTA = 1 AND M.DESTINO IS DISTINCT FROM 0, 1, 0) AS CU, M.DATA,
-           COALESCE(M.STOCK_ANTERIOR, -1E300) AS SA, COALESCE(M.STOCK_POSTERIOR, -1E300) AS SP,
+           M.STOCK_ANTERIOR AS SA, M.STOCK_POSTERIOR AS SP,
            IIF(M.ACT_PRECOS IS NULL, -1E300, M.CUSTO_ANTERIOR) AS CA, M.CUSTO_ANTERIOR_TOTAL,
            COALESCE(M.ACT_PRECOS,
                     IIF(M.STK_DELTA = 1, (SELECT IIF(COALESCE(T.STK_ACT_PCUSTO, 0) = 0, 0,
@@ -465,7 +469,7 @@ DECLARE UM CURSOR FOR (
                     COALESCE(M.IS_NUMSERIE, 0) * 4 + COALESCE(M.IS_REFERENCIA, 0) * 2 + COALESCE(M.IS_LOTE, 0)) AS KIND,
            M.ARMAZEM_ID, M.QTD_TOTAL, M.STK_DELTA, COALESCE(M.PRECO, 0) AS PR, COALESCE(M.PRECO_LIQUIDO, 0) AS PL,
            IIF(M.STK_DELTA = 1 AND M.DESTINO IS DISTINCT FROM 0, 1, 0) AS CU, M.DATA,
-           COALESCE(M.STOCK_ANTERIOR, -1E300) AS SA, COALESCE(M.STOCK_POSTERIOR, -1E300) AS SP,
+           M.STOCK_ANTERIOR AS SA, M.STOCK_POSTERIOR AS SP,
            IIF(M.ACT_PRECOS IS NULL, -1E300, M.CUSTO_ANTERIOR) AS CA, M.CUSTO_ANTERIOR_TOTAL,
            COALESCE(M.ACT_PRECOS,
                     IIF(M.STK_DELTA = 1, (SELECT IIF(COALESCE(T.STK_ACT_PCUSTO, 0) = 0, 0,
@@ -862,11 +866,12 @@ BEGIN
         ELSE
         BEGIN
             LOTE_LINHAS = LOTE_LINHAS + 1;
-            -- The row in its warehouse's slot. Quantities are carried unrounded and rounded
-            -- when written.
+            -- The row in its warehouse's slot.
             IF (W = S1_W) THEN
             BEGIN
-                IF (ABS(SA - S1_S) > 0.0000005 OR ABS(SP - S1_S - Q * SD) > 0.0000005 OR EST IS NOT NULL
+                IF (SD = 1) THEN SN = ROUND(CAST(S1_S + Q AS NUMERIC(18, 8)), 6);
+                ELSE SN = ROUND(CAST(S1_S - Q AS NUMERIC(18, 8)), 6);
+                IF (SA IS DISTINCT FROM S1_S OR SP IS DISTINCT FROM SN OR EST IS NOT NULL
                     OR (CU = 1 AND (CA IS DISTINCT FROM S1_C OR CT IS DISTINCT FROM Z_C))) THEN
                 BEGIN
                     IF (EST IS NOT NULL) THEN
@@ -875,11 +880,10 @@ BEGIN
                         Z_EST = EST;
                         NS_EST = EST;
                     END
-                    IF (SO_PRECOS = 0 AND (ABS(SA - S1_S) > 0.0000005 OR ABS(SP - S1_S - Q * SD) > 0.0000005
+                    IF (SO_PRECOS = 0 AND (SA IS DISTINCT FROM S1_S OR SP IS DISTINCT FROM SN
                                            OR (CU = 1 AND (CA IS DISTINCT FROM S1_C OR CT IS DISTINCT FROM Z_C)))) THEN
                         UPDATE STOCK_MOVIMENTOS
-                           SET STOCK_ANTERIOR = ROUND(CAST(:S1_S AS NUMERIC(18, 8)), 6),
-                               STOCK_POSTERIOR = ROUND(CAST(:S1_S + :Q * :SD AS NUMERIC(18, 8)), 6),
+                           SET STOCK_ANTERIOR = :S1_S, STOCK_POSTERIOR = :SN,
                                CUSTO_ANTERIOR = IIF(:CU = 1, :S1_C, CUSTO_ANTERIOR),
                                CUSTO_ANTERIOR_TOTAL = IIF(:CU = 1, :Z_C, CUSTO_ANTERIOR_TOTAL),
                                ACT_PRECOS = IIF(:CU = 1 AND ACT_PRECOS IS NULL, :PX, ACT_PRECOS)
@@ -889,12 +893,20 @@ BEGIN
                 BEGIN
                     IF (CU = 1) THEN
                     BEGIN
+                        -- A warehouse holding all the item's stock averages as the total row does.
+                        IGUAL = IIF(S1_S = Z_S AND S1_C IS NOT DISTINCT FROM Z_C, 1, 0);
                         -- The article's prices on an entry of a type that updates them, on the stock of
                         -- all warehouses before it (ARTIGOS_PRECOS_ENTRADA). PX 1, the usual type,
                         -- averages the cost and nothing else.
+                        P_IGUAL = 0;
+                        M_IGUAL = 0;
                         IF (PX > 0 AND KIND = 0) THEN
                         BEGIN
-                            IF (PX = 1 AND F = 1) THEN
+                            -- An average that is the total row's before the entry is after it too:
+                            -- taken from it (below) rather than worked out again.
+                            IF (PX = 1 AND P_CUSTO IS NOT DISTINCT FROM Z_C) THEN
+                                P_IGUAL = 1;
+                            ELSE IF (PX = 1 AND F = 1) THEN
                                 P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO * Z_S) / (Z_S + Q), PL)
                                                      AS NUMERIC(18, 8)), CASAS);
                             ELSE
@@ -930,7 +942,9 @@ BEGIN
                                     P_VENDA_CUSTO = P_CUSTO;
                                 END
                             END
-                            IF (F = 1) THEN
+                            IF (P_MEDIO = Z_C AND Z_C > 0) THEN
+                                M_IGUAL = 1;
+                            ELSE IF (F = 1) THEN
                                 P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO * Z_S + PL * Q) / (Z_S + Q), PL) AS NUMERIC(18, 8)),
                                                 CASAS);
                             ELSE
@@ -953,37 +967,37 @@ BEGIN
                             END
                         END
                         IF (F = 1) THEN
-                        BEGIN
                             Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C * Z_S) / (Z_S + Q), PL) AS NUMERIC(18, 8)), CASAS);
-                            S1_C = ROUND(CAST(IIF(S1_S > 0 AND S1_C > 0, (PL * Q + S1_C * S1_S) / (S1_S + Q), PL) AS NUMERIC(18, 8)),
-                                            CASAS);
-                        END
                         ELSE
-                        BEGIN
                             Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C / F * Z_S) / (Z_S + Q), PL) * F
                                              AS NUMERIC(18, 8)), CASAS);
+                        IF (P_IGUAL = 1) THEN P_CUSTO = Z_C;
+                        IF (M_IGUAL = 1) THEN P_MEDIO = Z_C;
+                        IF (IGUAL = 1) THEN S1_C = Z_C;
+                        ELSE IF (F = 1) THEN
+                            S1_C = ROUND(CAST(IIF(S1_S > 0 AND S1_C > 0, (PL * Q + S1_C * S1_S) / (S1_S + Q), PL) AS NUMERIC(18, 8)),
+                                            CASAS);
+                        ELSE
                             S1_C = ROUND(CAST(IIF(S1_S > 0 AND S1_C > 0, (PL * Q + S1_C / F * S1_S) / (S1_S + Q), PL) * F
                                             AS NUMERIC(18, 8)), CASAS);
-                        END
                         S1_D = DT;
                     END
                     Z_TEV = Z_TEV + PR * Q;
-                    Z_S = Z_S + Q;
+                    Z_S = ROUND(CAST(Z_S + Q AS NUMERIC(18, 8)), 6);
                     S1_TEQ = S1_TEQ + Q;
                     S1_TEV = S1_TEV + PR * Q;
                     S1_UE = ID;
                     IF (S1_PE IS NULL) THEN S1_PE = ID;
-                    S1_S = S1_S + Q;
                 END
                 ELSE
                 BEGIN
                     Z_TSV = Z_TSV + PR * Q;
-                    Z_S = Z_S - Q;
+                    Z_S = ROUND(CAST(Z_S - Q AS NUMERIC(18, 8)), 6);
                     S1_TSV = S1_TSV + PR * Q;
                     S1_US = ID;
                     IF (S1_PS IS NULL) THEN S1_PS = ID;
-                    S1_S = S1_S - Q;
                 END
+                S1_S = SN;
             END
             ELSE IF (W = S2_W OR S2_W IS NULL) THEN
             BEGIN
@@ -997,7 +1011,9 @@ BEGIN
                                AND IS_REFERENCIA = :REF AND IS_LOTE = :LT
                               INTO :S2_EST;
                 END
-                IF (ABS(SA - S2_S) > 0.0000005 OR ABS(SP - S2_S - Q * SD) > 0.0000005 OR EST IS NOT NULL
+                IF (SD = 1) THEN SN = ROUND(CAST(S2_S + Q AS NUMERIC(18, 8)), 6);
+                ELSE SN = ROUND(CAST(S2_S - Q AS NUMERIC(18, 8)), 6);
+                IF (SA IS DISTINCT FROM S2_S OR SP IS DISTINCT FROM SN OR EST IS NOT NULL
                     OR (CU = 1 AND (CA IS DISTINCT FROM S2_C OR CT IS DISTINCT FROM Z_C))) THEN
                 BEGIN
                     IF (EST IS NOT NULL) THEN
@@ -1006,11 +1022,10 @@ BEGIN
                         Z_EST = EST;
                         NS_EST = EST;
                     END
-                    IF (SO_PRECOS = 0 AND (ABS(SA - S2_S) > 0.0000005 OR ABS(SP - S2_S - Q * SD) > 0.0000005
+                    IF (SO_PRECOS = 0 AND (SA IS DISTINCT FROM S2_S OR SP IS DISTINCT FROM SN
                                            OR (CU = 1 AND (CA IS DISTINCT FROM S2_C OR CT IS DISTINCT FROM Z_C)))) THEN
                         UPDATE STOCK_MOVIMENTOS
-                           SET STOCK_ANTERIOR = ROUND(CAST(:S2_S AS NUMERIC(18, 8)), 6),
-                               STOCK_POSTERIOR = ROUND(CAST(:S2_S + :Q * :SD AS NUMERIC(18, 8)), 6),
+                           SET STOCK_ANTERIOR = :S2_S, STOCK_POSTERIOR = :SN,
                                CUSTO_ANTERIOR = IIF(:CU = 1, :S2_C, CUSTO_ANTERIOR),
                                CUSTO_ANTERIOR_TOTAL = IIF(:CU = 1, :Z_C, CUSTO_ANTERIOR_TOTAL),
                                ACT_PRECOS = IIF(:CU = 1 AND ACT_PRECOS IS NULL, :PX, ACT_PRECOS)
@@ -1020,12 +1035,20 @@ BEGIN
                 BEGIN
                     IF (CU = 1) THEN
                     BEGIN
+                        -- A warehouse holding all the item's stock averages as the total row does.
+                        IGUAL = IIF(S2_S = Z_S AND S2_C IS NOT DISTINCT FROM Z_C, 1, 0);
                         -- The article's prices on an entry of a type that updates them, on the stock of
                         -- all warehouses before it (ARTIGOS_PRECOS_ENTRADA). PX 1, the usual type,
                         -- averages the cost and nothing else.
+                        P_IGUAL = 0;
+                        M_IGUAL = 0;
                         IF (PX > 0 AND KIND = 0) THEN
                         BEGIN
-                            IF (PX = 1 AND F = 1) THEN
+                            -- An average that is the total row's before the entry is after it too:
+                            -- taken from it (below) rather than worked out again.
+                            IF (PX = 1 AND P_CUSTO IS NOT DISTINCT FROM Z_C) THEN
+                                P_IGUAL = 1;
+                            ELSE IF (PX = 1 AND F = 1) THEN
                                 P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO * Z_S) / (Z_S + Q), PL)
                                                      AS NUMERIC(18, 8)), CASAS);
                             ELSE
@@ -1061,7 +1084,9 @@ BEGIN
                                     P_VENDA_CUSTO = P_CUSTO;
                                 END
                             END
-                            IF (F = 1) THEN
+                            IF (P_MEDIO = Z_C AND Z_C > 0) THEN
+                                M_IGUAL = 1;
+                            ELSE IF (F = 1) THEN
                                 P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO * Z_S + PL * Q) / (Z_S + Q), PL) AS NUMERIC(18, 8)),
                                                 CASAS);
                             ELSE
@@ -1084,37 +1109,37 @@ BEGIN
                             END
                         END
                         IF (F = 1) THEN
-                        BEGIN
                             Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C * Z_S) / (Z_S + Q), PL) AS NUMERIC(18, 8)), CASAS);
-                            S2_C = ROUND(CAST(IIF(S2_S > 0 AND S2_C > 0, (PL * Q + S2_C * S2_S) / (S2_S + Q), PL) AS NUMERIC(18, 8)),
-                                            CASAS);
-                        END
                         ELSE
-                        BEGIN
                             Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C / F * Z_S) / (Z_S + Q), PL) * F
                                              AS NUMERIC(18, 8)), CASAS);
+                        IF (P_IGUAL = 1) THEN P_CUSTO = Z_C;
+                        IF (M_IGUAL = 1) THEN P_MEDIO = Z_C;
+                        IF (IGUAL = 1) THEN S2_C = Z_C;
+                        ELSE IF (F = 1) THEN
+                            S2_C = ROUND(CAST(IIF(S2_S > 0 AND S2_C > 0, (PL * Q + S2_C * S2_S) / (S2_S + Q), PL) AS NUMERIC(18, 8)),
+                                            CASAS);
+                        ELSE
                             S2_C = ROUND(CAST(IIF(S2_S > 0 AND S2_C > 0, (PL * Q + S2_C / F * S2_S) / (S2_S + Q), PL) * F
                                             AS NUMERIC(18, 8)), CASAS);
-                        END
                         S2_D = DT;
                     END
                     Z_TEV = Z_TEV + PR * Q;
-                    Z_S = Z_S + Q;
+                    Z_S = ROUND(CAST(Z_S + Q AS NUMERIC(18, 8)), 6);
                     S2_TEQ = S2_TEQ + Q;
                     S2_TEV = S2_TEV + PR * Q;
                     S2_UE = ID;
                     IF (S2_PE IS NULL) THEN S2_PE = ID;
-                    S2_S = S2_S + Q;
                 END
                 ELSE
                 BEGIN
                     Z_TSV = Z_TSV + PR * Q;
-                    Z_S = Z_S - Q;
+                    Z_S = ROUND(CAST(Z_S - Q AS NUMERIC(18, 8)), 6);
                     S2_TSV = S2_TSV + PR * Q;
                     S2_US = ID;
                     IF (S2_PS IS NULL) THEN S2_PS = ID;
-                    S2_S = S2_S - Q;
                 END
+                S2_S = SN;
             END
             ELSE IF (W = S3_W OR S3_W IS NULL) THEN
             BEGIN
@@ -1128,7 +1153,9 @@ BEGIN
                                AND IS_REFERENCIA = :REF AND IS_LOTE = :LT
                               INTO :S3_EST;
                 END
-                IF (ABS(SA - S3_S) > 0.0000005 OR ABS(SP - S3_S - Q * SD) > 0.0000005 OR EST IS NOT NULL
+                IF (SD = 1) THEN SN = ROUND(CAST(S3_S + Q AS NUMERIC(18, 8)), 6);
+                ELSE SN = ROUND(CAST(S3_S - Q AS NUMERIC(18, 8)), 6);
+                IF (SA IS DISTINCT FROM S3_S OR SP IS DISTINCT FROM SN OR EST IS NOT NULL
                     OR (CU = 1 AND (CA IS DISTINCT FROM S3_C OR CT IS DISTINCT FROM Z_C))) THEN
                 BEGIN
                     IF (EST IS NOT NULL) THEN
@@ -1137,11 +1164,10 @@ BEGIN
                         Z_EST = EST;
                         NS_EST = EST;
                     END
-                    IF (SO_PRECOS = 0 AND (ABS(SA - S3_S) > 0.0000005 OR ABS(SP - S3_S - Q * SD) > 0.0000005
+                    IF (SO_PRECOS = 0 AND (SA IS DISTINCT FROM S3_S OR SP IS DISTINCT FROM SN
                                            OR (CU = 1 AND (CA IS DISTINCT FROM S3_C OR CT IS DISTINCT FROM Z_C)))) THEN
                         UPDATE STOCK_MOVIMENTOS
-                           SET STOCK_ANTERIOR = ROUND(CAST(:S3_S AS NUMERIC(18, 8)), 6),
-                               STOCK_POSTERIOR = ROUND(CAST(:S3_S + :Q * :SD AS NUMERIC(18, 8)), 6),
+                           SET STOCK_ANTERIOR = :S3_S, STOCK_POSTERIOR = :SN,
                                CUSTO_ANTERIOR = IIF(:CU = 1, :S3_C, CUSTO_ANTERIOR),
                                CUSTO_ANTERIOR_TOTAL = IIF(:CU = 1, :Z_C, CUSTO_ANTERIOR_TOTAL),
                                ACT_PRECOS = IIF(:CU = 1 AND ACT_PRECOS IS NULL, :PX, ACT_PRECOS)
@@ -1151,12 +1177,20 @@ BEGIN
                 BEGIN
                     IF (CU = 1) THEN
                     BEGIN
+                        -- A warehouse holding all the item's stock averages as the total row does.
+                        IGUAL = IIF(S3_S = Z_S AND S3_C IS NOT DISTINCT FROM Z_C, 1, 0);
                         -- The article's prices on an entry of a type that updates them, on the stock of
                         -- all warehouses before it (ARTIGOS_PRECOS_ENTRADA). PX 1, the usual type,
                         -- averages the cost and nothing else.
+                        P_IGUAL = 0;
+                        M_IGUAL = 0;
                         IF (PX > 0 AND KIND = 0) THEN
                         BEGIN
-                            IF (PX = 1 AND F = 1) THEN
+                            -- An average that is the total row's before the entry is after it too:
+                            -- taken from it (below) rather than worked out again.
+                            IF (PX = 1 AND P_CUSTO IS NOT DISTINCT FROM Z_C) THEN
+                                P_IGUAL = 1;
+                            ELSE IF (PX = 1 AND F = 1) THEN
                                 P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO * Z_S) / (Z_S + Q), PL)
                                                      AS NUMERIC(18, 8)), CASAS);
                             ELSE
@@ -1192,7 +1226,9 @@ BEGIN
                                     P_VENDA_CUSTO = P_CUSTO;
                                 END
                             END
-                            IF (F = 1) THEN
+                            IF (P_MEDIO = Z_C AND Z_C > 0) THEN
+                                M_IGUAL = 1;
+                            ELSE IF (F = 1) THEN
                                 P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO * Z_S + PL * Q) / (Z_S + Q), PL) AS NUMERIC(18, 8)),
                                                 CASAS);
                             ELSE
@@ -1215,37 +1251,37 @@ BEGIN
                             END
                         END
                         IF (F = 1) THEN
-                        BEGIN
                             Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C * Z_S) / (Z_S + Q), PL) AS NUMERIC(18, 8)), CASAS);
-                            S3_C = ROUND(CAST(IIF(S3_S > 0 AND S3_C > 0, (PL * Q + S3_C * S3_S) / (S3_S + Q), PL) AS NUMERIC(18, 8)),
-                                            CASAS);
-                        END
                         ELSE
-                        BEGIN
                             Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C / F * Z_S) / (Z_S + Q), PL) * F
                                              AS NUMERIC(18, 8)), CASAS);
+                        IF (P_IGUAL = 1) THEN P_CUSTO = Z_C;
+                        IF (M_IGUAL = 1) THEN P_MEDIO = Z_C;
+                        IF (IGUAL = 1) THEN S3_C = Z_C;
+                        ELSE IF (F = 1) THEN
+                            S3_C = ROUND(CAST(IIF(S3_S > 0 AND S3_C > 0, (PL * Q + S3_C * S3_S) / (S3_S + Q), PL) AS NUMERIC(18, 8)),
+                                            CASAS);
+                        ELSE
                             S3_C = ROUND(CAST(IIF(S3_S > 0 AND S3_C > 0, (PL * Q + S3_C / F * S3_S) / (S3_S + Q), PL) * F
                                             AS NUMERIC(18, 8)), CASAS);
-                        END
                         S3_D = DT;
                     END
                     Z_TEV = Z_TEV + PR * Q;
-                    Z_S = Z_S + Q;
+                    Z_S = ROUND(CAST(Z_S + Q AS NUMERIC(18, 8)), 6);
                     S3_TEQ = S3_TEQ + Q;
                     S3_TEV = S3_TEV + PR * Q;
                     S3_UE = ID;
                     IF (S3_PE IS NULL) THEN S3_PE = ID;
-                    S3_S = S3_S + Q;
                 END
                 ELSE
                 BEGIN
                     Z_TSV = Z_TSV + PR * Q;
-                    Z_S = Z_S - Q;
+                    Z_S = ROUND(CAST(Z_S - Q AS NUMERIC(18, 8)), 6);
                     S3_TSV = S3_TSV + PR * Q;
                     S3_US = ID;
                     IF (S3_PS IS NULL) THEN S3_PS = ID;
-                    S3_S = S3_S - Q;
                 END
+                S3_S = SN;
             END
             ELSE
             BEGIN
@@ -1281,7 +1317,9 @@ BEGIN
                                   INTO :S4_EST;
                     END
                 END
-                IF (ABS(SA - S4_S) > 0.0000005 OR ABS(SP - S4_S - Q * SD) > 0.0000005 OR EST IS NOT NULL
+                IF (SD = 1) THEN SN = ROUND(CAST(S4_S + Q AS NUMERIC(18, 8)), 6);
+                ELSE SN = ROUND(CAST(S4_S - Q AS NUMERIC(18, 8)), 6);
+                IF (SA IS DISTINCT FROM S4_S OR SP IS DISTINCT FROM SN OR EST IS NOT NULL
                     OR (CU = 1 AND (CA IS DISTINCT FROM S4_C OR CT IS DISTINCT FROM Z_C))) THEN
                 BEGIN
                     IF (EST IS NOT NULL) THEN
@@ -1290,11 +1328,10 @@ BEGIN
                         Z_EST = EST;
                         NS_EST = EST;
                     END
-                    IF (SO_PRECOS = 0 AND (ABS(SA - S4_S) > 0.0000005 OR ABS(SP - S4_S - Q * SD) > 0.0000005
+                    IF (SO_PRECOS = 0 AND (SA IS DISTINCT FROM S4_S OR SP IS DISTINCT FROM SN
                                            OR (CU = 1 AND (CA IS DISTINCT FROM S4_C OR CT IS DISTINCT FROM Z_C)))) THEN
                         UPDATE STOCK_MOVIMENTOS
-                           SET STOCK_ANTERIOR = ROUND(CAST(:S4_S AS NUMERIC(18, 8)), 6),
-                               STOCK_POSTERIOR = ROUND(CAST(:S4_S + :Q * :SD AS NUMERIC(18, 8)), 6),
+                           SET STOCK_ANTERIOR = :S4_S, STOCK_POSTERIOR = :SN,
                                CUSTO_ANTERIOR = IIF(:CU = 1, :S4_C, CUSTO_ANTERIOR),
                                CUSTO_ANTERIOR_TOTAL = IIF(:CU = 1, :Z_C, CUSTO_ANTERIOR_TOTAL),
                                ACT_PRECOS = IIF(:CU = 1 AND ACT_PRECOS IS NULL, :PX, ACT_PRECOS)
@@ -1304,12 +1341,20 @@ BEGIN
                 BEGIN
                     IF (CU = 1) THEN
                     BEGIN
+                        -- A warehouse holding all the item's stock averages as the total row does.
+                        IGUAL = IIF(S4_S = Z_S AND S4_C IS NOT DISTINCT FROM Z_C, 1, 0);
                         -- The article's prices on an entry of a type that updates them, on the stock of
                         -- all warehouses before it (ARTIGOS_PRECOS_ENTRADA). PX 1, the usual type,
                         -- averages the cost and nothing else.
+                        P_IGUAL = 0;
+                        M_IGUAL = 0;
                         IF (PX > 0 AND KIND = 0) THEN
                         BEGIN
-                            IF (PX = 1 AND F = 1) THEN
+                            -- An average that is the total row's before the entry is after it too:
+                            -- taken from it (below) rather than worked out again.
+                            IF (PX = 1 AND P_CUSTO IS NOT DISTINCT FROM Z_C) THEN
+                                P_IGUAL = 1;
+                            ELSE IF (PX = 1 AND F = 1) THEN
                                 P_CUSTO = ROUND(CAST(IIF(Z_S > 0 AND P_CUSTO > 0, (PL * Q + P_CUSTO * Z_S) / (Z_S + Q), PL)
                                                      AS NUMERIC(18, 8)), CASAS);
                             ELSE
@@ -1345,7 +1390,9 @@ BEGIN
                                     P_VENDA_CUSTO = P_CUSTO;
                                 END
                             END
-                            IF (F = 1) THEN
+                            IF (P_MEDIO = Z_C AND Z_C > 0) THEN
+                                M_IGUAL = 1;
+                            ELSE IF (F = 1) THEN
                                 P_MEDIO = ROUND(CAST(IIF(Z_S > 0, (P_MEDIO * Z_S + PL * Q) / (Z_S + Q), PL) AS NUMERIC(18, 8)),
                                                 CASAS);
                             ELSE
@@ -1368,37 +1415,37 @@ BEGIN
                             END
                         END
                         IF (F = 1) THEN
-                        BEGIN
                             Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C * Z_S) / (Z_S + Q), PL) AS NUMERIC(18, 8)), CASAS);
-                            S4_C = ROUND(CAST(IIF(S4_S > 0 AND S4_C > 0, (PL * Q + S4_C * S4_S) / (S4_S + Q), PL) AS NUMERIC(18, 8)),
-                                            CASAS);
-                        END
                         ELSE
-                        BEGIN
                             Z_C = ROUND(CAST(IIF(Z_S > 0 AND Z_C > 0, (PL * Q + Z_C / F * Z_S) / (Z_S + Q), PL) * F
                                              AS NUMERIC(18, 8)), CASAS);
+                        IF (P_IGUAL = 1) THEN P_CUSTO = Z_C;
+                        IF (M_IGUAL = 1) THEN P_MEDIO = Z_C;
+                        IF (IGUAL = 1) THEN S4_C = Z_C;
+                        ELSE IF (F = 1) THEN
+                            S4_C = ROUND(CAST(IIF(S4_S > 0 AND S4_C > 0, (PL * Q + S4_C * S4_S) / (S4_S + Q), PL) AS NUMERIC(18, 8)),
+                                            CASAS);
+                        ELSE
                             S4_C = ROUND(CAST(IIF(S4_S > 0 AND S4_C > 0, (PL * Q + S4_C / F * S4_S) / (S4_S + Q), PL) * F
                                             AS NUMERIC(18, 8)), CASAS);
-                        END
                         S4_D = DT;
                     END
                     Z_TEV = Z_TEV + PR * Q;
-                    Z_S = Z_S + Q;
+                    Z_S = ROUND(CAST(Z_S + Q AS NUMERIC(18, 8)), 6);
                     S4_TEQ = S4_TEQ + Q;
                     S4_TEV = S4_TEV + PR * Q;
                     S4_UE = ID;
                     IF (S4_PE IS NULL) THEN S4_PE = ID;
-                    S4_S = S4_S + Q;
                 END
                 ELSE
                 BEGIN
                     Z_TSV = Z_TSV + PR * Q;
-                    Z_S = Z_S - Q;
+                    Z_S = ROUND(CAST(Z_S - Q AS NUMERIC(18, 8)), 6);
                     S4_TSV = S4_TSV + PR * Q;
                     S4_US = ID;
                     IF (S4_PS IS NULL) THEN S4_PS = ID;
-                    S4_S = S4_S - Q;
                 END
+                S4_S = SN;
             END
         END
     END

@@ -297,5 +297,5 @@ TEST_F(StockSchema, FastListsShowEachKindNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, StockStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 77);
+    EXPECT_EQ(prepared, 76);
 }
