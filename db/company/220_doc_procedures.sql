@@ -9,13 +9,39 @@ CREATE EXCEPTION E_CONTADOR_OCUPADO 'O contador da numeração está a ser alter
 
 SET TERM ^ ;
 
--- Half away from zero on the decimal value (1.005 -> 1.01, 2.5 -> 3), as the program
--- rounds; the value is read to 8 decimals first. Beyond +-9.2E10 it raises.
+-- Half away from zero on the decimal value, as the program's RoundToDecimals rounds
+-- and in its steps: the value in whole units of its 8th decimal (fewer when its integer
+-- part leaves less than 15 significant digits), then rounded on that. So 1.005 -> 1.01,
+-- 2.5 -> 3 and a computed 3.5 x 1.15 (4.0249999999999995) -> 4.03; beyond 1E15 the
+-- value comes back as it is.
 CREATE FUNCTION ARREDONDAR (VALOR DOUBLE PRECISION, CASAS SMALLINT) RETURNS DOUBLE PRECISION
 AS
+DECLARE VARIABLE C SMALLINT;
+DECLARE VARIABLE P SMALLINT;
+DECLARE VARIABLE A DOUBLE PRECISION;
+DECLARE VARIABLE S DOUBLE PRECISION;
+DECLARE VARIABLE N BIGINT;
+DECLARE VARIABLE D BIGINT;
+DECLARE VARIABLE M BIGINT;
 BEGIN
     IF (VALOR IS NULL) THEN RETURN NULL;
-    RETURN ROUND(CAST(VALOR AS NUMERIC(18,8)), COALESCE(CASAS, 0));
+    C = COALESCE(CASAS, 0);
+    IF (C < -10) THEN C = -10;
+    IF (C > 15) THEN C = 15;
+    A = ABS(VALOR);
+    P = MAXVALUE(C, 8);
+    WHILE (P > 0 AND A * POWER(10, P) >= 1E15) DO P = P - 1;
+    IF (A * POWER(10, P) >= 1E15) THEN RETURN VALOR;
+    S = VALOR * POWER(10, P);
+    N = TRUNC(IIF(S > 0, S + 0.5, S - 0.5));
+    IF (N = 0) THEN RETURN 0;
+    IF (C >= P) THEN RETURN N / POWER(10, P);
+    D = POWER(10, P - C);
+    M = N / D;
+    IF (ABS(N - M * D) * 2 >= D) THEN M = M + SIGN(N);
+    IF (M = 0) THEN RETURN 0;
+    IF (C >= 0) THEN RETURN M / POWER(10, C);
+    RETURN M * POWER(10, -C);
 END^
 
 -- Due date of a date under payment terms (TAB_CONDICOES_PAGAMENTO.CONDICAO): 0 after

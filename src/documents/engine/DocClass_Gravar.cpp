@@ -1183,6 +1183,15 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
     try {
         if (IsConvertDocGrelhas()) ConverteDocRefsEmGrelhas();
         if (ARecalcularLinhas) CalcularDocLinhas(ARecalcularCompleto);
+        // A debit-type document below zero is never signed, whoever closes it: a return
+        // is a credit note.
+        if (AFechar) {
+            const QStringList negativos = IrregularidadesDebito();
+            if (!negativos.isEmpty()) {
+                ReportError(negativos.join(QLatin1Char('\n')));
+                return false;
+            }
+        }
         // After the recalculation: the credit limit is weighed against the total saved.
         if (AFechar && ACheckBloqueioCC && !TipoDocValue(QStringLiteral("IGNORA_BLOQUEIO_CC")).toBool() &&
             !ValueOf(fTblUsers, QStringLiteral("IGNORA_BLOQUEIO_CC")).toBool()) {

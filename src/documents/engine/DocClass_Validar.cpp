@@ -512,6 +512,44 @@ bool TDocumento::IsDocValido() {
     return !kv::ReportValidation(QStringLiteral("Irregularidades no Documento"), irregularidades);
 }
 
+bool TDocumento::IsTipoDebito() {
+    if (!IsDocCertificado()) return false;
+    const QVariant sinal = TipoDocValue(QStringLiteral("SINAL"));
+    const QVariant tipoCC = TipoDocValue(QStringLiteral("TIPO_CC"));
+    return !(!sinal.isNull() && sinal.toInt() < 0) && !(!tipoCC.isNull() && tipoCC.toInt() == 1);
+}
+
+QStringList TDocumento::IrregularidadesDebito() {
+    QStringList falhas;
+    if (!IsTipoDebito()) return falhas;
+    const int td = Doc_TDecimais();
+    MemTable* linhas = fTblMemDocLinhas;
+    PercorrerLinhas(linhas, [&] {
+        const double qtd = ValorDe(linhas, "QTD").toDouble();
+        if (qtd == 0) return true; // a line of text
+        const double total = RoundToDecimals(td, ValorDe(linhas, "TOTAL").toDouble());
+        const double desconto = RoundToDecimals(td, ValorDe(linhas, "DESCONTO_3").toDouble());
+        const double valor = RoundToDecimals(td, ValorDe(linhas, "PRECO").toDouble() * GetQtdGeral(linhas) *
+                                                     GetPerDescoLinha(linhas));
+        if (desconto > 0 && valor >= 0 && desconto > valor)
+            falhas << QString::fromUtf8(
+                          "- A linha %1 tem um desconto em valor (Desc. € 3) superior ao valor da "
+                          "linha!")
+                          .arg(Linha(linhas));
+        else if (qtd < 0 || total < 0)
+            falhas << QString::fromUtf8(
+                          "- A linha %1 tem valor negativo: uma devolução faz-se com uma nota de "
+                          "crédito!")
+                          .arg(Linha(linhas));
+        return falhas.size() < kMaxMensagens;
+    });
+    if (RoundToDecimals(2, ValorDe(fTblDocMaster, "TOTAL").toDouble()) < 0)
+        falhas << QString::fromUtf8(
+            "- O total do documento é negativo: para devolver ou anular valores emita "
+            "uma nota de crédito!");
+    return falhas;
+}
+
 // ---------------------------------------------------------------- existing documents
 
 QString TDocumento::GetDocumentoExisteProcName() {

@@ -164,6 +164,9 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
     }
     MostrarCabecalho();
     ActualizarCabecalho();
+    // Nothing of the document shown before: its margin and its last line's stock.
+    ActualizarMargemPercent();
+    UpdateStocksCaption();
 }
 
 void TDocFactForm::NovoDocumento() {

@@ -1,4 +1,5 @@
 #include "platform/data/DataSet.h"
+#include "platform/data/Rounding.h"
 
 #include <atomic>
 
@@ -69,7 +70,8 @@ QString formatWithMask(double value, const QString& maskText) {
     const int maxDec = static_cast<int>(decPart.count(QLatin1Char('0')) + decPart.count(QLatin1Char('#')));
     QLocale loc;
     if (!intPart.contains(QLatin1Char(','))) loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = loc.toString(value, 'f', maxDec);
+    // Shown as rounded on paper (2.675 shows 2,68), as the amount is stored.
+    QString text = loc.toString(RoundToDecimals(maxDec, value), 'f', maxDec);
     if (maxDec > minDec) {
         const QString dp = loc.decimalPoint();
         int keep = static_cast<int>(text.size());

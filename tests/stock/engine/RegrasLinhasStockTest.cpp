@@ -189,10 +189,13 @@ TEST_F(RegrasLinhasStockTest, AnAggregateBringsItsComponentsWhichFollowItsQuanti
         l()->edit();
         l()->setValue("Qtd", c.qtdPai);
         l()->post();
+        // Worked out whole: what moves the stock (base units) follows too.
         ASSERT_TRUE(ir(filhos[0]));
         EXPECT_EQ(l()->value("Qtd").toDouble(), c.filho1) << c.qtdPai;
+        EXPECT_EQ(l()->value("QtdTotal").toDouble(), c.filho1) << c.qtdPai;
         ASSERT_TRUE(ir(filhos[1]));
         EXPECT_EQ(l()->value("Qtd").toDouble(), c.filho2) << c.qtdPai;
+        EXPECT_EQ(l()->value("QtdTotal").toDouble(), c.filho2) << c.qtdPai;
     }
 
     for (int n : {outra, pai, filhos[0], filhos[1]}) detalhes(n);

@@ -5,6 +5,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
+#include "platform/data/Rounding.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
 #include "works/WorksSql.h"
@@ -53,7 +54,7 @@ void Vincular(db::Query& q, const QHash<QString, QVariant>& valores) {
 }
 
 double R2(double v) {
-    return std::round(v * 100) / 100;
+    return kv::RoundToDecimals(2, v);
 }
 
 } // namespace

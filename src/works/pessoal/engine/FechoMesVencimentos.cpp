@@ -2,6 +2,7 @@
 
 #include "core/session/engine/MainModule.h"
 #include "platform/data/MyIniFile.h"
+#include "platform/data/Rounding.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -42,8 +43,8 @@ bool AntesDe(const TCustoObra& a, const TCustoObra& b) {
 using namespace fecho_mes_int;
 
 qint64 ParaCentimos(double valor) {
-    // Through the decimal text, so that 1.005 is a cent up as the user reads it.
-    return std::llround(QString::number(valor * 100.0, 'f', 6).toDouble());
+    // Rounded as every amount is, so that 1.005 is a cent up as the user reads it.
+    return std::llround(kv::RoundToDecimals(2, valor) * 100.0);
 }
 
 TRepartoCustos RepartirCustos(const QVector<TMesFuncionario>& meses, const QVector<THorasPorCustear>& horas) {
