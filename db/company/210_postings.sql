@@ -37,7 +37,24 @@ ALTER TABLE STOCK_MOVIMENTOS
     ADD REF_DOC_ANO INTEGER,
     ADD REF_DOC_NUMERO INTEGER,
     ADD REF_DOC_LINHA INTEGER,
-    ADD OPERADOR D_OPERADOR;
+    ADD OPERADOR D_OPERADOR,
+    -- What applying an entry found and did, so that reversing it and recalculating give
+    -- back what posting it left: the cost of its warehouse row and of the item's total
+    -- row before it (entries that average), and its type's price updates at the time
+    -- (STK_ACT_PCUSTO + 10 x STK_ACT_PCOMPRA + 100 x STK_ACT_PVENDA; NULL: applied before
+    -- they were kept).
+    ADD CUSTO_ANTERIOR D_VALOR,
+    ADD CUSTO_ANTERIOR_TOTAL D_VALOR,
+    ADD ACT_PRECOS SMALLINT;
+
+-- The article's cost, purchase price and average cost before its first entry that updated
+-- them (kept while such an entry is live, BASE_GUARDADA 1): the prices are derived from
+-- there and the live entries, and given back when none is left.
+ALTER TABLE ARTIGOS_PRECOS
+    ADD BASE_GUARDADA D_BOOL,
+    ADD BASE_PRECO_CUSTO D_VALOR,
+    ADD BASE_PRECO_COMPRA D_VALOR,
+    ADD BASE_PRECO_CUSTO_MEDIO D_VALOR;
 CREATE INDEX IX_STOCK_MOVIMENTOS_DOC ON STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ANULADO);
 CREATE INDEX IX_STOCK_MOVIMENTOS_ESTADO ON STOCK_MOVIMENTOS (ANULADO, STK_OK);
 CREATE INDEX IX_STOCK_MOVIMENTOS_REF_DOC ON STOCK_MOVIMENTOS (REF_DOC_TIPO_DOC, REF_DOC_SERIE, REF_DOC_ANO,

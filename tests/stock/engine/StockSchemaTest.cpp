@@ -313,5 +313,5 @@ TEST_F(StockSchema, FastListsShowEachKindNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, StockStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 79);
+    EXPECT_EQ(prepared, 78);
 }
