@@ -178,7 +178,8 @@ private:
 
 // Any other column edited in place: a text takes at most its column's length, and a
 // number as many decimals as its column shows (its display format, else its scale),
-// so nothing typed is cut or rounded on the way.
+// so nothing typed is cut or rounded on the way. A number is typed as text: what is no
+// number reaches the field as typed, which refuses it with its own message.
 class TFieldDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -187,6 +188,8 @@ public:
                const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     // The decimals a number column is edited with.
     static int EditDecimals(const Field& field);
     // Texts offered as a text column is typed in (none: nothing offered).
