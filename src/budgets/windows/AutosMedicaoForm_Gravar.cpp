@@ -126,12 +126,12 @@ void TAutosMedicaoForm::DoAfterSave(bool AFechar) {
 }
 
 void TAutosMedicaoForm::GuardarDocumento() {
-    if (_SaveDocActive) return;
+    if (_SaveDocActive || !PodeGravar()) return;
     if (GravarDocumento(false)) DoAfterSave(false);
 }
 
 void TAutosMedicaoForm::FecharDocumento() {
-    if (_SaveDocActive) return;
+    if (_SaveDocActive || !PodeGravar()) return;
     if (GravarDocumento(true)) DoAfterSave(true);
 }
 

@@ -357,13 +357,13 @@ void TOrcamentosForm::MostrarDocumentoLido() {
 
 void TOrcamentosForm::EnableDoc(int AEstado) {
     if (AEstado < -1 || AEstado > 2) {
-        // Blocked: the controls stay as they are; nothing typed into its sheet is kept.
-        FolhaSoLeitura(true);
+        // Blocked: the controls stay as they are; nothing typed into it is kept.
+        DefinirEditavel(false);
         ActualizarCabecalho();
         return;
     }
     const bool editavel = (AEstado == -1 || AEstado == 0) && !SoConsulta();
-    FolhaSoLeitura(!editavel);
+    DefinirEditavel(editavel);
     ModoEdicao(editavel);
     SaveButton->setEnabled(editavel);
     CloseButton->setEnabled(editavel);

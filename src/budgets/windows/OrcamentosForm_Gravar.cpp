@@ -99,12 +99,12 @@ void TOrcamentosForm::DoAfterSave(bool AFechar) {
 }
 
 void TOrcamentosForm::GuardarDocumento() {
-    if (_SaveDocActive) return;
+    if (_SaveDocActive || !PodeGravar()) return;
     if (GravarDocumento(false)) DoAfterSave(false);
 }
 
 void TOrcamentosForm::FecharDocumento() {
-    if (_SaveDocActive) return;
+    if (_SaveDocActive || !PodeGravar()) return;
     if (GravarDocumento(true)) DoAfterSave(true);
 }
 

@@ -100,6 +100,17 @@ TDocBaseForm::TDocBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
     MasterBinder = new kv::ui::TDataBinder(this);
     buildRibbon();
     buildBody();
+    // F7 and F8 answer wherever the focus is in the window (a header's editor, the grid,
+    // nowhere after a cell closed), and even while "Guardar" and "Fechar" are off, so
+    // that they can say why nothing is saved.
+    for (const auto& [tecla, fechar] : {std::pair{Qt::Key_F7, false}, std::pair{Qt::Key_F8, true}}) {
+        auto* a = new QAction(this);
+        a->setObjectName(fechar ? QStringLiteral("TeclaF8") : QStringLiteral("TeclaF7"));
+        a->setShortcut(QKeySequence(tecla));
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, fechar = fechar] { TeclaGravar(fechar); });
+        addAction(a);
+    }
 }
 
 TDocBaseForm::~TDocBaseForm() {
@@ -495,6 +506,13 @@ bool TDocBaseForm::OpenFiles() {
                   InvoicingSql("DocFact.ListaIvas"), QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
     kv::ui::AssignView(*LinhasGridView, GridViewDocLinhas(TipoDocumento), Tabelas->MemLinhas);
     kv::FibDataSet* m = Tabelas->Master;
+    // A document that may only be looked at is not put in edit by what the user does (a
+    // key typed in the header, a list's choice); the editor's own loading and saving go on.
+    m->beforeEdit.add([this](kv::DataSet&) {
+        if (m_docSoLeitura && !_SaveDocActive && !_SkipDocActive && Documento && !Documento->IsWorking() &&
+            !Documento->IsDocLoading())
+            throw kv::Abort();
+    });
     // A new document starts with a sheet of its own, never the last one shown.
     m->afterInsert.add([this](kv::DataSet&) { CarregarFolhaCalculo(); });
     m_masterLinks << connect(m, &kv::DataSet::stateChanged, this, [this] { ActualizarCabecalho(); })
@@ -896,13 +914,24 @@ template <typename F> void TDocBaseForm::comando(F&& f) {
     }
 }
 
+void TDocBaseForm::TeclaGravar(bool AFechar) {
+    comando([this, AFechar] {
+        // The cell being typed in is part of what is saved.
+        if (LinhasGridView && LinhasGridView->currentEditor() && !m_docSoLeitura) LinhasGridView->commitEditor();
+        if (AFechar)
+            FecharDocumento();
+        else
+            GuardarDocumento();
+    });
+}
+
 void TDocBaseForm::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_F7:
-        comando([this] { GuardarDocumento(); });
+        TeclaGravar(false);
         return;
     case Qt::Key_F8:
-        comando([this] { FecharDocumento(); });
+        TeclaGravar(true);
         return;
     case Qt::Key_F9:
         comando([this] { ImprimirDocumento(); });

@@ -300,6 +300,9 @@ public:
     // F7, F8 and their buttons: true when the document shown is in edit; otherwise the
     // user is told why nothing can be saved (closed, voided, in use, none).
     bool PodeGravar();
+    // F7 and F8 from anywhere in the window: the grid's open cell written into its line
+    // first, then the save (closing with F8).
+    void TeclaGravar(bool AFechar);
 
     // ---- the document's spreadsheet (column FOLHA_CALCULO of the header)
     // The window is made when the page is first about to show (the page shows only when
@@ -323,6 +326,11 @@ public:
     // editor takes changes; the sheet follows.
     bool DocEditavel(int AEstado);
     bool m_folhaSoLeitura = false;
+    // The document shown takes changes, or may only be looked at (closed, voided, blocked,
+    // held elsewhere, read in part): the header's editors take no typing, the master
+    // refuses an edit the user starts, and the sheet is read-only.
+    void DefinirEditavel(bool editavel);
+    bool SoLeitura() const { return m_docSoLeitura; }
 
     // ---- what every family that holds documents and keeps the user's layout shares
     // The tag of the user's layout file of the lines ("_ENCLinhasGrid0.ini"), after the
@@ -411,6 +419,8 @@ public:
     // the last line's quantity posts it and opens the next, Down on the last line opens
     // a new one. True when taken.
     bool EntradaPorTeclado(const QString& campo, QKeyEvent* e);
+    // The line being typed is posted, its totals with it; false when refused (said).
+    bool GravarLinha();
     // The line is posted (its totals with it) and a new one opened at its code.
     void GravarLinhaEAbrirNova();
     // What the open cell editor holds goes into the line's field; false when refused.
@@ -502,6 +512,7 @@ protected:
     // The statement that locks the master's row by its ID.
     virtual QString SqlBloqueio() const;
     bool m_emUso = false;
+    bool m_docSoLeitura = false;
 
     // ---- what differs between the families in SkipDoc (DocBaseForm_Documentos.cpp).
     // What the previous document left (besides the lock), cleared before the next is read.

@@ -332,6 +332,17 @@ bool TDocBaseForm::EntradaPorTeclado(const QString& campo, QKeyEvent* e) {
             Qt::QueuedConnection);
         return true;
     }
+    // A line already entered, changed and left with Enter: the value written and the line
+    // posted, so that the totals follow it; then on to the next cell, the keyboard in the
+    // grid (the last line's quantity still opens a new line).
+    if (enter && l->state() != kv::DataSetState::Insert && LinhasGridView->currentEditor() &&
+        !(ultima && e_("Qtd"))) {
+        if (EscreverCelula(campo) && GravarLinha()) {
+            LinhasGridView->view()->setFocus();
+            LinhasGridView->moveToNextCell();
+        }
+        return true;
+    }
     if (!ultima) return false;
     if (enter && e_("Qtd")) {
         if (EscreverCelula(campo)) GravarLinhaEAbrirNova();
@@ -377,16 +388,21 @@ bool TDocBaseForm::EscreverCelula(const QString& campo) {
     return true;
 }
 
-void TDocBaseForm::GravarLinhaEAbrirNova() {
+bool TDocBaseForm::GravarLinha() {
     kv::MemTable* l = Tabelas->MemLinhas;
     try {
         if (l->isEditing()) l->post();
     } catch (const kv::Abort&) {
-        return;
+        return false;
     } catch (const std::exception& e) {
         kv::ReportError(kv::ui::ErrorText(e));
-        return;
+        return false;
     }
+    return true;
+}
+
+void TDocBaseForm::GravarLinhaEAbrirNova() {
+    if (!GravarLinha()) return;
     // Queued: the grid is still closing the cell's editor.
     QMetaObject::invokeMethod(
         this,

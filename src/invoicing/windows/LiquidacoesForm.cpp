@@ -716,6 +716,7 @@ void TLiquidacoesForm::SkipDoc() {
 }
 
 void TLiquidacoesForm::EnableDoc(int AEstado) {
+    DocEditavel(AEstado);
     lblEstado->setText(TDocumento::EstadoDocumentoNome(AEstado));
     if (AEstado < -1 || AEstado > 2) return;
     const bool guardado = AEstado == 1 || AEstado == 2;

@@ -971,6 +971,12 @@ TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) {
         headerClicked(logical, QApplication::keyboardModifiers() & Qt::ShiftModifier);
     });
+    // A reset drops the open editor: the keyboard stays in the grid it was in, rather than
+    // going nowhere (keys such as the window's F7 and F8 would then reach no one).
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QWidget* f = QApplication::focusWidget();
+        m_focusBeforeReset = f && (f == m_view || m_view->isAncestorOf(f));
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDBGrid::modelReset);
     // A value the data set refused (a cell's text that is no number, one out of bounds):
     // its message, the field keeping what it had.
@@ -1043,6 +1049,10 @@ void TDBGrid::setReadOnly(bool readOnly) {
 }
 
 void TDBGrid::modelReset() {
+    if (m_focusBeforeReset) {
+        m_focusBeforeReset = false;
+        if (m_view->isVisible() && QApplication::focusWidget() != m_view) m_view->setFocus();
+    }
     applyColumnSettings(false);
     // New rows under a grouping: sorted again in memory.
     if (isGrouped() && !m_sort.isEmpty()) {

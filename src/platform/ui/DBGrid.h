@@ -541,6 +541,8 @@ public:
     void focusField(const QString& field);
     // The first visible column that may be edited ("" when none).
     QString firstEditableField() const;
+    // The current cell moves on to the next visible column of its row (as Enter does).
+    void moveToNextCell();
     // An editor the grid's delegates made: its keys go to editKeyDown.
     void watchEditor(QWidget* editor);
 
@@ -600,7 +602,6 @@ private:
     void fitColumns();
     bool viewKey(QKeyEvent* key);
     void editorClosed(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
-    void moveToNextCell();
     int incSearchRow(int fieldIndex, const QString& prefix) const;
 
     void applyGrouping();
@@ -626,6 +627,7 @@ private:
     QList<QMetaObject::Connection> m_dsLinks;
     bool m_syncing = false;
     bool m_readOnly = false;
+    bool m_focusBeforeReset = false;
 
     QHash<QString, QString> m_captions;
     QHash<QString, QString> m_lookups;
