@@ -524,6 +524,13 @@ bool TDocBaseForm::OpenFiles() {
             Documento->SetIsModified(true);
     };
     m->onFieldChange.add([alterado](kv::Field&) { alterado(); });
+    // After the header's reactions (they run on the same change): the new document's line
+    // to type in is there again.
+    m->onFieldChange.add([this](kv::Field&) {
+        if (m_primeiraLinhaPendente || !Documento || Documento->IsWorking() || !EmInsercao()) return;
+        m_primeiraLinhaPendente = true;
+        QMetaObject::invokeMethod(this, [this] { GarantirPrimeiraLinha(); }, Qt::QueuedConnection);
+    });
     Tabelas->MemLinhas->afterPost.add([this, alterado](kv::DataSet&) {
         alterado();
         ActualizarTotais();
@@ -617,6 +624,7 @@ void TDocBaseForm::SetTipoDoc(const QString& ATipoDoc, const QString& ASerie) {
         a->setText(QString::fromUtf8("Formulário %1: ").arg(n) + relatorio);
         a->setEnabled(!relatorio.isEmpty());
     }
+    GarantirPrimeiraLinha();
     ActualizarCabecalho();
 }
 

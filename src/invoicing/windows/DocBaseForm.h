@@ -291,6 +291,9 @@ public:
     virtual QString TextoDoNumero() const;
     // A new document has typed lines that a move would drop.
     bool TemLinhasPorGravar() const;
+    // Before the editor shows another document: what was typed and not saved is dropped
+    // only after "Quer sair e perder as alterações?" (No: false, the document stays).
+    bool PodeLargarDocumento();
 
     // The closing rule of the window kit: a save or a load under way refuses; the
     // header or a line changed by the user (or a cell being typed into) asks.
@@ -423,6 +426,9 @@ public:
     bool GravarLinha();
     // The line is posted (its totals with it) and a new one opened at its code.
     void GravarLinhaEAbrirNova();
+    // A new document shows a line to type in after every change of its header (a reaction
+    // may have dropped the untouched one), unless its type starts from another document.
+    void GarantirPrimeiraLinha();
     // What the open cell editor holds goes into the line's field; false when refused.
     bool EscreverCelula(const QString& campo);
     // A button of a cell: the code's search (0) and new article (1), the description's
@@ -513,6 +519,7 @@ protected:
     virtual QString SqlBloqueio() const;
     bool m_emUso = false;
     bool m_docSoLeitura = false;
+    bool m_primeiraLinhaPendente = false;
 
     // ---- what differs between the families in SkipDoc (DocBaseForm_Documentos.cpp).
     // What the previous document left (besides the lock), cleared before the next is read.

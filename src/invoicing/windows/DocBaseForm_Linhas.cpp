@@ -138,6 +138,13 @@ void TDocBaseForm::CriarLinhas(const TOpcoesLinhas& opcoes) {
         }
     };
     LinhasActions->onError = [](const std::exception& e) { kv::ReportError(kv::ui::ErrorText(e)); };
+    // What is being typed (in the header or in the line's cell) is written before a line
+    // command acts: "Guardar Linha" keeps the cell being typed, "Inserir Linha" appends while
+    // a header's value is being typed.
+    LinhasActions->beforeAction = [this] {
+        MasterBinder->flush();
+        if (LinhasGridView->currentEditor()) LinhasGridView->commitEditor();
+    };
     EliminarTodasLinhasButton = new QAction(QStringLiteral("Eliminar Todas as Linhas"), this);
     connect(EliminarTodasLinhasButton, &QAction::triggered, this, [this] { EliminarTodasLinhas(); });
 
@@ -420,6 +427,25 @@ void TDocBaseForm::GravarLinhaEAbrirNova() {
             LinhasGridView->focusField(QStringLiteral("Codigo"));
         },
         Qt::QueuedConnection);
+}
+
+void TDocBaseForm::GarantirPrimeiraLinha() {
+    m_primeiraLinhaPendente = false;
+    if (!Documento || !Tabelas || !FilesOpened || _SaveDocActive || _SkipDocActive || Documento->IsWorking() ||
+        !EmInsercao() || !LinhasEditaveis())
+        return;
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (!l->active() || !l->isEmpty() || l->isEditing() || l->readOnly() || l->controlsDisabled()) return;
+    // As the new document itself: a type whose lines come from a delivery note or an order
+    // starts with none.
+    kv::DataSet* t = Tabelas->TiposDoc;
+    for (const char* c : {"OBRIGA_GUIA_REMESSA", "OBRIGA_ENCOMENDA"})
+        if (t->findField(QString::fromLatin1(c)) && t->value(QString::fromLatin1(c)).toBool()) return;
+    try {
+        l->append();
+    } catch (const std::exception&) {
+        // No line to offer: the grid's Down and "Inserir Linha" still open one.
+    }
 }
 
 bool TDocBaseForm::LinhaPrecoKeyDown(QKeyEvent* e) {

@@ -104,6 +104,13 @@ void TDocBaseForm::DefinirEditavel(bool editavel) {
     FolhaSoLeitura(!editavel);
 }
 
+bool TDocBaseForm::PodeLargarDocumento() {
+    if (!HasUnsavedChanges()) return true;
+    if (!kv::ConfirmBox(DiscardQuestion())) return false;
+    DiscardChanges();
+    return true;
+}
+
 bool TDocBaseForm::PodeGravar() {
     if (!Documento || !Tabelas || !Tabelas->Master->active()) return false;
     if (Tabelas->Master->isEditing() && !m_docSoLeitura) return true;

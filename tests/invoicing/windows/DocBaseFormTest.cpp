@@ -174,7 +174,7 @@ TEST_F(DocBaseFormTest, TheFourMovesWalkTheSeriesAndANewDocumentIsLeftOnlyWhenAs
     f->linhaEscrita(QStringLiteral("Betão"));
     answer = kv::AnswerNo;
     f->IrParaAnteriorDocumento();
-    EXPECT_EQ(texts.value(texts.size() - 1), QString::fromUtf8("Quer Cancelar e perder as alterações?"));
+    EXPECT_EQ(texts.value(texts.size() - 1), QString::fromUtf8("Quer sair e perder as alterações?"));
     EXPECT_TRUE(f->EmInsercao());
     EXPECT_EQ(f->linhas(), 1);
     answer = kv::AnswerYes;
