@@ -591,6 +591,31 @@ TEST_F(DocFactLinhasTest, EnterInAPriceOrDiscountKeepsTheKeyboardInTheGridTheTot
     EXPECT_EQ(workValue(documentos).toString().toStdString(), "1|1|33.21") << shown();
 }
 
+// Down on the last line while a text is being typed in it: the text stays in that line,
+// posted, and the next line opens.
+TEST_F(DocFactLinhasTest, DownOnTheLastLineKeepsTheTextBeingTyped) {
+    main->resize(1366, 768);
+    main->show();
+    QTableView* v = f->LinhasGridView->view();
+    ASSERT_EQ(l->state(), DataSetState::Insert);
+    for (const char* texto : {"Transporte", "Montagem"}) {
+        SCOPED_TRACE(texto);
+        f->LinhasGridView->focusField(QStringLiteral("Descricao"));
+        v->setFocus();
+        v->edit(v->currentIndex());
+        QWidget* e = f->LinhasGridView->currentEditor();
+        ASSERT_TRUE(e);
+        QTest::keyClicks(Digitacao(e), QString::fromUtf8(texto));
+        QTest::keyClick(Digitacao(e), Qt::Key_Down);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(l->state(), DataSetState::Insert);
+    }
+    l->cancel();
+    QStringList descricoes;
+    for (l->first(); !l->eof(); l->next()) descricoes << l->value("Descricao").toString();
+    EXPECT_EQ(descricoes, (QStringList{"Transporte", "Montagem"}));
+}
+
 TEST_F(DocFactLinhasTest, Screenshots) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
