@@ -251,16 +251,6 @@ void TAutosMedicaoForm::InicializarNovoDocumento(bool ALimparLinhas) {
     MostrarCabecalho();
 }
 
-void TAutosMedicaoForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
-}
-
 // ---------------------------------------------------------------- a stored report
 
 std::shared_ptr<void> TAutosMedicaoForm::SilenciarLeitura() {
@@ -319,21 +309,6 @@ bool TAutosMedicaoForm::Editavel() const {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TAutosMedicaoForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TAutosMedicaoForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the
-    // edit; a window kept open keeps its lock.
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    Desbloquear();
-    m_emUso = false;
-    GuardarDefinicoes(_LastUser);
-    if (Documento) Documento->SetTipoDoc(QString());
-}
 
 // ---------------------------------------------------------------- the two sides
 

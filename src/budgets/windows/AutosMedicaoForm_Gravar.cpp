@@ -125,14 +125,8 @@ void TAutosMedicaoForm::DoAfterSave(bool AFechar) {
     EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
 }
 
-void TAutosMedicaoForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(false)) DoAfterSave(false);
-}
-
-void TAutosMedicaoForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(true)) DoAfterSave(true);
+bool TAutosMedicaoForm::Gravar(bool AFechar) {
+    return GravarDocumento(AFechar);
 }
 
 bool TAutosMedicaoForm::GravarParaSaida(bool AFechar, bool) {

@@ -244,16 +244,6 @@ void TOrcamentosForm::InicializarNovoDocumento(bool ALimparLinhas) {
     MostrarCabecalho();
 }
 
-void TOrcamentosForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
-}
-
 bool TOrcamentosForm::ShowDoc(const TDocKey& AChave) {
     return ShowDoc(AChave.TipoDoc, AChave.Serie,
                    AChave.Versao.isEmpty() ? QStringLiteral("A") : AChave.Versao, AChave.Numero, AChave.Ano);
@@ -438,16 +428,6 @@ void TOrcamentosForm::FecharJanela() {
         DiscardChanges();
     }
     close();
-}
-
-void TOrcamentosForm::closeEvent(QCloseEvent* e) {
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    Desbloquear();
-    m_emUso = false;
-    GuardarDefinicoes(_LastUser);
-    // The next opening starts afresh on the user's type.
-    if (Documento) Documento->SetTipoDoc(QString());
 }
 
 void TOrcamentosForm::showEvent(QShowEvent* e) {

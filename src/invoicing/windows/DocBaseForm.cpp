@@ -766,6 +766,9 @@ void TDocBaseForm::ImportarLinhasDe(const QString& ficheiro) {
 void TDocBaseForm::CopiarDocumento() {
     SemImplementacao("CopiarDocumento");
 }
+bool TDocBaseForm::Gravar(bool) {
+    SemImplementacao("Gravar");
+}
 void TDocBaseForm::LancarDocumentoEmObras() {
     SemImplementacao("LancarDocumentoEmObras");
 }
@@ -957,8 +960,11 @@ void TDocBaseForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TDocBaseForm::closeEvent(QCloseEvent* e) {
+    // The kit's closing rule asks and drops the edit; a window kept open keeps its lock.
     TContentForm::closeEvent(e);
-    if (isHidden() && fArtigosSearchForm) fArtigosSearchForm->close();
+    if (!isHidden()) return;
+    if (fArtigosSearchForm) fArtigosSearchForm->close();
+    JanelaFechada();
 }
 
 // ---------------------------------------------------------------- registration

@@ -183,9 +183,13 @@ public:
     // Opens the data sets on first use and switches to the type and series.
     virtual bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) = 0;
     virtual void InicializarNovoDocumento(bool ALimparLinhas) { Q_UNUSED(ALimparLinhas); }
-    virtual void NovoDocumento() = 0;
-    virtual void GuardarDocumento() = 0; // F7
-    virtual void FecharDocumento() = 0;  // F8
+    // "&Novo": a new document, in the current series when the type follows the user's.
+    virtual void NovoDocumento();
+    // F7: the document saved and kept open; F8: saved, closed and posted (the family's
+    // Gravar), then what follows a save (DoAfterSave). Nothing while a save runs; a
+    // document that cannot be saved says why.
+    virtual void GuardarDocumento();
+    virtual void FecharDocumento();
     // The print-outs with the type's own template and copies (the families may say more).
     virtual void ImprimirDocumento(); // F9
     virtual void VisualizarDocumento();
@@ -205,7 +209,8 @@ public:
     virtual void IrParaUltimoDocumento();
     virtual void IrParaProximoDocumento();
     virtual void IrParaAnteriorDocumento();
-    virtual void FecharJanela() = 0;
+    // "&Sair": the window closes (the kit's closing rule asks first), not during a save.
+    virtual void FecharJanela();
     virtual void LancarDocumentoEmObras();
     virtual void LancarDocumentoEmStocks();
     virtual void LancarDocumentoEmContaCorrente();
@@ -605,12 +610,14 @@ protected:
     // After it: closed with DOC_FNA stays read-only, closed without starts a new one, saved
     // stays open (read-only when another session took it meanwhile).
     void DepoisDeGravarComLancamentos(bool AFechar);
-    // A new document, in the current series when the type follows the user's.
-    void NovoDocumentoNaSerie();
     // "Lançar em Stocks" of the closed or voided document shown, not being changed.
     void LancarStocksDoFechado(TResultadoLancamentos& ALancamentos);
-    // What the window's closing leaves: the lock given up, the user's settings written, no type.
-    void DepoisDeFecharJanela();
+    // What the window's closing leaves (when it is hidden): the lock given up, the user's
+    // settings written, no type, so that the next opening starts afresh.
+    virtual void JanelaFechada();
+    // The family's store for F7 (AFechar false) and F8: false when nothing was stored (what
+    // failed was said).
+    virtual bool Gravar(bool AFechar);
 
     // The bars and grids of the notes and of the attachments on the two pages.
     void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);

@@ -106,7 +106,7 @@ void TDocBaseForm::DepoisDeGravarComLancamentos(bool AFechar) {
     EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
 }
 
-void TDocBaseForm::NovoDocumentoNaSerie() {
+void TDocBaseForm::NovoDocumento() {
     if (_SaveDocActive || !Documento) return;
     const QString serie = DataModule().Serie();
     if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
@@ -126,9 +126,23 @@ void TDocBaseForm::LancarStocksDoFechado(TResultadoLancamentos& ALancamentos) {
     ActualizarCabecalho();
 }
 
-void TDocBaseForm::DepoisDeFecharJanela() {
-    if (!isHidden()) return;
+void TDocBaseForm::GuardarDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (Gravar(false)) DoAfterSave(false);
+}
+
+void TDocBaseForm::FecharDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (Gravar(true)) DoAfterSave(true);
+}
+
+void TDocBaseForm::FecharJanela() {
+    if (!_SaveDocActive) close();
+}
+
+void TDocBaseForm::JanelaFechada() {
     Desbloquear();
+    m_emUso = false;
     GuardarDefinicoes(_LastUser);
     if (Documento) Documento->SetTipoDoc(QString());
 }

@@ -166,16 +166,6 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
     ActualizarCabecalho();
 }
 
-void TDocFactForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
-}
-
 // ---------------------------------------------------------------- a stored document
 
 void TDocFactForm::LerDocumento() {
@@ -403,14 +393,8 @@ void TDocFactForm::DoAfterSave(bool AFechar) {
     EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
 }
 
-void TDocFactForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(false, false)) DoAfterSave(false);
-}
-
-void TDocFactForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(true, true)) DoAfterSave(true);
+bool TDocFactForm::Gravar(bool AFechar) {
+    return GravarDocumento(AFechar, AFechar);
 }
 
 void TDocFactForm::ActualizarBotaoLancarCC() {
@@ -450,21 +434,6 @@ void TDocFactForm::LancarDocumentoEmContaCorrente() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TDocFactForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TDocFactForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks and drops the edit; a window kept open keeps its lock.
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    Desbloquear();
-    GuardarDefinicoes(_LastUser);
-    // No type until the next opening sets one: that opening starts afresh, never on the
-    // document and lines left behind.
-    if (Documento) Documento->SetTipoDoc(QString());
-}
 
 void TDocFactForm::showEvent(QShowEvent* e) {
     TDocBaseForm::showEvent(e);

@@ -48,11 +48,8 @@ public:
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     bool ValidateDate(const QDateTime& ADate, QString& AErrorText) override;
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     void CopiarDocumento() override;
     void ImportLinhasButtonClick() override;
     // "Importar Linhas de Excel".
@@ -64,7 +61,6 @@ public:
     QAction *ImportLinhasExcelButton = nullptr, *LigarEncomendasBtn = nullptr, *LigarFacturacaoBtn = nullptr,
             *LigarOrcamentosBtn = nullptr, *LigarGuiasBtn = nullptr, *LigarDiversosBtn = nullptr,
             *LigarAutosBtn = nullptr;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override;
     void LancarDocumentoEmStocks() override;
     void LancarDocumentoEmContaCorrente() override;
@@ -114,12 +110,12 @@ protected:
     void LerDocumento() override;
     void MostrarDocumentoLido() override;
     void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 protected:
     // Before an output: the save (a closing one posts unless AProcessar is off) and,
     // after the paper, the postings it left.
+    bool Gravar(bool AFechar) override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     void DepoisDeImprimir() override;
     void ActualizarTotais() override;

@@ -667,16 +667,6 @@ void TLiquidacoesForm::InicializarNovoDocumento(bool ALimparLinhas) {
     ActualizarCabecalho();
 }
 
-void TLiquidacoesForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
-}
-
 void TLiquidacoesForm::SkipDoc() {
     if (!Documento || !Tabelas) return;
     FibDataSet* m = Tabelas->Master;
@@ -815,14 +805,7 @@ void TLiquidacoesForm::LimparTotais() {
 
 // ---------------------------------------------------------------- closing
 
-void TLiquidacoesForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TLiquidacoesForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks and drops the edit.
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
+void TLiquidacoesForm::JanelaFechada() {
     guardarDefinicoes(_LastUser);
     // No type until the next opening sets one: that opening starts afresh.
     if (Documento) Documento->SetTipoDoc(QString());

@@ -43,8 +43,6 @@ public:
     void SkipDoc() override;
     void EnableDoc(int AEstado) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
-    void FecharJanela() override;
     // Notes and attachments on (a stored settlement) or off (a new one).
     void SetAnexosNotasActive(bool AActive);
     void UpdateBotoesLancamento();
@@ -80,8 +78,6 @@ public:
     int LinhaActual() const;
 
     // ---- saving and posting
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     bool ValidarDocumento(bool AFechar, bool AMostrar);
     bool InternalSaveDocumento(bool AFechar);
     void DoAfterSave(bool AFechar) override;
@@ -136,7 +132,8 @@ protected:
     TDocumento* CriarDocumento() override;
     void ActualizarTotais() override;
     void MostrarNomes() override;
-    void closeEvent(QCloseEvent* e) override;
+    void JanelaFechada() override;
+    bool Gravar(bool AFechar) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

@@ -376,10 +376,6 @@ void TDocInventariosForm::InicializarNovoDocumento(bool ALimparLinhas) {
     ActualizarCabecalho();
 }
 
-void TDocInventariosForm::NovoDocumento() {
-    NovoDocumentoNaSerie();
-}
-
 void TDocInventariosForm::LerDocumento() {
     LinhasGridView->setUpdatesEnabled(false);
     // An open count shows the stock of now; a closed one what it stored.
@@ -453,14 +449,8 @@ void TDocInventariosForm::DoAfterSave(bool AFechar) {
     DepoisDeGravarComLancamentos(AFechar);
 }
 
-void TDocInventariosForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(false)) DoAfterSave(false);
-}
-
-void TDocInventariosForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(true)) DoAfterSave(true);
+bool TDocInventariosForm::Gravar(bool AFechar) {
+    return SaveDoc(AFechar);
 }
 
 bool TDocInventariosForm::GravarParaSaida(bool AFechar, bool) {
@@ -473,16 +463,6 @@ void TDocInventariosForm::LancarDocumentoEmStocks() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TDocInventariosForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TDocInventariosForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
-    TDocBaseForm::closeEvent(e);
-    DepoisDeFecharJanela();
-}
 
 TDocInventariosForm* GetDocInventariosForm() {
     return qobject_cast<TDocInventariosForm*>(

@@ -35,14 +35,10 @@ public:
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     // An inventory touches no current account.
     bool CheckCCBloqueada(bool) override { return true; }
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     void CopiarDocumento() override;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override {}
     void LancarDocumentoEmContaCorrente() override {}
     void LancarDocumentoEmBancos() override {}
@@ -102,8 +98,8 @@ protected:
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
     void ActualizarTotais() override;
+    bool Gravar(bool AFechar) override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void CriarPaginas();

@@ -282,16 +282,6 @@ void TEncomendasForm::InicializarNovoDocumento(bool ALimparLinhas) {
     ActualizarCabecalho();
 }
 
-void TEncomendasForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
-}
-
 // ---------------------------------------------------------------- a stored order
 
 void TEncomendasForm::LerDocumento() {
@@ -463,14 +453,8 @@ bool TEncomendasForm::GravarParaSaida(bool AFechar, bool) {
     return GravarDocumento(AFechar);
 }
 
-void TEncomendasForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(false)) DoAfterSave(false);
-}
-
-void TEncomendasForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(true)) DoAfterSave(true);
+bool TEncomendasForm::Gravar(bool AFechar) {
+    return GravarDocumento(AFechar);
 }
 
 // ---------------------------------------------------------------- movements and satisfaction
@@ -526,19 +510,6 @@ void TEncomendasForm::MarcarLinhaSatisfeita() {
 }
 
 // ---------------------------------------------------------------- keys and closing
-
-void TEncomendasForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TEncomendasForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks and drops the edit; a window kept open keeps its lock.
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    Desbloquear();
-    GuardarDefinicoes(_LastUser);
-    if (Documento) Documento->SetTipoDoc(QString());
-}
 
 void TEncomendasForm::showEvent(QShowEvent* e) {
     TDocBaseForm::showEvent(e);

@@ -42,15 +42,11 @@ public:
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     // A customer whose account is blocked: "- O cliente indicado tem a conta corrente
     // bloqueada!" under "Informação" (only a warning); a supplier: never.
     bool CheckCCBloqueada(bool AShowMsg) override;
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     void CopiarDocumento() override;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override {}
     void LancarDocumentoEmContaCorrente() override {}
     void LancarDocumentoEmBancos() override {}
@@ -110,10 +106,10 @@ protected:
     TRegrasLinhas::Alcance AlcanceRegrasLinhas() const override;
     // Print, PDF and e-mail save an order being edited first, closing it (and posting)
     // unless its type prints open ones.
+    bool Gravar(bool AFechar) override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
-    void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:

@@ -280,10 +280,6 @@ void TMovStocksObrasForm::InicializarNovoDocumento(bool ALimparLinhas) {
     ActualizarCabecalho();
 }
 
-void TMovStocksObrasForm::NovoDocumento() {
-    NovoDocumentoNaSerie();
-}
-
 // ---------------------------------------------------------------- a stored document
 
 void TMovStocksObrasForm::LerDocumento() {
@@ -367,14 +363,8 @@ void TMovStocksObrasForm::DoAfterSave(bool AFechar) {
     DepoisDeGravarComLancamentos(AFechar);
 }
 
-void TMovStocksObrasForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(false)) DoAfterSave(false);
-}
-
-void TMovStocksObrasForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(true)) DoAfterSave(true);
+bool TMovStocksObrasForm::Gravar(bool AFechar) {
+    return SaveDoc(AFechar);
 }
 
 bool TMovStocksObrasForm::GravarParaSaida(bool AFechar, bool) {
@@ -401,16 +391,6 @@ void TMovStocksObrasForm::EditarEstados() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TMovStocksObrasForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TMovStocksObrasForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
-    TDocBaseForm::closeEvent(e);
-    DepoisDeFecharJanela();
-}
 
 // ---------------------------------------------------------------- the transfers
 

@@ -36,15 +36,11 @@ public:
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void SetupDocSQL() override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     void UpdateStocksCaption() override;
     // A stock document touches no current account: nothing to warn of.
     bool CheckCCBloqueada(bool) override { return true; }
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     void CopiarDocumento() override;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override {}
     void LancarDocumentoEmContaCorrente() override {}
     void LancarDocumentoEmBancos() override {}
@@ -115,8 +111,8 @@ protected:
     void MostrarNomes() override;
     // A stock document has its total alone (no VAT or discounts).
     void ActualizarTotais() override;
+    bool Gravar(bool AFechar) override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
-    void closeEvent(QCloseEvent* e) override;
     // A header's field the user changed.
     virtual void CampoAlterado(const QString& campo);
     // The entity list on the table of the header's side (customers or suppliers).

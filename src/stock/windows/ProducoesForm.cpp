@@ -566,10 +566,6 @@ void TProducoesForm::InicializarNovoDocumento(bool ALimparLinhas) {
     ActualizarCabecalho();
 }
 
-void TProducoesForm::NovoDocumento() {
-    NovoDocumentoNaSerie();
-}
-
 void TProducoesForm::LerDocumento() {
     Documento->SetMoeda(Tabelas->Master->value(QStringLiteral("MOEDA_ID")).toString());
     LinhasGridView->setUpdatesEnabled(false);
@@ -660,14 +656,8 @@ void TProducoesForm::DoAfterSave(bool AFechar) {
     MostrarProduto();
 }
 
-void TProducoesForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(false)) DoAfterSave(false);
-}
-
-void TProducoesForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(true)) DoAfterSave(true);
+bool TProducoesForm::Gravar(bool AFechar) {
+    return SaveDoc(AFechar);
 }
 
 bool TProducoesForm::GravarParaSaida(bool AFechar, bool) {
@@ -739,15 +729,9 @@ void TProducoesForm::CopiarDocumento() {
 
 // ---------------------------------------------------------------- closing
 
-void TProducoesForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TProducoesForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
-    TDocBaseForm::closeEvent(e);
-    if (isHidden()) GuardarDefinicoesTempos(_LastUser);
-    DepoisDeFecharJanela();
+void TProducoesForm::JanelaFechada() {
+    GuardarDefinicoesTempos(_LastUser);
+    TDocBaseForm::JanelaFechada();
 }
 
 TProducoesForm* GetProducoesForm() {

@@ -39,18 +39,14 @@ public:
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     // The line's stock is the component grid's.
     void UpdateStocksCaption() override {}
     // A production touches no current account.
     bool CheckCCBloqueada(bool) override { return true; }
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     // "&Copiar": another production's header, components, labour rows, serial numbers and
     // grids into the one being changed, which keeps its number, date, series, state and type.
     void CopiarDocumento() override;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override {}
     void LancarDocumentoEmContaCorrente() override {}
     void LancarDocumentoEmBancos() override {}
@@ -118,10 +114,11 @@ protected:
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
     void ActualizarTotais() override;
+    bool Gravar(bool AFechar) override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     // The production's own client (CLIENTE_PK), whatever row the client list stands on.
     QString EmailDaEntidade() override;
-    void closeEvent(QCloseEvent* e) override;
+    void JanelaFechada() override;
     // Enter and F4 in the product box.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
