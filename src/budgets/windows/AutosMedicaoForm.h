@@ -61,7 +61,6 @@ public:
     // nothing was stored. A closing that no longer fits what is left of the budget is
     // refused whole and the report stays open here.
     bool GravarDocumento(bool AFechar);
-    void DoAfterSave(bool AFechar) override;
     // "Lançar em Obras" and "Lançar no Orçamento" of a closed report, with the change
     // right of the editor; nothing changes when already done.
     void LancarDocumentoEmObras() override;
@@ -108,6 +107,7 @@ protected:
     void MostrarNomes() override;
     void ActualizarTotais() override;
     bool Gravar(bool AFechar) override;
+    void DepoisDeFechar() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
 
 private:

@@ -631,15 +631,29 @@ void TDocBaseForm::SetTipoDoc(const QString& ATipoDoc, const QString& ASerie) {
 // ---------------------------------------------------------------- after a save, dates
 
 void TDocBaseForm::DoAfterSave(bool AFechar) {
-    if (AFechar) {
-        if (Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool())
-            EnableDoc(1);
-        else
-            InicializarNovoDocumento(true);
-    } else {
-        Tabelas->Master->edit();
-        EnableDoc(0);
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!AFechar) {
+        // Saved only: held here, it stays open for editing; taken meanwhile by another
+        // session, it is shown as it stands.
+        if (m_emUso) {
+            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
+        } else {
+            m->edit();
+            EnableDoc(0);
+        }
+        ActualizarCabecalho();
+        return;
     }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
+        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
+        InicializarNovoDocumento(true);
+        return;
+    }
+    // The closed document read-only, or one the save left open (a certified one whose
+    // predecessors are still open) to go on with.
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
+    if (!m->isEmpty()) DepoisDeFechar();
+    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
     ActualizarCabecalho();
 }
 

@@ -222,7 +222,8 @@ public:
     virtual void Form2ClickExecute();
     virtual void Form3ClickExecute();
     // After a save: closed with DOC_FNA, the closed document read-only; closed without,
-    // a new document; saved only, the document stays open.
+    // a new document; saved only, the document stays open (shown as it stands when another
+    // session took it meanwhile).
     virtual void DoAfterSave(bool AFechar);
     // The controls for a state: -1 new, 0 open, 1 closed, 2 voided, 3 blocked.
     virtual void EnableDoc(int AEstado);
@@ -607,11 +608,11 @@ protected:
     // closing, with the controls quiet.
     bool GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALancamentos,
                               const std::function<void()>& AAntesDeFechar = {});
-    // After it: closed with DOC_FNA stays read-only, closed without starts a new one, saved
-    // stays open (read-only when another session took it meanwhile).
-    void DepoisDeGravarComLancamentos(bool AFechar);
     // "Lançar em Stocks" of the closed or voided document shown, not being changed.
     void LancarStocksDoFechado(TResultadoLancamentos& ALancamentos);
+    // What a closing that leaves the stored document on screen reads again (the values the
+    // database made when it closed); nothing in the base.
+    virtual void DepoisDeFechar() {}
     // What the window's closing leaves (when it is hidden): the lock given up, the user's
     // settings written, no type, so that the next opening starts afresh.
     virtual void JanelaFechada();

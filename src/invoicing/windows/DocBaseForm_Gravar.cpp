@@ -87,25 +87,6 @@ bool TDocBaseForm::GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALa
     return false;
 }
 
-void TDocBaseForm::DepoisDeGravarComLancamentos(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!AFechar) {
-        if (m_emUso) {
-            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
-            return;
-        }
-        TDocBaseForm::DoAfterSave(false);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
-        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
-        InicializarNovoDocumento(true);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
-    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
-}
-
 void TDocBaseForm::NovoDocumento() {
     if (_SaveDocActive || !Documento) return;
     const QString serie = DataModule().Serie();

@@ -372,27 +372,6 @@ bool TDocFactForm::ProcessaDocumento() {
     return m_lancamentos.Completo();
 }
 
-void TDocFactForm::DoAfterSave(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!AFechar) {
-        if (m_emUso) {
-            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
-            return;
-        }
-        TDocBaseForm::DoAfterSave(false);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
-        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
-        InicializarNovoDocumento(true);
-        return;
-    }
-    // The closed document read-only, or one the save left open (a certified one whose
-    // predecessors are still open) to go on with.
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
-    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
-}
-
 bool TDocFactForm::Gravar(bool AFechar) {
     return GravarDocumento(AFechar, AFechar);
 }

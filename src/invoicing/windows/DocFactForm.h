@@ -64,7 +64,6 @@ public:
     void LancarDocumentoEmObras() override;
     void LancarDocumentoEmStocks() override;
     void LancarDocumentoEmContaCorrente() override;
-    void DoAfterSave(bool AFechar) override;
 
     // The save core: checks, asks what must be asked (confirmation, a manual number),
     // stores, and on a closing save posts unless AProcessar is off. False when nothing

@@ -445,10 +445,6 @@ bool TDocInventariosForm::SaveDoc(bool Fechar) {
     return GravarComLancamentos(Fechar, m_lancamentos, [this] { Inventario()->EliminarLinhasZero(); });
 }
 
-void TDocInventariosForm::DoAfterSave(bool AFechar) {
-    DepoisDeGravarComLancamentos(AFechar);
-}
-
 bool TDocInventariosForm::Gravar(bool AFechar) {
     return SaveDoc(AFechar);
 }

@@ -45,7 +45,6 @@ public:
     // "Lançar em Stocks": posts what a closed count lacks (after a failed posting or a
     // reversal); the engine says when there is nothing to do.
     void LancarDocumentoEmStocks() override;
-    void DoAfterSave(bool AFechar) override;
 
     // The save: the checks listed together, the confirmation of a new count, the store,
     // and on closing the lines without anything dropped and the postings. False when

@@ -424,29 +424,11 @@ bool TEncomendasForm::GravarDocumento(bool AFechar) {
     return false;
 }
 
-void TEncomendasForm::DoAfterSave(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!AFechar) {
-        if (m_emUso) {
-            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
-            return;
-        }
-        TDocBaseForm::DoAfterSave(false);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
-        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
-        InicializarNovoDocumento(true);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
-    if (!m->isEmpty()) {
-        // The control values of the closed order as the database made them.
-        Documento->BeginWorking();
-        Documento->LoadLinhas();
-        Documento->EndWorking();
-    }
-    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+void TEncomendasForm::DepoisDeFechar() {
+    // The control values of the closed document as the database made them.
+    Documento->BeginWorking();
+    Documento->LoadLinhas();
+    Documento->EndWorking();
 }
 
 bool TEncomendasForm::GravarParaSaida(bool AFechar, bool) {

@@ -53,7 +53,6 @@ public:
     // "Lançar em Stocks": the movements of a closed order that closing did not complete;
     // "Este documento já está lançado em stocks!" when there is nothing left to do.
     void LancarDocumentoEmStocks() override;
-    void DoAfterSave(bool AFechar) override;
 
     // The save core: the checks (listed together), the confirmation of a new order,
     // the store, and on closing the movements. False when nothing was stored.
@@ -107,6 +106,7 @@ protected:
     // Print, PDF and e-mail save an order being edited first, closing it (and posting)
     // unless its type prints open ones.
     bool Gravar(bool AFechar) override;
+    void DepoisDeFechar() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;

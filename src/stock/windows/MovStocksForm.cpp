@@ -359,10 +359,6 @@ bool TMovStocksObrasForm::SaveDoc(bool Fechar) {
     return GravarComLancamentos(Fechar, m_lancamentos);
 }
 
-void TMovStocksObrasForm::DoAfterSave(bool AFechar) {
-    DepoisDeGravarComLancamentos(AFechar);
-}
-
 bool TMovStocksObrasForm::Gravar(bool AFechar) {
     return SaveDoc(AFechar);
 }

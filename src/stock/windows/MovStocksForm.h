@@ -48,7 +48,6 @@ public:
     // why nothing was done ("Este documento já está lançado em stocks!", "Este documento
     // não movimenta stocks!").
     void LancarDocumentoEmStocks() override;
-    void DoAfterSave(bool AFechar) override;
     // "Editar Estados": the delivery states of the closed document shown.
     void EditarEstados();
     // Batches and serial numbers where the line's goods leave or enter (the stock rules').

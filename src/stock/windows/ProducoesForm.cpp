@@ -652,7 +652,7 @@ bool TProducoesForm::SaveDoc(bool Fechar) {
 }
 
 void TProducoesForm::DoAfterSave(bool AFechar) {
-    DepoisDeGravarComLancamentos(AFechar);
+    TDocBaseForm::DoAfterSave(AFechar);
     MostrarProduto();
 }
 
