@@ -94,6 +94,13 @@ public:
     void GuardarDocumento() override { chamadas << "Guardar"; }
     void FecharDocumento() override {
         chamadas << "Fechar";
+        // What a closing store leaves: the document closed, its master on the stored row.
+        kv::FibDataSet* m = Tabelas->Master;
+        if (!m->isEmpty() && m->value("ESTADO").toInt() == 0) {
+            m->edit();
+            m->setValue("ESTADO", 1);
+            m->post();
+        }
         DoAfterSave(true);
     }
     void ImprimirDocumento() override { chamadas << "Imprimir"; }
