@@ -182,7 +182,10 @@ public:
     virtual void SetupNavigationDefs();
     // Opens the data sets on first use and switches to the type and series.
     virtual bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) = 0;
-    virtual void InicializarNovoDocumento(bool ALimparLinhas) { Q_UNUSED(ALimparLinhas); }
+    // A new document (its lines kept unless ALimparLinhas): the previous document's lock
+    // given up, the permission flags of the type and user applied, the engine's new
+    // document, the family's header (PrepararNovoDocumento), the controls for a new one.
+    virtual void InicializarNovoDocumento(bool ALimparLinhas);
     // "&Novo": a new document, in the current series when the type follows the user's.
     virtual void NovoDocumento();
     // F7: the document saved and kept open; F8: saved, closed and posted (the family's
@@ -610,6 +613,15 @@ protected:
                               const std::function<void()>& AAntesDeFechar = {});
     // "Lançar em Stocks" of the closed or voided document shown, not being changed.
     void LancarStocksDoFechado(TResultadoLancamentos& ALancamentos);
+    // ---- the steps of a new document (InicializarNovoDocumento) that differ by family
+    // A new document keeps the works of the one before and has no entity.
+    bool NovoMantemObra = false;
+    // Before the engine's new document, the permissions applied.
+    virtual void AntesDoNovoDocumento() {}
+    // The family's part of the new document's header, after the engine's.
+    virtual void PrepararNovoDocumento() {}
+    // What the family shows of the new document, before the header strip follows.
+    virtual void MostrarNovoDocumento() {}
     // What a closing that leaves the stored document on screen reads again (the values the
     // database made when it closed); nothing in the base.
     virtual void DepoisDeFechar() {}

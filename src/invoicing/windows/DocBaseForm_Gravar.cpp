@@ -87,6 +87,38 @@ bool TDocBaseForm::GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALa
     return false;
 }
 
+void TDocBaseForm::InicializarNovoDocumento(bool ALimparLinhas) {
+    if (!Documento) return;
+    Desbloquear();
+    m_emUso = false;
+    try {
+        kv::FibDataSet* m = Tabelas->Master;
+        // The header and the lines are shown once, on the new document.
+        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
+        if (m->isEditing()) m->cancel();
+        AplicarPermissoes();
+        AntesDoNovoDocumento();
+        const QVariant obra = Documento->Obra();
+        if (!Documento->NovoDocumento(ALimparLinhas)) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
+        } else {
+            if (NovoMantemObra) {
+                Documento->SetEntidade(QVariant());
+                Documento->SetObra(obra);
+                m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
+                m->setValue(QStringLiteral("OBRA_ID"), obra);
+            }
+            PrepararNovoDocumento();
+            EnableDoc(-1);
+            Documento->SetIsModified(false);
+        }
+    } catch (const std::exception&) {
+        // A new document that could not be prepared fully is still typed into.
+    }
+    MostrarNovoDocumento();
+    ActualizarCabecalho();
+}
+
 void TDocBaseForm::NovoDocumento() {
     if (_SaveDocActive || !Documento) return;
     const QString serie = DataModule().Serie();

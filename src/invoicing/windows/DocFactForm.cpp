@@ -55,6 +55,7 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     FormTitle = QString::fromUtf8(familia.titulo);
     FicheiroGrelha = QString::fromLatin1(familia.ficheiroGrelha);
     TipoDocumento = familia.categoria;
+    NovoMantemObra = true;
     setWindowTitle(FormTitle);
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
@@ -133,37 +134,15 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
     return true;
 }
 
-void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        // The header and the lines are shown once, on the new document.
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        if (Regras) {
-            Regras->User_MSN = _User_MSN;
-            Regras->User_VAC = _User_VAC;
-        }
-        // A new document keeps the works of the one before and has no entity.
-        const QVariant obra = Documento->Obra();
-        if (!Documento->NovoDocumento(ALimparLinhas)) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-            return;
-        }
-        Documento->SetEntidade(QVariant());
-        Documento->SetObra(obra);
-        m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
-        m->setValue(QStringLiteral("OBRA_ID"), obra);
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new document that could not be prepared fully is still typed into.
+void TDocFactForm::AntesDoNovoDocumento() {
+    if (Regras) {
+        Regras->User_MSN = _User_MSN;
+        Regras->User_VAC = _User_VAC;
     }
+}
+
+void TDocFactForm::MostrarNovoDocumento() {
     MostrarCabecalho();
-    ActualizarCabecalho();
 }
 
 // ---------------------------------------------------------------- a stored document

@@ -47,7 +47,6 @@ public:
     ~TDocFactForm() override;
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
     bool ValidateDate(const QDateTime& ADate, QString& AErrorText) override;
     void EnableDoc(int AEstado) override;
     void CopiarDocumento() override;
@@ -115,6 +114,8 @@ protected:
     // Before an output: the save (a closing one posts unless AProcessar is off) and,
     // after the paper, the postings it left.
     bool Gravar(bool AFechar) override;
+    void AntesDoNovoDocumento() override;
+    void MostrarNovoDocumento() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     void DepoisDeImprimir() override;
     void ActualizarTotais() override;

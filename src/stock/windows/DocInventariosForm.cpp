@@ -351,29 +351,19 @@ bool TDocInventariosForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
     return true;
 }
 
-void TDocInventariosForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        EsquecerEntradaRapida();
-        if (!Documento->NovoDocumento(ALimparLinhas))
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-        // The engine put the current warehouse, else the type's, on the header.
-        const QVariant armazem = m->value(QStringLiteral("ARMAZEM_ID"));
-        Inventario()->UltimoArmazem = armazem;
-        cbArmazemLinhas->setValue(armazem);
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new count that could not be prepared fully is still typed into.
-    }
+void TDocInventariosForm::AntesDoNovoDocumento() {
+    EsquecerEntradaRapida();
+}
+
+void TDocInventariosForm::PrepararNovoDocumento() {
+    // The engine put the current warehouse, else the type's, on the header.
+    const QVariant armazem = Tabelas->Master->value(QStringLiteral("ARMAZEM_ID"));
+    Inventario()->UltimoArmazem = armazem;
+    cbArmazemLinhas->setValue(armazem);
+}
+
+void TDocInventariosForm::MostrarNovoDocumento() {
     MasterBinder->refresh();
-    ActualizarCabecalho();
 }
 
 void TDocInventariosForm::LerDocumento() {

@@ -34,7 +34,6 @@ public:
     ~TDocInventariosForm() override;
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
     // An inventory touches no current account.
     bool CheckCCBloqueada(bool) override { return true; }
     void EnableDoc(int AEstado) override;
@@ -98,6 +97,9 @@ protected:
     void MostrarNomes() override;
     void ActualizarTotais() override;
     bool Gravar(bool AFechar) override;
+    void AntesDoNovoDocumento() override;
+    void PrepararNovoDocumento() override;
+    void MostrarNovoDocumento() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
 
 private:

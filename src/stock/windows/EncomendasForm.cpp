@@ -107,6 +107,7 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     FicheiroGrelha = QString::fromLatin1(lado.ficheiroGrelha);
     TipoDocumento = tdEncomendas;
     AvisarDireitosNotas = true;
+    NovoMantemObra = true;
     setWindowTitle(FormTitle);
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
@@ -255,31 +256,8 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
     return true;
 }
 
-void TEncomendasForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        const QVariant obra = Documento->Obra();
-        if (!Documento->NovoDocumento(ALimparLinhas)) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-            return;
-        }
-        Documento->SetEntidade(QVariant());
-        Documento->SetObra(obra);
-        m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
-        m->setValue(QStringLiteral("OBRA_ID"), obra);
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new order that could not be prepared fully is still typed into.
-    }
+void TEncomendasForm::MostrarNovoDocumento() {
     MostrarMoradasDaEncomenda();
-    ActualizarCabecalho();
 }
 
 // ---------------------------------------------------------------- a stored order

@@ -41,7 +41,6 @@ public:
     ~TEncomendasForm() override;
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
     // A customer whose account is blocked: "- O cliente indicado tem a conta corrente
     // bloqueada!" under "Informação" (only a warning); a supplier: never.
     bool CheckCCBloqueada(bool AShowMsg) override;
@@ -106,6 +105,7 @@ protected:
     // Print, PDF and e-mail save an order being edited first, closing it (and posting)
     // unless its type prints open ones.
     bool Gravar(bool AFechar) override;
+    void MostrarNovoDocumento() override;
     void DepoisDeFechar() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     QString SqlBloqueio() const override;

@@ -253,31 +253,18 @@ void TMovStocksObrasForm::NovoCabecalho() {
     Tabelas->Master->setValue(QStringLiteral("ARMAZEM_ID"), QVariant());
 }
 
-void TMovStocksObrasForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        if (!Documento->NovoDocumento(ALimparLinhas))
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-        if (m->isEditing()) NovoCabecalho();
-        AbrirEntidadesDoLado();
-        // Works: the line's warehouse only for who may choose one per line; transfers:
-        // every line names where it goes.
-        LinhasGridView->setColumnReadOnly(QStringLiteral("Armazem"), !(ModoArmazem || _Doc_PSMA));
-        cbArmazemLinhas->setEnabled(ModoArmazem || _Doc_PSA);
-        Movimento()->SetUltimoArmazem(cbArmazemLinhas->value());
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new document that could not be prepared fully is still typed into.
-    }
+void TMovStocksObrasForm::PrepararNovoDocumento() {
+    if (Tabelas->Master->isEditing()) NovoCabecalho();
+    AbrirEntidadesDoLado();
+    // Works: the line's warehouse only for who may choose one per line; transfers:
+    // every line names where it goes.
+    LinhasGridView->setColumnReadOnly(QStringLiteral("Armazem"), !(ModoArmazem || _Doc_PSMA));
+    cbArmazemLinhas->setEnabled(ModoArmazem || _Doc_PSA);
+    Movimento()->SetUltimoArmazem(cbArmazemLinhas->value());
+}
+
+void TMovStocksObrasForm::MostrarNovoDocumento() {
     MostrarEntidade();
-    ActualizarCabecalho();
 }
 
 // ---------------------------------------------------------------- a stored document

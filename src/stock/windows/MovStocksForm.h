@@ -35,7 +35,6 @@ public:
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void SetupDocSQL() override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
     void UpdateStocksCaption() override;
     // A stock document touches no current account: nothing to warn of.
     bool CheckCCBloqueada(bool) override { return true; }
@@ -111,6 +110,8 @@ protected:
     // A stock document has its total alone (no VAT or discounts).
     void ActualizarTotais() override;
     bool Gravar(bool AFechar) override;
+    void PrepararNovoDocumento() override;
+    void MostrarNovoDocumento() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     // A header's field the user changed.
     virtual void CampoAlterado(const QString& campo);

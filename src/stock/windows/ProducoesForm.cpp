@@ -539,31 +539,19 @@ void TProducoesForm::CarregarDefinicoesTempos(int userId) {
     TemposGrid->setFont(LinhasGridView->font());
 }
 
-void TProducoesForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        if (!Documento->NovoDocumento(ALimparLinhas))
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-        // The product's warehouse is always the user's choice, whatever the type names.
-        if (m->isEditing()) m->setValue(QStringLiteral("ARMAZEM_ID"), QVariant());
-        MasterBinder->setLocked(ArmazemCabecalho, false);
-        Producao()->LimparTblMemDocTempos();
-        Producao()->UltimoArmazem = cbArmazemLinhas->value();
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new production that could not be prepared fully is still typed into.
-    }
+void TProducoesForm::PrepararNovoDocumento() {
+    // The product's warehouse is always the user's choice, whatever the type names.
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->isEditing()) m->setValue(QStringLiteral("ARMAZEM_ID"), QVariant());
+    MasterBinder->setLocked(ArmazemCabecalho, false);
+    Producao()->LimparTblMemDocTempos();
+    Producao()->UltimoArmazem = cbArmazemLinhas->value();
+}
+
+void TProducoesForm::MostrarNovoDocumento() {
     MasterBinder->refresh();
     MostrarProduto();
     MostrarNomes();
-    ActualizarCabecalho();
 }
 
 void TProducoesForm::LerDocumento() {

@@ -38,7 +38,6 @@ public:
     ~TProducoesForm() override;
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
     // The line's stock is the component grid's.
     void UpdateStocksCaption() override {}
     // A production touches no current account.
@@ -115,6 +114,8 @@ protected:
     void MostrarNomes() override;
     void ActualizarTotais() override;
     bool Gravar(bool AFechar) override;
+    void PrepararNovoDocumento() override;
+    void MostrarNovoDocumento() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     // The production's own client (CLIENTE_PK), whatever row the client list stands on.
     QString EmailDaEntidade() override;
