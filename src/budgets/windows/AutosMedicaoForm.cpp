@@ -140,13 +140,9 @@ QString TAutosMedicaoForm::SqlBloqueio() const {
 }
 
 void TAutosMedicaoForm::CriarPaginas() {
-    auto* totais = findChild<QGroupBox*>(QStringLiteral("TotaisPanel"));
-    BodyLayout()->removeWidget(LinhasGridView);
     // A report has no VAT or discounts: its total is in the header.
-    if (totais) {
-        BodyLayout()->removeWidget(totais);
-        totais->hide();
-    }
+    CriarPaginasDocumento(TTotaisLinhas::Escondidos);
+    tsConteudo = tsLinhas;
     // "Série: " and the state, over the pages.
     auto* painel = new QHBoxLayout;
     painel->addStretch(1);
@@ -155,34 +151,8 @@ void TAutosMedicaoForm::CriarPaginas() {
     lblSeriePainel->setFrameShape(QFrame::StyledPanel);
     lblSeriePainel->setMinimumWidth(90);
     painel->addWidget(lblSeriePainel);
-    BodyLayout()->addLayout(painel);
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsCabecalho = new QWidget;
-    tsConteudo = new QWidget;
-    tsFolhaCalculo = new QWidget;
-    tsAnotacoes = new QWidget;
-    tsAnexos = new QWidget;
-    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
-    pcMain->addTab(tsConteudo, QStringLiteral("Conteúdo do Documento"));
-    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
-    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
-    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
-    auto* linhas = new QVBoxLayout(tsConteudo);
-    linhas->setContentsMargins(0, 4, 0, 0);
-    linhas->addWidget(LinhasGridView, 1);
-    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
-    BodyLayout()->addWidget(pcMain, 1);
-    PaginaLinhas = tsConteudo;
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsConteudo && isVisible()) LinhasGridView->setFocus();
-    });
-    pcMain->setCurrentWidget(tsConteudo);
+    BodyLayout()->insertLayout(BodyLayout()->indexOf(pcMain), painel);
+    LigarPaginasDocumento(tsConteudo);
 }
 
 // ---------------------------------------------------------------- opening

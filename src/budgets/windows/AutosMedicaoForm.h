@@ -81,9 +81,8 @@ public:
     void EditarObservacao();
 
     // The window's parts.
-    QTabWidget* pcMain = nullptr;
-    QWidget *tsCabecalho = nullptr, *tsConteudo = nullptr, *tsFolhaCalculo = nullptr, *tsAnotacoes = nullptr,
-            *tsAnexos = nullptr;
+    // The lines' page (the base's tsLinhas).
+    QWidget* tsConteudo = nullptr;
     QPushButton* btnSeleccionarOrcamento = nullptr;
     QLabel *lblNumeroAuto = nullptr, *lblSeriePainel = nullptr, *lblResponsavelNome = nullptr;
     QLabel *lblOrcNumero = nullptr, *lblOrcTipo = nullptr, *lblOrcData = nullptr, *lblOrcSerie = nullptr,

@@ -229,9 +229,8 @@ public:
     void ActualizarMargemPercent();
 
     // The window's parts.
-    QTabWidget *pcMain, *pcCabecalho;
-    QWidget *tsCabecalho, *tsConteudo, *tsCustosIndirectos, *tsTextos, *tsCalculos, *tsVersoes, *tsAnotacoes,
-        *tsAnexos, *tsAnalise;
+    QTabWidget* pcCabecalho;
+    QWidget *tsConteudo, *tsCustosIndirectos, *tsTextos, *tsCalculos, *tsVersoes, *tsAnalise;
     QWidget *tsDiversos, *tsFinanceiro, *tsCamposUtilizador, *tsEvolucao;
     kv::ui::TDBGrid *CustosLinhasGrid, *CustosDocGrid, *IvasGrid;
     QSplitter* CustosSplitter;

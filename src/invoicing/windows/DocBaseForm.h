@@ -316,6 +316,11 @@ public:
     // first, then the save (closing with F8).
     void TeclaGravar(bool AFechar);
 
+    // The editor's pages (made by the family, most through CriarPaginasDocumento).
+    QTabWidget* pcMain = nullptr;
+    QWidget *tsCabecalho = nullptr, *tsLinhas = nullptr, *tsFolhaCalculo = nullptr, *tsAnotacoes = nullptr,
+            *tsAnexos = nullptr;
+
     // ---- the document's spreadsheet (column FOLHA_CALCULO of the header)
     // The window is made when the page is first about to show (the page shows only when
     // it could be made), and loaded from the header then; from then on it follows the
@@ -631,6 +636,17 @@ protected:
     // The family's store for F7 (AFechar false) and F8: false when nothing was stored (what
     // failed was said).
     virtual bool Gravar(bool AFechar);
+
+    // ---- the editor's pages (DocBaseForm_Paginas.cpp)
+    // What the lines' page shows of the totals under the grid: all of them, the document's
+    // total alone (no VAT or discounts), or none (the family shows them elsewhere).
+    enum class TTotaisLinhas { Todos, SoTotal, Escondidos };
+    // "pcMain" with the header's, the lines' (the grid and the totals moved there), the
+    // sheet's, the notes' and the attachments' pages, in the window's body.
+    void CriarPaginasDocumento(TTotaisLinhas ATotais);
+    // The notes and attachments pages made and read when first shown, the lines' page
+    // giving the keyboard to the grid and shown first.
+    void LigarPaginasDocumento(QWidget* APaginaLinhas);
 
     // The bars and grids of the notes and of the attachments on the two pages.
     void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);

@@ -95,8 +95,8 @@ public:
     // What the header shows of the document as it stands (no writes).
     void MostrarCabecalho();
 
-    QTabWidget *pcMain, *pcMain_Header;
-    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos, *tsPagamentos;
+    QTabWidget* pcMain_Header;
+    QWidget* tsPagamentos;
     QPushButton* btnClienteGenerico;
     QToolButton *btnLimparMorada, *MoedaDBLkCambioBtn;
     kv::ui::TDBGrid *IvasGrid, *PagamentosGrid;

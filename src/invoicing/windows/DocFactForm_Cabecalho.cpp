@@ -107,29 +107,7 @@ kv::ui::TGridView VistaPagamentos() {
 
 void TDocFactForm::CriarCabecalho() {
     kv::ui::TDataBinder& b = *MasterBinder;
-    // The lines and their totals go into their own page.
-    auto* totais = findChild<QGroupBox*>(QStringLiteral("TotaisPanel"));
-    BodyLayout()->removeWidget(LinhasGridView);
-    if (totais) BodyLayout()->removeWidget(totais);
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsCabecalho = new QWidget;
-    tsLinhas = new QWidget;
-    tsFolhaCalculo = new QWidget;
-    tsAnotacoes = new QWidget;
-    tsAnexos = new QWidget;
-    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
-    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
-    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
-    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
-    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
-    auto* linhas = new QVBoxLayout(tsLinhas);
-    linhas->setContentsMargins(0, 4, 0, 0);
-    linhas->addWidget(LinhasGridView, 1);
-    if (totais) linhas->addWidget(totais);
-    BodyLayout()->addWidget(pcMain, 1);
-
-    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
+    CriarPaginasDocumento(TTotaisLinhas::Todos);
 
     // ---- "Cabeçalho do Documento": the entity's addresses, then the header's tabs.
     auto* cab = new QHBoxLayout(tsCabecalho);
@@ -341,16 +319,8 @@ void TDocFactForm::CriarCabecalho() {
     connect(pcMain_Header, &QTabWidget::currentChanged, this, [this] { ActualizarPagamentosPOS(); });
 
     // ---- notes and attachments: their grids and the line actions of each.
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
-        ActualizarPagamentosPOS();
-    });
-    pcMain->setCurrentWidget(tsLinhas);
+    LigarPaginasDocumento(tsLinhas);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] { ActualizarPagamentosPOS(); });
 
     lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
 

@@ -105,8 +105,7 @@ public:
     TLiquidacoes* Liquidacao() const { return static_cast<TLiquidacoes*>(Documento); }
 
     // ---- the window's parts
-    QTabWidget* pcMain;
-    QWidget *tsMain_Linhas, *tsFinanceira, *tsObs, *tsAnotacoes, *tsAnexos;
+    QWidget *tsMain_Linhas, *tsFinanceira, *tsObs;
     QAction *SeleccionarLinhaBtn, *SeleccionarTodasBtn, *LiquidacaoParcialBtn, *LiquidacaoAdiantamentoBtn,
         *LiquidacaoAutomaticaBtn, *ConverterDefinitivoBtn;
     kv::ui::TLookupComboBox *MoedaDBLkCombo, *ContaBancariaDBLkCombo;

@@ -174,51 +174,9 @@ QString TDocInventariosForm::SqlBloqueio() const {
 }
 
 void TDocInventariosForm::CriarPaginas() {
-    auto* totais = findChild<QWidget*>(QStringLiteral("TotaisPanel"));
-    BodyLayout()->removeWidget(LinhasGridView);
-    if (totais) BodyLayout()->removeWidget(totais);
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsCabecalho = new QWidget;
-    tsLinhas = new QWidget;
-    tsFolhaCalculo = new QWidget;
-    tsAnotacoes = new QWidget;
-    tsAnexos = new QWidget;
-    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
-    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
-    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
-    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
-    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
-    auto* linhas = new QVBoxLayout(tsLinhas);
-    linhas->setContentsMargins(0, 4, 0, 0);
-    linhas->addWidget(LinhasGridView, 1);
-    if (totais) {
-        for (QLabel* x : {lblIliquido, lblDescontos, lblIva}) x->setVisible(false);
-        for (QLabel* x : totais->findChildren<QLabel*>())
-            if (x->text() == QString::fromUtf8("Ilíquido:") || x->text() == QStringLiteral("Descontos:") ||
-                x->text() == QStringLiteral("IVA:"))
-                x->setVisible(false);
-        linhas->addWidget(totais);
-    }
-    auto* folha = new QVBoxLayout(tsFolhaCalculo);
-    auto* aviso = new QLabel(
-        QString::fromUtf8("A folha de cálculo ainda não está disponível nesta versão do programa."));
-    aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
-    aviso->setAlignment(Qt::AlignCenter);
-    folha->addWidget(aviso);
-    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
-    BodyLayout()->addWidget(pcMain, 1);
-    PaginaLinhas = tsLinhas;
+    CriarPaginasDocumento(TTotaisLinhas::SoTotal);
     CriarCabecalho();
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
-    });
-    pcMain->setCurrentWidget(tsLinhas);
+    LigarPaginasDocumento(tsLinhas);
 }
 
 void TDocInventariosForm::CriarCabecalho() {

@@ -83,8 +83,6 @@ public:
 
     // The ribbon's "Armazém:": the warehouse new lines take.
     kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
-    QTabWidget* pcMain = nullptr;
-    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos;
     QWidget* ArmazemCabecalho = nullptr;
     QAction* ImportLinhasExcelButton = nullptr;
 

@@ -86,8 +86,6 @@ public:
             *btnCarregarArtigosFamilia = nullptr, *btnCarregarArtigosSubFamilia = nullptr,
             *btnCarregarArtigosMarca = nullptr, *btnCarregarArtigosFiltro = nullptr;
     QMenu *LigarDocMenu, *LinhasPopupMenu;
-    QTabWidget* pcMain;
-    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos;
     // ---- the header (EncomendasForm_Cabecalho.cpp)
     QTabWidget* pcMain_Header = nullptr;
     QToolButton* btnLimparMorada = nullptr;

@@ -33,12 +33,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace movstocks_int {
-
-const char* const kVerTexto = "ainda não está disponível nesta versão do programa.";
-
-} // namespace movstocks_int
-
 // ---------------------------------------------------------------- set-up
 
 namespace movstocks_int {
@@ -128,55 +122,9 @@ void TMovStocksObrasForm::CriarEscolhaArmazem() {
 }
 
 void TMovStocksObrasForm::CriarPaginas() {
-    auto* totais = findChild<QWidget*>(QStringLiteral("TotaisPanel"));
-    BodyLayout()->removeWidget(LinhasGridView);
-    if (totais) BodyLayout()->removeWidget(totais);
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsCabecalho = new QWidget;
-    tsLinhas = new QWidget;
-    tsFolhaCalculo = new QWidget;
-    tsAnotacoes = new QWidget;
-    tsAnexos = new QWidget;
-    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
-    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
-    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
-    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
-    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
-    auto* linhas = new QVBoxLayout(tsLinhas);
-    linhas->setContentsMargins(0, 4, 0, 0);
-    linhas->addWidget(LinhasGridView, 1);
-    if (totais) {
-        // Nothing of VAT or discounts on a stock document: its total alone.
-        for (QLabel* l : {lblIliquido, lblDescontos, lblIva}) l->setVisible(false);
-        for (QLabel* l : totais->findChildren<QLabel*>())
-            if (l->text() == QString::fromUtf8("Ilíquido:") || l->text() == QStringLiteral("Descontos:") ||
-                l->text() == QStringLiteral("IVA:"))
-                l->setVisible(false);
-        linhas->addWidget(totais);
-    }
-    // The spreadsheet of the document comes with the embedded spreadsheet.
-    auto* folha = new QVBoxLayout(tsFolhaCalculo);
-    lblFolhaCalculo = new QLabel(
-        QString::fromUtf8("A folha de cálculo %1").arg(QString::fromUtf8(movstocks_int::kVerTexto)));
-    lblFolhaCalculo->setObjectName(QStringLiteral("lblFolhaCalculo"));
-    lblFolhaCalculo->setAlignment(Qt::AlignCenter);
-    folha->addWidget(lblFolhaCalculo);
-    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
-    BodyLayout()->addWidget(pcMain, 1);
-    PaginaLinhas = tsLinhas;
-
+    CriarPaginasDocumento(TTotaisLinhas::SoTotal);
     CriarCabecalho();
-
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
-    });
-    pcMain->setCurrentWidget(tsLinhas);
+    LigarPaginasDocumento(tsLinhas);
 }
 
 // ---------------------------------------------------------------- opening

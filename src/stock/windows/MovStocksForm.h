@@ -86,9 +86,6 @@ public:
     QAction *btnEditarEstados, *btnLigarDocs, *ImportLinhasExcelButton;
     // The ribbon's "Armazém:": the warehouse new lines take.
     kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
-    QTabWidget* pcMain = nullptr;
-    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos;
-    QLabel* lblFolhaCalculo = nullptr;
 
     // The category, access key, caption and layout file of a variant.
     struct Variante {

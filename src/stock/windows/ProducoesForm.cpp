@@ -242,26 +242,12 @@ void TProducoesForm::CriarPaginas() {
     auto* artigos = new QVBoxLayout(tsArtigos);
     artigos->setContentsMargins(0, 4, 0, 0);
     artigos->addWidget(LinhasGridView, 1);
-    auto* folha = new QVBoxLayout(tsFolhaCalculo);
-    auto* aviso = new QLabel(
-        QString::fromUtf8("A folha de cálculo ainda não está disponível nesta versão do programa."));
-    aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
-    aviso->setAlignment(Qt::AlignCenter);
-    folha->addWidget(aviso);
     UsarFolhaCalculo(pcMain, tsFolhaCalculo);
     BodyLayout()->addWidget(pcMain, 1);
     PaginaLinhas = tsArtigos;
     CriarDefinicoes();
     CriarGrelhasAuxiliares();
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsArtigos && isVisible()) LinhasGridView->setFocus();
-    });
-    pcMain->setCurrentWidget(tsArtigos);
+    LigarPaginasDocumento(tsArtigos);
 }
 
 void TProducoesForm::CriarCabecalho(QWidget* holder) {

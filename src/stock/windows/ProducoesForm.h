@@ -87,8 +87,7 @@ public:
 
     // The ribbon's "Armazém:": the warehouse new component lines take.
     kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
-    QTabWidget* pcMain = nullptr;
-    QWidget *tsDefinicoes, *tsArtigos, *tsMaoObra, *tsFolhaCalculo, *tsNumSeries, *tsAnotacoes, *tsAnexos;
+    QWidget *tsDefinicoes, *tsArtigos, *tsMaoObra, *tsNumSeries;
     QLineEdit* beCodigoArtigo = nullptr;
     QLabel *lblNomeArtigo = nullptr, *lblNomeCliente = nullptr;
     // " Informação ": opening, closing, duration and the costs of components and labour.
