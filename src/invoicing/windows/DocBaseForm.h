@@ -17,6 +17,7 @@
 #include "invoicing/engine/RegrasLinhas.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -647,6 +648,17 @@ protected:
     // The notes and attachments pages made and read when first shown, the lines' page
     // giving the keyboard to the grid and shown first.
     void LigarPaginasDocumento(QWidget* APaginaLinhas);
+
+    // "Campos do Utilizador" (captioned ATitulo) in ATabs: the header's twelve user fields,
+    // three a row, each in a box named by its field until TitulosCamposUtilizador names it.
+    void CriarCamposUtilizador(QTabWidget* ATabs, const QString& ATitulo);
+    QMap<QString, QGroupBox*> m_camposUtilizador;
+    // The header's two observations, a page each of ATabs.
+    void CriarObservacoes(QTabWidget* ATabs);
+    // The captions the company gave to the user fields: a header's box from the settings'
+    // column APrefixoCabecalho + field ("E_USER1C"), a line's column from APrefixoLinhas +
+    // field (no prefix: the lines keep theirs).
+    void TitulosCamposUtilizador(const QString& APrefixoCabecalho, const QString& APrefixoLinhas);
 
     // The bars and grids of the notes and of the attachments on the two pages.
     void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);

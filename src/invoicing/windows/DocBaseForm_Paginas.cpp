@@ -3,11 +3,15 @@
 
 #include "core/common/engine/MasterDetail.h"
 #include "documents/engine/DocKind.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 void TDocBaseForm::CriarPaginasDocumento(TTotaisLinhas ATotais) {
@@ -62,4 +66,54 @@ void TDocBaseForm::LigarPaginasDocumento(QWidget* APaginaLinhas) {
         if (w == APaginaLinhas && isVisible()) LinhasGridView->setFocus();
     });
     pcMain->setCurrentWidget(APaginaLinhas);
+}
+
+// ---------------------------------------------------------------- the header's own pages
+
+void TDocBaseForm::CriarCamposUtilizador(QTabWidget* ATabs, const QString& ATitulo) {
+    auto* p = new QWidget;
+    ATabs->addTab(p, ATitulo);
+    auto* grelha = new QGridLayout(p);
+    int n = 0;
+    for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1N", "USER2N", "USER3N",
+                          "USER1D", "USER2D", "USER3D"}) {
+        const QString campo = QString::fromLatin1(c);
+        auto* caixa = new QGroupBox(campo);
+        caixa->setObjectName(QStringLiteral("gb") + campo);
+        kv::ui::TRecordLayout u(caixa, *MasterBinder, 1);
+        if (campo.endsWith(QLatin1Char('D')))
+            u.date(campo, QString());
+        else if (campo.endsWith(QLatin1Char('N')))
+            u.number(campo, QString());
+        else
+            u.text(campo, QString());
+        u.finish();
+        m_camposUtilizador.insert(campo, caixa);
+        grelha->addWidget(caixa, n / 3, n % 3);
+        ++n;
+    }
+    grelha->setRowStretch(n / 3 + 1, 1);
+}
+
+void TDocBaseForm::CriarObservacoes(QTabWidget* ATabs) {
+    for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
+        auto* memo = new QPlainTextEdit;
+        memo->setObjectName(QStringLiteral("me") + QString::fromLatin1(campo));
+        MasterBinder->bind(memo, QString::fromLatin1(campo));
+        ATabs->addTab(memo, QString::fromUtf8(titulo));
+    }
+}
+
+void TDocBaseForm::TitulosCamposUtilizador(const QString& APrefixoCabecalho, const QString& APrefixoLinhas) {
+    kv::DataSet* cfg = Tabelas ? Tabelas->CfgGeral : nullptr;
+    auto titulo = [cfg](const QString& coluna) {
+        return cfg && cfg->active() && cfg->findField(coluna) ? cfg->value(coluna).toString().trimmed() : QString();
+    };
+    for (auto it = m_camposUtilizador.cbegin(); it != m_camposUtilizador.cend(); ++it) {
+        const QString t = titulo(APrefixoCabecalho + it.key());
+        it.value()->setTitle(t.isEmpty() ? it.key() : t);
+        if (APrefixoLinhas.isEmpty()) continue;
+        const QString coluna = titulo(APrefixoLinhas + it.key());
+        if (!coluna.isEmpty()) LinhasGridView->setColumnCaption(it.key(), coluna);
+    }
 }

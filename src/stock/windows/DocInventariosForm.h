@@ -113,7 +113,6 @@ private:
     int Carregar(const std::function<int(TCarregarInventario&)>& carga);
     std::unique_ptr<TLinhasInventario> m_linhasInv;
     std::unique_ptr<TEntradaRapidaInventario> m_entradaRapida;
-    QMap<QString, QGroupBox*> m_camposUtilizador;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
 };

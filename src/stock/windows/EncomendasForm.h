@@ -124,7 +124,6 @@ private:
     void MostrarCabecalhoEncomenda();
     // The entity's delivery addresses and the order's own, as stored.
     void MostrarMoradasDaEncomenda();
-    QMap<QString, QGroupBox*> m_camposUtilizador;
     QList<QLineEdit*> m_valoresLucro;
     QWidget* m_rubricaHolder = nullptr;
     TTreePopupField* m_rubrica = nullptr;

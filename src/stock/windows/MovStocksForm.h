@@ -131,7 +131,6 @@ private:
     void CriarCabecalho();
     void LigarCabecalho();
     void CriarEscolhaArmazem();
-    QMap<QString, QGroupBox*> m_camposUtilizador;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
 };

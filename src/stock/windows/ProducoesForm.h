@@ -146,7 +146,6 @@ private:
     void CampoAlterado(const QString& campo);
     void GuardarDefinicoesTempos(int userId);
     void CarregarDefinicoesTempos(int userId);
-    QMap<QString, QGroupBox*> m_camposUtilizador;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
     bool m_auxiliaresLigadas = false;
