@@ -304,8 +304,8 @@ private:
     void FormatosDosTotais();
     // Grids and header take changes or not.
     void ModoEdicao(bool editavel);
-    void GuardarDefinicoes(int userId);
-    void CarregarDefinicoes(int userId);
+    void GuardarDefinicoes(int userId) override;
+    void CarregarDefinicoes(int userId) override;
 
     const Lado m_lado;
     bool m_soConsulta = false;

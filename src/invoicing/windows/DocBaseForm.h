@@ -357,8 +357,8 @@ public:
     QString GetGridIniFile(int userId) const;
     // The lines' layout, the last type ("TipoDoc") and the lines' font of a user, in the
     // section of the editor's access key.
-    void GuardarDefinicoes(int userId);
-    void CarregarDefinicoes(int userId);
+    virtual void GuardarDefinicoes(int userId);
+    virtual void CarregarDefinicoes(int userId);
     // The open document the editor holds (its row locked against other editors).
     bool DocumentoBloqueado() const;
     // "!!EM USO!!": another session or window holds the document on screen.
