@@ -649,6 +649,10 @@ protected:
     // giving the keyboard to the grid and shown first.
     void LigarPaginasDocumento(QWidget* APaginaLinhas);
 
+    // The entity's box (ATitulo): its billing address, and the delivery address chosen among
+    // the entity's or typed, "X" clearing it.
+    QGroupBox* CriarQuadroEntidade(const QString& ATitulo);
+    QToolButton* btnLimparMorada = nullptr;
     // "Campos do Utilizador" (captioned ATitulo) in ATabs: the header's twelve user fields,
     // three a row, each in a box named by its field until TitulosCamposUtilizador names it.
     void CriarCamposUtilizador(QTabWidget* ATabs, const QString& ATitulo);

@@ -6,6 +6,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Lookups.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolButton>
 
 void TDocBaseForm::CriarPaginasDocumento(TTotaisLinhas ATotais) {
     auto* totais = findChild<QGroupBox*>(QStringLiteral("TotaisPanel"));
@@ -116,4 +118,39 @@ void TDocBaseForm::TitulosCamposUtilizador(const QString& APrefixoCabecalho, con
         const QString coluna = titulo(APrefixoLinhas + it.key());
         if (!coluna.isEmpty()) LinhasGridView->setColumnCaption(it.key(), coluna);
     }
+}
+
+QGroupBox* TDocBaseForm::CriarQuadroEntidade(const QString& ATitulo) {
+    auto* entidade = new QGroupBox(ATitulo);
+    entidade->setObjectName(QStringLiteral("gbEntidade"));
+    auto* ent = new QVBoxLayout(entidade);
+    auto* moradas = new QTabWidget;
+    moradas->setObjectName(QStringLiteral("pcMoradas"));
+    meDadosEntidade = new QPlainTextEdit;
+    meDadosEntidade->setObjectName(QStringLiteral("meDadosEntidade"));
+    meDadosEntidade->setReadOnly(true);
+    moradas->addTab(meDadosEntidade, QString::fromUtf8("Morada Facturação"));
+    // The delivery address: free text (stored by the save), or one of the entity's.
+    auto* entrega = new QWidget;
+    auto* el = new QVBoxLayout(entrega);
+    auto* escolha = new QHBoxLayout;
+    lcbMoradasEntrega = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaMoradas));
+    lcbMoradasEntrega->setObjectName(QStringLiteral("lcbMoradasEntrega"));
+    connect(lcbMoradasEntrega, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        if (Documento && !Documento->IsDocEstadoLocked() && LinhasEditaveis()) MoradaEntregaChanged();
+    });
+    btnLimparMorada = new QToolButton;
+    btnLimparMorada->setObjectName(QStringLiteral("btnLimparMorada"));
+    btnLimparMorada->setText(QStringLiteral("X"));
+    connect(btnLimparMorada, &QToolButton::clicked, this, [this] { LimparMoradaEntrega(); });
+    escolha->addWidget(lcbMoradasEntrega, 1);
+    escolha->addWidget(btnLimparMorada);
+    el->addLayout(escolha);
+    meMoradaEntrega = new QPlainTextEdit;
+    meMoradaEntrega->setObjectName(QStringLiteral("meMoradaEntrega"));
+    el->addWidget(meMoradaEntrega, 1);
+    moradas->addTab(entrega, QStringLiteral("Morada Entrega"));
+    ent->addWidget(moradas, 1);
+    entidade->setMinimumWidth(300);
+    return entidade;
 }

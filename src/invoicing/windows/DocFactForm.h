@@ -98,7 +98,7 @@ public:
     QTabWidget* pcMain_Header;
     QWidget* tsPagamentos;
     QPushButton* btnClienteGenerico;
-    QToolButton *btnLimparMorada, *MoedaDBLkCambioBtn;
+    QToolButton* MoedaDBLkCambioBtn;
     kv::ui::TDBGrid *IvasGrid, *PagamentosGrid;
 
     QLabel* lblT_LUCRO2_PER;

@@ -111,40 +111,11 @@ void TDocFactForm::CriarCabecalho() {
 
     // ---- "Cabeçalho do Documento": the entity's addresses, then the header's tabs.
     auto* cab = new QHBoxLayout(tsCabecalho);
-    auto* entidade = new QGroupBox(QStringLiteral("Entidade"));
-    entidade->setObjectName(QStringLiteral("gbEntidade"));
-    auto* ent = new QVBoxLayout(entidade);
+    QGroupBox* entidade = CriarQuadroEntidade(QStringLiteral("Entidade"));
     btnClienteGenerico = new QPushButton(QString::fromUtf8("Cliente Genérico"));
     btnClienteGenerico->setObjectName(QStringLiteral("btnClienteGenerico"));
     connect(btnClienteGenerico, &QPushButton::clicked, this, [this] { ClienteGenerico(); });
-    ent->addWidget(btnClienteGenerico, 0, Qt::AlignLeft);
-    auto* moradas = new QTabWidget;
-    moradas->setObjectName(QStringLiteral("pcMoradas"));
-    meDadosEntidade = new QPlainTextEdit;
-    meDadosEntidade->setObjectName(QStringLiteral("meDadosEntidade"));
-    meDadosEntidade->setReadOnly(true);
-    moradas->addTab(meDadosEntidade, QString::fromUtf8("Morada Facturação"));
-    auto* entrega = new QWidget;
-    auto* el = new QVBoxLayout(entrega);
-    auto* escolha = new QHBoxLayout;
-    lcbMoradasEntrega = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaMoradas));
-    lcbMoradasEntrega->setObjectName(QStringLiteral("lcbMoradasEntrega"));
-    connect(lcbMoradasEntrega, QOverload<int>::of(&QComboBox::activated), this, [this] {
-        if (Documento && !Documento->IsDocEstadoLocked() && LinhasEditaveis()) MoradaEntregaChanged();
-    });
-    btnLimparMorada = new QToolButton;
-    btnLimparMorada->setObjectName(QStringLiteral("btnLimparMorada"));
-    btnLimparMorada->setText(QStringLiteral("X"));
-    connect(btnLimparMorada, &QToolButton::clicked, this, [this] { LimparMoradaEntrega(); });
-    escolha->addWidget(lcbMoradasEntrega, 1);
-    escolha->addWidget(btnLimparMorada);
-    el->addLayout(escolha);
-    meMoradaEntrega = new QPlainTextEdit;
-    meMoradaEntrega->setObjectName(QStringLiteral("meMoradaEntrega"));
-    el->addWidget(meMoradaEntrega, 1);
-    moradas->addTab(entrega, QStringLiteral("Morada Entrega"));
-    ent->addWidget(moradas, 1);
-    entidade->setMinimumWidth(300);
+    qobject_cast<QVBoxLayout*>(entidade->layout())->insertWidget(0, btnClienteGenerico, 0, Qt::AlignLeft);
     cab->addWidget(entidade);
 
     pcMain_Header = new QTabWidget;

@@ -88,7 +88,6 @@ public:
     QMenu *LigarDocMenu, *LinhasPopupMenu;
     // ---- the header (EncomendasForm_Cabecalho.cpp)
     QTabWidget* pcMain_Header = nullptr;
-    QToolButton* btnLimparMorada = nullptr;
     kv::ui::TDBGrid* IvasGrid = nullptr;
     // "Estado da Encomenda:": "Nada satisfeito", "Parcialmente satisfeito", "Totalmente satisfeito".
     QLabel* lblSituacao = nullptr;

@@ -75,37 +75,7 @@ void TEncomendasForm::CriarCabecalho() {
     auto* cab = new QHBoxLayout(tsCabecalho);
     AcrescentarNavegacaoChaves();
     // " Entidade ": the billing address of the entity and the delivery address.
-    auto* entidade = new QGroupBox(QStringLiteral(" Entidade "));
-    entidade->setObjectName(QStringLiteral("gbEntidade"));
-    auto* ent = new QVBoxLayout(entidade);
-    auto* moradas = new QTabWidget;
-    moradas->setObjectName(QStringLiteral("pcMoradas"));
-    meDadosEntidade = new QPlainTextEdit;
-    meDadosEntidade->setObjectName(QStringLiteral("meDadosEntidade"));
-    meDadosEntidade->setReadOnly(true);
-    moradas->addTab(meDadosEntidade, QString::fromUtf8("Morada Facturação"));
-    // The delivery address: free text (stored by the save), or one of the entity's.
-    auto* entrega = new QWidget;
-    auto* el = new QVBoxLayout(entrega);
-    auto* escolha = new QHBoxLayout;
-    lcbMoradasEntrega = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaMoradas));
-    lcbMoradasEntrega->setObjectName(QStringLiteral("lcbMoradasEntrega"));
-    connect(lcbMoradasEntrega, QOverload<int>::of(&QComboBox::activated), this, [this] {
-        if (Documento && !Documento->IsDocEstadoLocked() && LinhasEditaveis()) MoradaEntregaChanged();
-    });
-    btnLimparMorada = new QToolButton;
-    btnLimparMorada->setObjectName(QStringLiteral("btnLimparMorada"));
-    btnLimparMorada->setText(QStringLiteral("X"));
-    connect(btnLimparMorada, &QToolButton::clicked, this, [this] { LimparMoradaEntrega(); });
-    escolha->addWidget(lcbMoradasEntrega, 1);
-    escolha->addWidget(btnLimparMorada);
-    el->addLayout(escolha);
-    meMoradaEntrega = new QPlainTextEdit;
-    meMoradaEntrega->setObjectName(QStringLiteral("meMoradaEntrega"));
-    el->addWidget(meMoradaEntrega, 1);
-    moradas->addTab(entrega, QStringLiteral("Morada Entrega"));
-    ent->addWidget(moradas, 1);
-    entidade->setMinimumWidth(300);
+    QGroupBox* entidade = CriarQuadroEntidade(QStringLiteral(" Entidade "));
     cab->addWidget(entidade);
 
     pcMain_Header = new QTabWidget;
