@@ -165,20 +165,10 @@ bool TOrcamentosForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         close();
         return false;
     }
-    TMyDM& dm = DataModule();
-    if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
+    if (TrocarUtilizador()) {
         PreencherFormularios(kTipoRelatorioOrcamentos);
     }
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible() && !Tabelas->TiposDoc->isEmpty())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 

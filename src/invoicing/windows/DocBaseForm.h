@@ -359,6 +359,12 @@ public:
     // section of the editor's access key.
     virtual void GuardarDefinicoes(int userId);
     virtual void CarregarDefinicoes(int userId);
+    // Another user opens the editor: the one before's settings written, this one's read;
+    // true when the user changed.
+    bool TrocarUtilizador();
+    // The opening's type: the one asked for, else (the window not shown yet) the user's last
+    // one, else the first the editor offers; switched to in the series.
+    void EscolherTipoInicial(const QString& ATipoDoc, const QString& ASerieDoc);
     // The open document the editor holds (its row locked against other editors).
     bool DocumentoBloqueado() const;
     // "!!EM USO!!": another session or window holds the document on screen.

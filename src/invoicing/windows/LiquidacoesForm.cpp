@@ -531,7 +531,6 @@ void TLiquidacoesForm::fecharFicheiros() {
 
 bool TLiquidacoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
     setWindowTitle(FormTitle);
-    TMyDM& dm = DataModule();
     if (!FilesOpened) {
         bool ok = OpenFiles();
         if (ok) {
@@ -588,23 +587,14 @@ bool TLiquidacoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASeri
         close();
         return false;
     }
-    if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) guardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        carregarDefinicoes(_LastUser);
+    if (TrocarUtilizador()) {
         PreencherFormularios(liquidacoes_int::kTipoRelatorioLiquidacoes);
     }
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible() && !Tabelas->TiposDoc->isEmpty())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
-void TLiquidacoesForm::guardarDefinicoes(int userId) {
+void TLiquidacoesForm::GuardarDefinicoes(int userId) {
     if (userId < 0) return;
     const QString ficheiro = DataModule().GetUserIniFile(userId);
     const QString seccao = QString::number(HelpContext);
@@ -616,7 +606,7 @@ void TLiquidacoesForm::guardarDefinicoes(int userId) {
     kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font());
 }
 
-void TLiquidacoesForm::carregarDefinicoes(int userId) {
+void TLiquidacoesForm::CarregarDefinicoes(int userId) {
     QFont f = font();
     kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f);
     LinhasGridView->setFont(f);
@@ -804,12 +794,6 @@ void TLiquidacoesForm::LimparTotais() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TLiquidacoesForm::JanelaFechada() {
-    guardarDefinicoes(_LastUser);
-    // No type until the next opening sets one: that opening starts afresh.
-    if (Documento) Documento->SetTipoDoc(QString());
-}
 
 // ---------------------------------------------------------------- the two windows
 

@@ -131,7 +131,8 @@ protected:
     TDocumento* CriarDocumento() override;
     void ActualizarTotais() override;
     void MostrarNomes() override;
-    void JanelaFechada() override;
+    void GuardarDefinicoes(int userId) override;
+    void CarregarDefinicoes(int userId) override;
     bool Gravar(bool AFechar) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -148,8 +149,6 @@ private:
     void mostrarValores();
     QVector<TMetodoLiquidacao> metodos() const;
     QVector<double> valoresMetodos() const;
-    void guardarDefinicoes(int userId);
-    void carregarDefinicoes(int userId);
     QString formulario(int n) const;
     int copiasFormulario(int n, bool pdf) const;
     void accaoDoFormulario(const QString& nome, int copias, int copiasPdf);

@@ -198,11 +198,7 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         close();
         return false;
     }
-    TMyDM& dm = DataModule();
-    if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
+    if (TrocarUtilizador()) {
         // "Formulários": the order templates this user may use.
         PreencherFormularios(TipoRelatorioSaida());
         // A suppliers' order has no profit of its own.
@@ -214,14 +210,7 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         ActualizarBandaControlo();
     }
     ActualizarVisibilidadeLucro();
-    // The type asked for, else the user's last one, else the first one offered.
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 

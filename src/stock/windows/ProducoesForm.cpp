@@ -460,32 +460,19 @@ bool TProducoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieD
         close();
         return false;
     }
-    if (dm.UserID != _LastUser) {
-        // A hidden window wrote its user's settings when it closed.
-        if (_LastUser != -1 && isVisible()) {
-            GuardarDefinicoes(_LastUser);
-            GuardarDefinicoesTempos(_LastUser);
-        }
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
-        CarregarDefinicoesTempos(_LastUser);
-    }
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    TrocarUtilizador();
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
-void TProducoesForm::GuardarDefinicoesTempos(int userId) {
+void TProducoesForm::GuardarDefinicoes(int userId) {
+    TDocBaseForm::GuardarDefinicoes(userId);
     if (userId < 0 || !TemposGrid) return;
     kv::ui::SaveTableViewToIni(TemposGrid, GetTemposGridIniFile(userId));
 }
 
-void TProducoesForm::CarregarDefinicoesTempos(int userId) {
+void TProducoesForm::CarregarDefinicoes(int userId) {
+    TDocBaseForm::CarregarDefinicoes(userId);
     if (!TemposGrid) return;
     kv::ui::LoadTableViewFromIni(TemposGrid, GetTemposGridIniFile(userId));
     // The labour grid writes as the components' does.
@@ -669,11 +656,6 @@ void TProducoesForm::CopiarDocumento() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TProducoesForm::JanelaFechada() {
-    GuardarDefinicoesTempos(_LastUser);
-    TDocBaseForm::JanelaFechada();
-}
 
 TProducoesForm* GetProducoesForm() {
     return qobject_cast<TProducoesForm*>(EnsureRegisteredWindow(QString::fromLatin1(producoes_int::kChave)));

@@ -118,7 +118,6 @@ protected:
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     // The production's own client (CLIENTE_PK), whatever row the client list stands on.
     QString EmailDaEntidade() override;
-    void JanelaFechada() override;
     // Enter and F4 in the product box.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -144,8 +143,9 @@ private:
     void LigarCabecalho();
     void LigarGrelhasAuxiliares();
     void CampoAlterado(const QString& campo);
-    void GuardarDefinicoesTempos(int userId);
-    void CarregarDefinicoesTempos(int userId);
+    // The labour grid's layout beside the base's settings.
+    void GuardarDefinicoes(int userId) override;
+    void CarregarDefinicoes(int userId) override;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
     bool m_auxiliaresLigadas = false;
