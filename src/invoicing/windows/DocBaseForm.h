@@ -424,6 +424,8 @@ public:
     // The family's header parts the reactions write to (null: none).
     QPlainTextEdit *meDadosEntidade = nullptr, *meMoradaEntrega = nullptr;
     kv::ui::TLookupComboBox* lcbMoradasEntrega = nullptr;
+    // "X" beside the delivery addresses (CriarQuadroEntidade).
+    QToolButton* btnLimparMorada = nullptr;
     QLabel* lblTituloTotal = nullptr;
     kv::FibDataSet* ibtEntidadesMoradas = nullptr;
 
@@ -658,7 +660,6 @@ protected:
     // The entity's box (ATitulo): its billing address, and the delivery address chosen among
     // the entity's or typed, "X" clearing it.
     QGroupBox* CriarQuadroEntidade(const QString& ATitulo);
-    QToolButton* btnLimparMorada = nullptr;
     // "Campos do Utilizador" (captioned ATitulo) in ATabs: the header's twelve user fields,
     // three a row, each in a box named by its field until TitulosCamposUtilizador names it.
     void CriarCamposUtilizador(QTabWidget* ATabs, const QString& ATitulo);
