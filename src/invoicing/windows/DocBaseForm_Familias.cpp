@@ -52,8 +52,7 @@ void TDocBaseForm::GuardarDefinicoes(int userId) {
 bool TDocBaseForm::TrocarUtilizador() {
     TMyDM& dm = DataModule();
     if (dm.UserID == _LastUser) return false;
-    // A hidden window wrote its user's settings when it closed.
-    if (_LastUser != -1 && isVisible()) GuardarDefinicoes(_LastUser);
+    if (_LastUser != -1) GuardarDefinicoes(_LastUser);
     _LastUser = dm.UserID;
     CarregarDefinicoes(_LastUser);
     return true;
