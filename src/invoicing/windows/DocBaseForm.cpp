@@ -838,6 +838,15 @@ QString TDocBaseForm::TextoDoEstado() const {
 void TDocBaseForm::ActualizarTotais() {
     if (!Documento) return;
     kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    if (m_soTotal) {
+        // A stored document as it was stored, one being typed as the engine counts it.
+        const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
+                                 ? m->value(QStringLiteral("TOTAL")).toDouble()
+                                 : Documento->TotaisDoc().TTotal;
+        lblTotalDoc->setText(Dinheiro(total));
+        lblTotal->setText(Dinheiro(total));
+        return;
+    }
     double iliquido, descontos, iva, total;
     if (m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()) {
         // A stored document as it was stored.

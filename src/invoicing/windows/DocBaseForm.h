@@ -653,6 +653,8 @@ protected:
     // "pcMain" with the header's, the lines' (the grid and the totals moved there), the
     // sheet's, the notes' and the attachments' pages, in the window's body.
     void CriarPaginasDocumento(TTotaisLinhas ATotais);
+    // The totals show the document's total alone (TTotaisLinhas::SoTotal).
+    bool m_soTotal = false;
     // The notes and attachments pages made and read when first shown, the lines' page
     // giving the keyboard to the grid and shown first.
     void LigarPaginasDocumento(QWidget* APaginaLinhas);
@@ -670,6 +672,16 @@ protected:
     // column APrefixoCabecalho + field ("E_USER1C"), a line's column from APrefixoLinhas +
     // field (no prefix: the lines keep theirs).
     void TitulosCamposUtilizador(const QString& APrefixoCabecalho, const QString& APrefixoLinhas);
+
+    // A family that posts to stock alone: "Lançar em Stocks" shown (the state enables it),
+    // the other postings hidden, the save buttons saying what ADocumento ("o documento")
+    // posts.
+    void SoLancamentoEmStocks(const QString& ADocumento);
+    // The header strip without the entity's and works' keys (documents that have none).
+    void SemEntidadeNemObra();
+    // "Armazém:" in the ribbon: the warehouse the next lines take, AEscolhido told of a choice.
+    void CriarEscolhaArmazemLinhas(std::function<void(const QVariant&)> AEscolhido);
+    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
 
     // The bars and grids of the notes and of the attachments on the two pages.
     void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);

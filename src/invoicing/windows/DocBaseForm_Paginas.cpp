@@ -7,7 +7,10 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Lookups.h"
+#include "platform/ui/RibbonBar.h"
+#include "documents/windows/DocGridViews.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,7 +43,8 @@ void TDocBaseForm::CriarPaginasDocumento(TTotaisLinhas ATotais) {
         if (ATotais == TTotaisLinhas::Escondidos) {
             totais->hide();
         } else {
-            if (ATotais == TTotaisLinhas::SoTotal) {
+            m_soTotal = ATotais == TTotaisLinhas::SoTotal;
+            if (m_soTotal) {
                 // Nothing of VAT or discounts: the document's total alone.
                 for (QLabel* l : {lblIliquido, lblDescontos, lblIva}) l->setVisible(false);
                 for (QLabel* l : totais->findChildren<QLabel*>())
@@ -153,4 +157,37 @@ QGroupBox* TDocBaseForm::CriarQuadroEntidade(const QString& ATitulo) {
     ent->addWidget(moradas, 1);
     entidade->setMinimumWidth(300);
     return entidade;
+}
+
+// ---------------------------------------------------------------- the stock families' ribbon and strip
+
+void TDocBaseForm::SoLancamentoEmStocks(const QString& ADocumento) {
+    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    }
+    btnSaveToStocks->setVisible(true);
+    btnSaveToStocks->setEnabled(false);
+    SaveButton->setToolTip(QString::fromUtf8("Guarda %1 sem fechar (não lança em stocks)").arg(ADocumento));
+    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha %1 (lança em stocks)").arg(ADocumento));
+}
+
+void TDocBaseForm::SemEntidadeNemObra() {
+    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra", "ObraField",
+                             "lblObraNome"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->hide();
+}
+
+void TDocBaseForm::CriarEscolhaArmazemLinhas(std::function<void(const QVariant&)> AEscolhido) {
+    auto* caixa = new QWidget;
+    auto* l = new QHBoxLayout(caixa);
+    l->setContentsMargins(4, 2, 4, 2);
+    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
+    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
+    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
+    cbArmazemLinhas->setMinimumWidth(150);
+    DisableMouseWheel(cbArmazemLinhas);
+    l->addWidget(cbArmazemLinhas);
+    DiversosBar->addWidget(caixa);
+    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, std::move(AEscolhido));
 }

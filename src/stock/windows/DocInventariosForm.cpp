@@ -109,18 +109,9 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     setWindowTitle(FormTitle);
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
-    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    btnSaveToStocks->setVisible(true);
-    btnSaveToStocks->setEnabled(false);
-    SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
-    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
+    SoLancamentoEmStocks(QStringLiteral("o documento"));
     // A count has neither entity nor works.
-    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra",
-                             "ObraField", "lblObraNome"})
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->hide();
+    SemEntidadeNemObra();
 
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
     ImportLinhasExcelButton->setObjectName(QStringLiteral("ImportLinhasExcelButton"));
@@ -130,18 +121,7 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
 
     // "Armazém:": the warehouse the next lines take.
-    auto* caixa = new QWidget;
-    auto* l = new QHBoxLayout(caixa);
-    l->setContentsMargins(4, 2, 4, 2);
-    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
-    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
-    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
-    cbArmazemLinhas->setMinimumWidth(150);
-    DisableMouseWheel(cbArmazemLinhas);
-    l->addWidget(cbArmazemLinhas);
-    DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
-            [this](const QVariant& v) { EscolherArmazemLinhas(v); });
+    CriarEscolhaArmazemLinhas([this](const QVariant& v) { EscolherArmazemLinhas(v); });
 
     CriarPaginas();
     CriarLinhasInventario();
@@ -320,17 +300,6 @@ void TDocInventariosForm::EnableDoc(int AEstado) {
     ArmazemCabecalho->setEnabled(editavel && _Doc_PSA);
     LinhasGridView->setColumnReadOnly(QStringLiteral("Armazem"), !_Doc_PSMA);
     ActivarAnexosNotas(guardado);
-}
-
-void TDocInventariosForm::ActualizarTotais() {
-    if (!Documento) return;
-    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
-    const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
-                             ? m->value(QStringLiteral("TOTAL")).toDouble()
-                             : Documento->TotaisDoc().TTotal;
-    const QString texto = QLocale(QLocale::Portuguese, QLocale::Portugal).toString(total, 'f', 2);
-    lblTotalDoc->setText(texto);
-    lblTotal->setText(texto);
 }
 
 // ---------------------------------------------------------------- saving

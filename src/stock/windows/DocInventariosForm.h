@@ -82,7 +82,6 @@ public:
     TLinhasInventario* LinhasInventario() const { return m_linhasInv.get(); }
 
     // The ribbon's "Armazém:": the warehouse new lines take.
-    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
     QWidget* ArmazemCabecalho = nullptr;
     QAction* ImportLinhasExcelButton = nullptr;
 
@@ -93,7 +92,6 @@ protected:
     TDocumento* CriarDocumento() override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
-    void ActualizarTotais() override;
     bool Gravar(bool AFechar) override;
     void AntesDoNovoDocumento() override;
     void PrepararNovoDocumento() override;

@@ -112,14 +112,7 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
     // Orders post nothing to accounts, works or banks.
-    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    btnSaveToStocks->setVisible(true);
-    btnSaveToStocks->setEnabled(false);
-    SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
-    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
+    SoLancamentoEmStocks(QStringLiteral("o documento"));
 
     // "&Acções": the links, the Excel import and the satisfied marking.
     LigarDocMenu = new QMenu(QString::fromUtf8("Ligação a outros Documentos"), this);

@@ -58,14 +58,7 @@ TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent, const Varia
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
     // A stock document posts nothing to accounts or banks; its works posting is the closing's.
-    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    btnSaveToStocks->setVisible(true);
-    btnSaveToStocks->setEnabled(false);
-    SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
-    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
+    SoLancamentoEmStocks(QStringLiteral("o documento"));
 
     btnEditarEstados = new QAction(QStringLiteral("Editar Estados"), this);
     btnEditarEstados->setObjectName(QStringLiteral("btnEditarEstados"));
@@ -107,18 +100,7 @@ QString TMovStocksObrasForm::SqlBloqueio() const {
 
 void TMovStocksObrasForm::CriarEscolhaArmazem() {
     // "Armazém:": the warehouse the next lines take.
-    auto* caixa = new QWidget;
-    auto* l = new QHBoxLayout(caixa);
-    l->setContentsMargins(4, 2, 4, 2);
-    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
-    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
-    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
-    cbArmazemLinhas->setMinimumWidth(150);
-    DisableMouseWheel(cbArmazemLinhas);
-    l->addWidget(cbArmazemLinhas);
-    DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
-            [this](const QVariant& v) { EscolherArmazemLinhas(v); });
+    CriarEscolhaArmazemLinhas([this](const QVariant& v) { EscolherArmazemLinhas(v); });
 }
 
 void TMovStocksObrasForm::CriarPaginas() {
@@ -256,17 +238,6 @@ void TMovStocksObrasForm::EnableDoc(int AEstado) {
     btnEditarEstados->setEnabled(AEstado == 1 && cfg && cfg->active() &&
                                  cfg->value(QStringLiteral("TA_EDITA_ESTADOS")).toBool());
     ActivarAnexosNotas(guardado);
-}
-
-void TMovStocksObrasForm::ActualizarTotais() {
-    if (!Documento) return;
-    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
-    const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
-                             ? m->value(QStringLiteral("TOTAL")).toDouble()
-                             : Documento->TotaisDoc().TTotal;
-    const QString texto = QLocale(QLocale::Portuguese, QLocale::Portugal).toString(total, 'f', 2);
-    lblTotalDoc->setText(texto);
-    lblTotal->setText(texto);
 }
 
 void TMovStocksObrasForm::UpdateStocksCaption() {

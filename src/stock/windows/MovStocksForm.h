@@ -85,7 +85,6 @@ public:
     bool ModoArmazem = false;
     QAction *btnEditarEstados, *btnLigarDocs, *ImportLinhasExcelButton;
     // The ribbon's "Armazém:": the warehouse new lines take.
-    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
 
     // The category, access key, caption and layout file of a variant.
     struct Variante {
@@ -104,8 +103,6 @@ protected:
     TDocumento* CriarDocumento() override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
-    // A stock document has its total alone (no VAT or discounts).
-    void ActualizarTotais() override;
     bool Gravar(bool AFechar) override;
     void PrepararNovoDocumento() override;
     void MostrarNovoDocumento() override;

@@ -144,36 +144,16 @@ TProducoesForm::TProducoesForm(TMyDM& dm, QWidget* parent) : TDocBaseForm(dm, pa
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
     // A production posts to stock alone: no account, bank or works.
-    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    btnSaveToStocks->setVisible(true);
-    btnSaveToStocks->setEnabled(false);
-    SaveButton->setToolTip(QString::fromUtf8("Guarda a ordem sem fechar (não lança em stocks)"));
-    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha a ordem (lança em stocks)"));
+    SoLancamentoEmStocks(QStringLiteral("a ordem"));
     // The header strip in this editor's words; no entity or works of the base's.
     for (auto [nome, titulo] : {std::pair{"lblTituloTipo", "Tipo de Documento:"},
                                 {"lblTituloData", "Data de Emissão:"},
                                 {"lblTituloTotal", "Custo Total:"}})
         if (auto* l = findChild<QLabel*>(QString::fromLatin1(nome))) l->setText(QString::fromUtf8(titulo));
-    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra", "ObraField",
-                             "lblObraNome"})
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->hide();
+    SemEntidadeNemObra();
 
     // "Armazém:": the warehouse the next component lines leave from.
-    auto* caixa = new QWidget;
-    auto* l = new QHBoxLayout(caixa);
-    l->setContentsMargins(4, 2, 4, 2);
-    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
-    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
-    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
-    cbArmazemLinhas->setMinimumWidth(150);
-    DisableMouseWheel(cbArmazemLinhas);
-    l->addWidget(cbArmazemLinhas);
-    DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
-            [this](const QVariant& v) { ArmazemLinhasEscolhido(v); });
+    CriarEscolhaArmazemLinhas([this](const QVariant& v) { ArmazemLinhasEscolhido(v); });
 
     // The component grid's line commands, its article search and the serial numbers.
     TOpcoesLinhas opcoes;

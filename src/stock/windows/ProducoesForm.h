@@ -86,7 +86,6 @@ public:
     QString GetTemposGridIniFile(int AUserID) const;
 
     // The ribbon's "Armazém:": the warehouse new component lines take.
-    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
     QWidget *tsDefinicoes, *tsArtigos, *tsMaoObra, *tsNumSeries;
     QLineEdit* beCodigoArtigo = nullptr;
     QLabel *lblNomeArtigo = nullptr, *lblNomeCliente = nullptr;
