@@ -426,6 +426,8 @@ public:
     kv::ui::TLookupComboBox* lcbMoradasEntrega = nullptr;
     // "X" beside the delivery addresses (CriarQuadroEntidade).
     QToolButton* btnLimparMorada = nullptr;
+    // The ribbon's "Armazém:" of the stock families (CriarEscolhaArmazemLinhas).
+    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
     QLabel* lblTituloTotal = nullptr;
     kv::FibDataSet* ibtEntidadesMoradas = nullptr;
 
@@ -681,7 +683,6 @@ protected:
     void SemEntidadeNemObra();
     // "Armazém:" in the ribbon: the warehouse the next lines take, AEscolhido told of a choice.
     void CriarEscolhaArmazemLinhas(std::function<void(const QVariant&)> AEscolhido);
-    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
 
     // The bars and grids of the notes and of the attachments on the two pages.
     void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);
