@@ -612,7 +612,7 @@ protected:
     void AccaoDoFormulario(const QString& nome, int copias, int copiasPdf);
 
     // ---- the save and closing of the editors whose closing posts through the document
-    // kit: stock documents, inventories, productions (DocBaseForm_Gravar.cpp).
+    // kit: orders, stock documents, inventories, productions (DocBaseForm_Gravar.cpp).
     // The cell and line being typed posted, the lines recalculated (every one when
     // ACompleto); false when that failed (shown).
     bool AcertarLinhasAntesDeGravar(bool ACompleto);
@@ -622,7 +622,8 @@ protected:
     // A new document asks first when the company wants it (DOC_CONFIRMA); false when refused.
     bool ConfirmarNovoDocumento();
     // The store: closing with the kit's postings (what they did in ALancamentos), else a
-    // plain save; the editor's lock given up meanwhile and taken again. False when nothing
+    // plain save, the delivery address typed in the entity's box with the header; the
+    // editor's lock given up meanwhile and taken again. False when nothing
     // was stored (an open document goes back to edit). AAntesDeFechar runs just before a
     // closing, with the controls quiet.
     bool GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALancamentos,

@@ -55,6 +55,9 @@ bool TDocBaseForm::GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALa
             f->LinhasGridView->setUpdatesEnabled(true);
         }
     } fim{this};
+    // The delivery address typed in the entity's box goes with the header.
+    if (meMoradaEntrega && m->findField(QStringLiteral("MORADA_ENTREGA")))
+        m->setValue(QStringLiteral("MORADA_ENTREGA"), meMoradaEntrega->toPlainText());
     // The save writes in a unit of its own: this editor's lock gives way to it.
     Desbloquear();
     ALancamentos = {};

@@ -8,7 +8,6 @@
 #include "documents/engine/DocKind.h"
 #include "documents/windows/DocGridViews.h"
 #include "invoicing/engine/ValidarDocumento.h"
-#include "invoicing/windows/DocConfirmForm.h"
 #include "invoicing/windows/DocSemTipos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -289,68 +288,12 @@ void TEncomendasForm::MostrarNomes() {
 // ---------------------------------------------------------------- saving
 
 bool TEncomendasForm::GravarDocumento(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    MasterBinder->flush();
-    LinhasGridView->commitEditor();
-    kv::MemTable* l = Tabelas->MemLinhas;
-    if (!DataModule().Guard([&] {
-            if (l->isEditing() && l->modified()) l->post();
-            if (m->isEditing()) Documento->CalcularDocLinhas(_Doc_ROS);
-        }))
-        return false;
+    if (!AcertarLinhasAntesDeGravar(_Doc_ROS)) return false;
     QStringList falhas;
     if (!DataModule().Guard([&] { falhas = ValidarEncomenda(*Documento, AFechar); })) return false;
-    if (!falhas.isEmpty()) {
-        kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas,
-                          QString::fromUtf8(kIrregularidadesInstrucao));
-        return false;
-    }
-    if (m->state() == kv::DataSetState::Insert) {
-        kv::DataSet* cfg = Tabelas->CfgGeral;
-        if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
-            !EnsureDocConfirmForm()->Execute(Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
-            return false;
-    }
-
-    _SaveDocActive = true;
-    kv::ControlsDisabled linhasParadas(*l), cabecalhoParado(*m);
-    LinhasGridView->setUpdatesEnabled(false);
-    struct Fim {
-        TEncomendasForm* f;
-        ~Fim() {
-            f->_SaveDocActive = false;
-            f->LinhasGridView->setUpdatesEnabled(true);
-        }
-    } fim{this};
-    m->setValue(QStringLiteral("MORADA_ENTREGA"), meMoradaEntrega->toPlainText());
-    // The save writes in a unit of its own: this editor's lock gives way to it.
-    Desbloquear();
-    m_lancamentos = {};
-    bool gravado = false;
-    GravarFolhaCalculo();
-    if (AFechar) {
-        m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, true);
-        // A posting that failed was shown by the engine; "Lançar em Stocks" completes it.
-        gravado = m_lancamentos.Gravado;
-    } else {
-        gravado = Documento->SaveDocumento(false, false, _Doc_ROS, true);
-    }
-    if (gravado) {
-        Documento->SetIsModified(false);
-        if (!m->isEmpty() && Documento->IsDocAberto() && !m->isEditing() && !Bloquear()) m_emUso = true;
-        return true;
-    }
-    // An open order is edited again; a new one keeps what was typed (the engine put it back).
-    if (m->state() != kv::DataSetState::Insert && !m->isEmpty() && Documento->IsDocAberto()) {
-        if (Bloquear()) {
-            if (!m->isEditing()) m->edit();
-        } else {
-            m_emUso = true;
-        }
-        EnableDoc(0);
-    }
-    ActualizarCabecalho();
-    return false;
+    if (!SemIrregularidades(falhas, false) || !ConfirmarNovoDocumento()) return false;
+    // A posting that failed was shown by the engine; "Lançar em Stocks" completes it.
+    return GravarComLancamentos(AFechar, m_lancamentos);
 }
 
 void TEncomendasForm::DepoisDeFechar() {
