@@ -982,6 +982,11 @@ void TDocBaseForm::keyPressEvent(QKeyEvent* e) {
     }
 }
 
+void TDocBaseForm::showEvent(QShowEvent* e) {
+    TContentForm::showEvent(e);
+    m_definicoesEscritas = false;
+}
+
 void TDocBaseForm::closeEvent(QCloseEvent* e) {
     // The kit's closing rule asks and drops the edit; a window kept open keeps its lock.
     TContentForm::closeEvent(e);

@@ -545,6 +545,8 @@ protected:
     bool m_emUso = false;
     bool m_docSoLeitura = false;
     bool m_primeiraLinhaPendente = false;
+    // The window's closing wrote the user's settings and nothing showed since.
+    bool m_definicoesEscritas = false;
 
     // ---- what differs between the families in SkipDoc (DocBaseForm_Documentos.cpp).
     // What the previous document left (besides the lock), cleared before the next is read.
@@ -597,6 +599,7 @@ protected:
     bool VerificarSerie(const QString& serie);
 
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
     // The family's save before an output (AProcessar: with the closing's postings); false

@@ -52,7 +52,9 @@ void TDocBaseForm::GuardarDefinicoes(int userId) {
 bool TDocBaseForm::TrocarUtilizador() {
     TMyDM& dm = DataModule();
     if (dm.UserID == _LastUser) return false;
-    if (_LastUser != -1) GuardarDefinicoes(_LastUser);
+    // A window closed since it showed wrote its user's settings then (its type cleared
+    // since): they are not written again.
+    if (_LastUser != -1 && !m_definicoesEscritas) GuardarDefinicoes(_LastUser);
     _LastUser = dm.UserID;
     CarregarDefinicoes(_LastUser);
     return true;

@@ -160,5 +160,6 @@ void TDocBaseForm::JanelaFechada() {
     Desbloquear();
     m_emUso = false;
     GuardarDefinicoes(_LastUser);
+    m_definicoesEscritas = true;
     if (Documento) Documento->SetTipoDoc(QString());
 }
