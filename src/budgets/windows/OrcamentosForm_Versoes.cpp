@@ -203,8 +203,7 @@ qint64 TOrcamentosForm::LocalizarOrcamento(int ANumero, int AAno, const QString&
 
 void TOrcamentosForm::Navegar(int passo) {
     if (!Documento || !Tabelas || _SkipDocActive || _SaveDocActive || !FilesOpened) return;
-    if (Documento->IsModified() && !kv::AskConfirm(QStringLiteral("Quer Cancelar e perder as alterações?")))
-        return;
+    if (!PodeLargarDocumento()) return;
     kv::FibDataSet* m = Tabelas->Master;
     QString versao;
     int ano = -1, numero = 0;

@@ -185,14 +185,8 @@ void TLiquidacoesForm::DoAfterSave(bool AFechar) {
     InicializarNovoDocumento(true);
 }
 
-void TLiquidacoesForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (InternalSaveDocumento(false)) InicializarNovoDocumento(true);
-}
-
-void TLiquidacoesForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (InternalSaveDocumento(true)) DoAfterSave(true);
+bool TLiquidacoesForm::Gravar(bool AFechar) {
+    return InternalSaveDocumento(AFechar);
 }
 
 // ---------------------------------------------------------------- postings by hand
