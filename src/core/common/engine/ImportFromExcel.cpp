@@ -233,6 +233,8 @@ void TSpreadsheetImport::LinhaRecusada(int row, const std::exception& e) {
         motivo = ds->message();
     else if (const auto* db = dynamic_cast<const kv::db::DbError*>(&e))
         motivo = kv::db::userMessage(*db);
+    else if (dynamic_cast<const kv::Abort*>(&e) && qstrcmp(e.what(), kv::Abort().what()) != 0)
+        motivo = QString::fromUtf8(e.what()); // a refusal that gives its reason
     else
         motivo = QStringLiteral("a linha foi recusada.");
     Erros << QStringLiteral("Linha %1: %2").arg(row + 1).arg(motivo);
