@@ -424,13 +424,14 @@ TEST_F(DocGravarTest, ATextTooLongForItsStoredColumnNamesTheLineAndTheField) {
     texts.clear();
     EXPECT_FALSE(doc->SaveDocumento(false, false, false, true));
     ASSERT_EQ(texts.size(), 1) << shown();
-    EXPECT_TRUE(texts[0].contains(QStringLiteral("Linha 2: O texto de ")) &&
-                texts[0].contains(QStringLiteral(" tem 300 caracteres, mais do que os 255 que o campo guarda.")))
+    EXPECT_TRUE(
+        texts[0].contains(QStringLiteral("Linha 2: O texto de ")) &&
+        texts[0].contains(QStringLiteral(" tem 300 caracteres, mais do que os 255 que o campo guarda.")))
         << shown();
     EXPECT_FALSE(texts[0].contains(QStringLiteral("parâmetro"))) << shown();
     EXPECT_EQ(count(sys.company(), "SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC='FT' AND SERIE='C'"), 0);
-    EXPECT_EQ(count(sys.company(), "SELECT COUNT(*) FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC='FT' AND SERIE='C'"),
-              0);
+    EXPECT_EQ(
+        count(sys.company(), "SELECT COUNT(*) FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC='FT' AND SERIE='C'"), 0);
     EXPECT_EQ(master->state(), DataSetState::Insert);
 }
 

@@ -428,7 +428,8 @@ TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock
     EXPECT_EQ(imp.RecordCount, 2);
     EXPECT_EQ(imp.ErrorCount, 1);
     // The refusal is the row's reason in the import's result, not a box for each row.
-    EXPECT_EQ(imp.Erros, QStringList{QString::fromUtf8("Linha 2: O Armazém da linha deve ter um valor válido!")});
+    EXPECT_EQ(imp.Erros,
+              QStringList{QString::fromUtf8("Linha 2: O Armazém da linha deve ter um valor válido!")});
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

@@ -387,8 +387,8 @@ TEST_F(ObrasEmpresaNova, ADocumentLongerThanItsColumnIsRefusedAtEntry) {
     texts.clear();
     const int coluna = w.Grid->columnOf(QStringLiteral("DOCUMENTO"));
     ASSERT_GE(coluna, 0);
-    EXPECT_FALSE(w.Grid->model()->setData(w.Grid->model()->index(m.currentDisplayRow(), coluna), longo,
-                                           Qt::EditRole));
+    EXPECT_FALSE(
+        w.Grid->model()->setData(w.Grid->model()->index(m.currentDisplayRow(), coluna), longo, Qt::EditRole));
     ASSERT_EQ(texts.size(), 1) << shown();
     EXPECT_TRUE(texts.first().contains(QStringLiteral("\"Documento\""))) << shown();
     EXPECT_TRUE(m.value(QStringLiteral("DOCUMENTO")).isNull());

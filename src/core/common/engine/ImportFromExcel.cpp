@@ -240,7 +240,8 @@ TSpreadsheetImport::TErrosRetidos::~TErrosRetidos() {
     kv::setMessageSink(std::move(m_anterior));
 }
 
-int TSpreadsheetImport::TErrosRetidos::Passar(kv::MessageKind kind, const QString& title, const QString& text) {
+int TSpreadsheetImport::TErrosRetidos::Passar(kv::MessageKind kind, const QString& title,
+                                              const QString& text) {
     // Through whatever received messages before (the screen when nothing did).
     kv::MessageSink este = kv::setMessageSink(m_anterior);
     struct Repor {

@@ -262,8 +262,9 @@ TEST_F(ImportLoop, ARefusalsMessageIsTheRowsReasonNotABoxPerRow) {
     answer = AnswerNo;
     ASSERT_TRUE(run.ImportRows(sheet, {}, &target));
     EXPECT_EQ(codes(), QStringList({"C2", "C4", "C8", "C9", "C10"}));
-    EXPECT_EQ(run.Erros, QStringList({"Linha 3: O código C3 está bloqueado.", "Linha 5: a linha foi recusada.",
-                                      "Linha 7: O código C7 está bloqueado."}));
+    EXPECT_EQ(run.Erros,
+              QStringList({"Linha 3: O código C3 está bloqueado.", "Linha 5: a linha foi recusada.",
+                           "Linha 7: O código C7 está bloqueado."}));
     EXPECT_EQ(texts, QStringList({"Aviso de C4.", "Importar C5?"}));
 }
 
