@@ -198,6 +198,14 @@ TEST(DBSetup, FirstRunCreatesBothDatabasesTheAdministratorAndTheFirstCompany) {
     EXPECT_TRUE(r.createdCompanyFile);
     EXPECT_EQ(r.companyFile, loc.folder + QStringLiteral("/Empresa.fdb"));
     EXPECT_TRUE(QFileInfo::exists(r.companyFile));
+    // Built without forced writes, each database has them once it takes its name.
+    for (const ConnectParams& p : {loc.systemParams(), loc.generalParams(), loc.params(r.companyFile)}) {
+        Database made;
+        made.attach(p);
+        EXPECT_EQ(scalar(made, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt(), 1)
+            << p.database.toStdString();
+        made.detach();
+    }
 
     Database general;
     general.attach(loc.generalParams());
