@@ -19,6 +19,8 @@
 #include "platform/ui/Lookups.h"
 #include "platform/ui/RibbonBar.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -107,7 +109,11 @@ struct DocFactLinhasTest : CompanyUserFixture {
     void SetUp() override {
         static const bool registered = (RegisterInvoicing(), true);
         Q_UNUSED(registered);
-        ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(DadosLinhas()));
+        // The test key signs what the editor closes.
+        QFile::copy(QStringLiteral(KV_ENGINE_FIXTURES "/chave-teste.xml"), home.file(QStringLiteral("chave.xml")));
+        QFile::setPermissions(home.file(QStringLiteral("chave.xml")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_NO_FATAL_FAILURE(
+            CompanyFixture::openCompany(DadosLinhas(), QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
         logIn(kUserId, QStringLiteral("RUI"), false);
         menuId = 30410;
         grant(kAllRights);
@@ -467,6 +473,47 @@ TEST_F(DocFactLinhasTest, RowsShortOfStockOrBelowCostStandOutUnlessTheUserMay) {
               GridStyles::instance().get("cxStyleAbaixoCusto").background);
 }
 
+// Cost and profit in the grid with the type's decimals, as the other amounts; a new
+// document shows neither the margin nor the stock of the one before.
+TEST_F(DocFactLinhasTest, CostAndProfitShowTheTypesDecimalsAndANewDocumentStartsClean) {
+    exec(QStringLiteral("UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 8 WHERE CODIGO = 'A1';"));
+    linhaA1();
+    l->setValue("Qtd", 3.0);
+    l->setValue("Preco", 12.35);
+    l->post();
+    l->first();
+    QAbstractItemModel* m = f->LinhasGridView->view()->model();
+    const auto texto = [&](const char* campo) {
+        return m->index(l->currentDisplayRow(), f->LinhasGridView->columnOf(QString::fromLatin1(campo)))
+            .data()
+            .toString();
+    };
+    // 37.05 sold at a cost of 24.00: 13.05, 54.375 % on the cost.
+    const std::pair<const char*, const char*> colunas[] = {
+        {"Custo_Un", "8,00"}, {"Custo_Total", "24,00"}, {"Lucro_Valor", "13,05"}, {"Lucro_Per", "54,38"}};
+    for (const auto& [campo, esperado] : colunas)
+        EXPECT_EQ(texto(campo), QString::fromUtf8(esperado)) << campo;
+    EXPECT_EQ(f->lblT_LUCRO2_PER->text(), QStringLiteral("54,38%"));
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+        main->resize(1366, 768);
+        main->show();
+        // The cost and profit band beside the line's own figures.
+        for (const char* c : {"Armazem", "Descricao", "DataEntrega", "OBS", "Un", "Desconto_1", "Desconto_2",
+                              "Desconto_3", "Iva"})
+            f->LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+        for (const auto& [campo, texto] : colunas)
+            f->LinhasGridView->setColumnVisible(QString::fromLatin1(campo), true);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(f->LinhasGridView->grab().save(out + QStringLiteral("/linhas-custos.png")));
+    }
+    f->UpdateStocksCaption();
+    EXPECT_EQ(f->bsiStocksArtigo->text(), QStringLiteral("Stocks [5]"));
+
+    f->NovoDocumento();
+    EXPECT_EQ(f->lblT_LUCRO2_PER->text(), QStringLiteral("0,00%"));
+    EXPECT_EQ(f->bsiStocksArtigo->text(), QStringLiteral("Stocks [0]"));
+}
+
 TEST_F(DocFactLinhasTest, AReferenceLineMovesOnToANewLineAndAReadOnlyDocumentTakesNoLineCommands) {
     linhaA1();
     escrever({{"IS_REFERENCIA", true}});
@@ -508,6 +555,106 @@ TEST_F(DocFactLinhasTest, AReferenceLineMovesOnToANewLineAndAReadOnlyDocumentTak
     }
     EXPECT_EQ(l->recordCount(), linhas);
     EXPECT_FALSE(f->LinhasGridView->view()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+}
+
+// A price or a discount changed with Enter in a line already entered: the line is posted
+// with the totals after it and the keyboard stays in the grid, where F7 saves and F8 closes;
+// the same on a new document's first line after Enter in its price.
+TEST_F(DocFactLinhasTest, EnterInAPriceOrDiscountKeepsTheKeyboardInTheGridTheTotalsCurrentAndF7F8Answer) {
+    exec(dm->MainDatabase(),
+         QStringLiteral("UPDATE USERS SET DOC_PAP = 1, DOC_PFD = 1 WHERE USER_ID = %1;").arg(kUserId));
+    // The series' only invoice, the one the new one follows.
+    exec(QStringLiteral("DELETE FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC = 'FT';\n"
+                        "DELETE FROM DOCUMENTOS WHERE TIPO_DOC = 'FT';"));
+    f->Tabelas->Users->close();
+    f->Tabelas->Users->open();
+    main->resize(1366, 768);
+    main->show();
+    main->activateWindow();
+    QTableView* v = f->LinhasGridView->view();
+    auto esperar = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    auto noGrid = [&] {
+        const QWidget* w = QApplication::focusWidget();
+        return w && (w == v || v->isAncestorOf(w));
+    };
+    // The cell's editor opened as a key opens it, the text typed, and Enter where the user
+    // types.
+    auto entrar = [&](const char* campo, const QString& texto) {
+        f->LinhasGridView->focusField(QString::fromLatin1(campo));
+        v->setFocus();
+        v->edit(v->currentIndex());
+        QWidget* e = f->LinhasGridView->currentEditor();
+        if (!e) return false;
+        f->LinhasGridView->setEditingText(texto);
+        QTest::keyClick(Digitacao(e), Qt::Key_Return);
+        esperar();
+        return true;
+    };
+    f->NovoDocumento();
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 1);
+    esperar();
+    const QString documentos = QStringLiteral("SELECT COUNT(*) || '|' || MAX(ESTADO) || '|' || "
+                                              "CAST(MAX(TOTAL) AS NUMERIC(15, 2)) FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'");
+
+    // The new document's first line: code, quantity, then Enter in its price.
+    ASSERT_TRUE(entrar("Codigo", QStringLiteral("A1")));
+    ASSERT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Qtd"));
+    f->LinhasGridView->setEditingText(QStringLiteral("2"));
+    f->LinhasGridView->commitEditor();
+    ASSERT_TRUE(entrar("Preco", QStringLiteral("12")));
+    EXPECT_TRUE(noGrid());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    esperar();
+    EXPECT_EQ(workValue(documentos).toString().toStdString(), "1|0|29.52") << shown();
+
+    // The line already entered: its price, then its discount, each with Enter.
+    const struct {
+        const char* campo;
+        const char* texto;
+        const char* total;
+    } casos[] = {{"Preco", "15", "36,90"}, {"Desconto_1", "10", "33,21"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        v->setCurrentIndex(v->model()->index(0, f->LinhasGridView->columnOf(QStringLiteral("Codigo"))));
+        ASSERT_TRUE(entrar(c.campo, QString::fromLatin1(c.texto)));
+        EXPECT_TRUE(noGrid());
+        EXPECT_EQ(l->state(), DataSetState::Browse);
+        EXPECT_EQ(f->lblTotal->text(), QString::fromLatin1(c.total));
+        EXPECT_EQ(f->lblTotalDoc->text(), QString::fromLatin1(c.total));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    esperar();
+    EXPECT_EQ(workValue(documentos).toString().toStdString(), "1|0|33.21") << shown();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_F8);
+    esperar();
+    EXPECT_EQ(workValue(documentos).toString().toStdString(), "1|1|33.21") << shown();
+}
+
+// Down on the last line while a text is being typed in it: the text stays in that line,
+// posted, and the next line opens.
+TEST_F(DocFactLinhasTest, DownOnTheLastLineKeepsTheTextBeingTyped) {
+    main->resize(1366, 768);
+    main->show();
+    QTableView* v = f->LinhasGridView->view();
+    ASSERT_EQ(l->state(), DataSetState::Insert);
+    for (const char* texto : {"Transporte", "Montagem"}) {
+        SCOPED_TRACE(texto);
+        f->LinhasGridView->focusField(QStringLiteral("Descricao"));
+        v->setFocus();
+        v->edit(v->currentIndex());
+        QWidget* e = f->LinhasGridView->currentEditor();
+        ASSERT_TRUE(e);
+        QTest::keyClicks(Digitacao(e), QString::fromUtf8(texto));
+        QTest::keyClick(Digitacao(e), Qt::Key_Down);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(l->state(), DataSetState::Insert);
+    }
+    l->cancel();
+    QStringList descricoes;
+    for (l->first(); !l->eof(); l->next()) descricoes << l->value("Descricao").toString();
+    EXPECT_EQ(descricoes, (QStringList{"Transporte", "Montagem"}));
 }
 
 TEST_F(DocFactLinhasTest, Screenshots) {
