@@ -322,7 +322,8 @@ void setForcedWrites(const ConnectParams& params, bool on) {
     const QByteArray name = fileNameBytes(params.database);
     fb::call([&] {
         fb::Status st;
-        fb::Handle<IAttachment> att(fb::provider()->attachDatabase(&st, name.constData(), dpb.length(), dpb.buffer()));
+        fb::Handle<IAttachment> att(
+            fb::provider()->attachDatabase(&st, name.constData(), dpb.length(), dpb.buffer()));
         att.finish([](IAttachment* a) {
             fb::Status detaching;
             a->detach(&detaching);

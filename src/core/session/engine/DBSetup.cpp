@@ -47,17 +47,18 @@ QString localFile(const ConnectParams& p) {
     return host.isEmpty() ? path : QString();
 }
 
-// Drops a database we have just made; when the engine cannot, the file goes.
 // What was written to the file (or to a folder's list of names) is on the disk when this
 // returns; false when the system says it could not be.
 bool syncToDisk(const QString& path, bool folder = false) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }
 
+// Drops a database we have just made; when the engine cannot, the file goes.
 void discard(Database& db, const QString& file) {
     try {
         if (db.isConnected()) db.drop();
