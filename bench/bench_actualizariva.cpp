@@ -72,13 +72,14 @@ struct Empresa {
     void repor() {
         db::Transaction tr(dm->WorkDatabase(), db::TransactionOptions::writing());
         for (const char* sql :
-             {"DELETE FROM TAB_IVAS WHERE ID > 3",
-              "UPDATE ARTIGOS SET IVA_COMPRA_ID = IIF(MOD(ID, 10) = 0, 3, IIF(MOD(ID, 3) = 0, 2, 1)), "
+             {"UPDATE ARTIGOS SET IVA_COMPRA_ID = IIF(MOD(ID, 10) = 0, 3, IIF(MOD(ID, 3) = 0, 2, 1)), "
               "IVA_VENDA_ID = IIF(MOD(ID, 10) = 0, 3, IIF(MOD(ID, 2) = 0, 2, 1))",
               "UPDATE ARTIGOS_PRECOS SET PRECO_VENDA1 = 12.10, PRECO_VENDA2 = 11.5, PRECO_VENDA3 = 11, "
               "PRECO_VENDA4 = 10.5, PRECO_VENDA5 = 10, PRECO_CUSTO = 8, PRECO_COMPRA = 7.5",
               "UPDATE TAB_GERAL SET IVA_VENDA_ID = 2, IVA_COMPRA_ID = 1, IVA_PORTES_ID = 1, IVA_ISENTO_ID = "
-              "3"})
+              "3",
+              // Last: a rate in use cannot go.
+              "DELETE FROM TAB_IVAS WHERE ID > 3"})
             db::Query(tr, QString::fromLatin1(sql)).execute();
         tr.commit();
         // Old versions collected now, not during the measured run.

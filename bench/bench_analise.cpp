@@ -9,6 +9,7 @@
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/db/Db.h"
 
 #include <QApplication>
