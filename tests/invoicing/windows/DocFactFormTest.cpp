@@ -2,6 +2,7 @@
 // settings, a new document, the edit lock between sessions, the date, the lines and
 // closing.
 #include "CompanyUserFixture.h"
+#include "LockWaits.h"
 #include "ModalWindows.h"
 
 #include "core/forms/windows/WidgetUtils.h"
@@ -26,7 +27,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
-#include <chrono>
 
 using namespace kv;
 
@@ -290,9 +290,9 @@ TEST_F(DocFactFormTest, AnOpenDocumentIsEditedByOneSessionAndSeenInUseByAnother)
     auto alheio = bloquearNaOutra();
     ASSERT_TRUE(alheio);
     TDocFactCliForm* f = clientes();
-    const auto inicio = std::chrono::steady_clock::now();
+    const qint64 esperas = kvtest::recordLockWaits(dm->WorkDatabase());
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFact));
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+    EXPECT_EQ(kvtest::recordLockWaits(dm->WorkDatabase()), esperas);
     EXPECT_EQ(estado(f), QStringLiteral("!!EM USO!!"));
     EXPECT_FALSE(f->EmEdicao());
     EXPECT_TRUE(f->LinhasGridView->readOnly());

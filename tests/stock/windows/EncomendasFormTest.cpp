@@ -3,6 +3,7 @@
 // quantities, the checks, posting and taking back, the satisfied marking, the edit lock
 // between sessions, each user's settings, notes, and pictures.
 #include "CompanyUserFixture.h"
+#include "LockWaits.h"
 #include "ModalWindows.h"
 
 #include "core/common/engine/MasterDetail.h"
@@ -39,7 +40,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTest>
-#include <chrono>
 
 using namespace kv;
 
@@ -392,9 +392,9 @@ TEST_F(EncomendasFormTest, AnOrderOpenInAnotherSessionIsReadOnlyAtOnceAndF7DoesN
     EXPECT_FALSE(bloquearNaOutra());
     // F7 saves at once, holding it again after.
     f->Tabelas->Master->setValue("OBS1", QStringLiteral("guardado"));
-    const auto inicio = std::chrono::steady_clock::now();
+    const qint64 esperas = kvtest::recordLockWaits(dm->WorkDatabase());
     QTest::keyClick(f, Qt::Key_F7);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_EQ(kvtest::recordLockWaits(dm->WorkDatabase()), esperas);
     EXPECT_EQ(workValue(QStringLiteral("SELECT OBS1 FROM ENCOMENDAS")).toString(), QStringLiteral("guardado"));
     EXPECT_TRUE(f->DocumentoBloqueado());
 

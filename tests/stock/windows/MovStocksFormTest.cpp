@@ -4,6 +4,7 @@
 // lock between sessions, output and e-mail, notes, each user's settings, the transfers'
 // warehouse of departure, and pictures.
 #include "CompanyUserFixture.h"
+#include "LockWaits.h"
 #include "ModalWindows.h"
 
 #include "core/common/engine/MasterDetail.h"
@@ -40,7 +41,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <chrono>
 #include <iostream>
 
 using namespace kv;
@@ -382,9 +382,9 @@ TEST_F(MovStocksFormTest, ADocumentOpenInAnotherSessionIsReadOnlyAtOnceAndF7Does
     };
     EXPECT_FALSE(bloquearNaOutra());
     f->Tabelas->Master->setValue("OBS1", QStringLiteral("guardado"));
-    const auto inicio = std::chrono::steady_clock::now();
+    const qint64 esperas = kvtest::recordLockWaits(dm->WorkDatabase());
     QTest::keyClick(f, Qt::Key_F7);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_EQ(kvtest::recordLockWaits(dm->WorkDatabase()), esperas);
     EXPECT_EQ(workValue(QStringLiteral("SELECT OBS1") + doc).toString(), QStringLiteral("guardado"));
     EXPECT_TRUE(f->DocumentoBloqueado());
 

@@ -132,6 +132,8 @@ TAnaliseMembro Clientes(const QString& chave) {
     m.accoes = AccaoEntidade;
     // The record opens by the row's integer id, whatever key the list shows.
     m.colunaEntidade = QStringLiteral("ID");
+    // Its names of codes are look-ups: those of hidden columns are not made.
+    m.soColunasVistas = true;
     Colunas& c = m.colunas;
     Banda(c, QString::fromUtf8("Identificação"),
           {"ID", "~FILIAL", "~PK", "NOME", "MORADA", "CODPOSTAL=CÓD. POSTAL", "LOCALIDADE", "DISTRITO",
@@ -182,6 +184,7 @@ TAnaliseMembro Fornecedores(const QString& chave) {
     m.accoes = AccaoEntidade;
     m.destino = 1;
     m.colunaEntidade = QStringLiteral("ID");
+    m.soColunasVistas = true;
     Colunas& c = m.colunas;
     // The text key is what the list shows as the supplier's number; the id stays out of sight.
     Banda(c, QString::fromUtf8("Identificação"),
