@@ -22,6 +22,7 @@
 #include "platform/ui/GridViewLayout.h"
 #include "platform/ui/LookupField.h"
 
+#include <QSplitter>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -449,6 +450,7 @@ TOrcamentosForForm::TOrcamentosForForm(TMyDM& dm, QWidget* parent) : TOrcamentos
     tsTextos->setEnabled(false);
     CustosLinhasGrid->hide();
     CustosLinhasGrid->setEnabled(false);
+    if (QWidget* painel = CustosLinhasGrid->parentWidget(); painel && painel != CustosSplitter) painel->hide();
     btnCambio->hide();
     btnRecalcular->setMenu(nullptr);
     btnRecalcular->setPopupMode(QToolButton::DelayedPopup);

@@ -310,6 +310,8 @@ private:
     const Lado m_lado;
     bool m_soConsulta = false;
     bool m_reagindo = false;
+    // A cost row being posted as the focus left its grid.
+    bool m_gravandoCusto = false;
     bool m_revertendoData = false;
     QList<std::function<void()>> m_desligar;
 };

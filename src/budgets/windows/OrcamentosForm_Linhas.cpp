@@ -266,7 +266,20 @@ void TOrcamentosForm::CriarGrelhas() {
     CustosLinhasGrid->setObjectName(QStringLiteral("CustosLinhasGrid"));
     CustosLinhasGrid->setSortingAllowed(false);
     CustosLinhasGrid->setFooterVisible(true);
-    CustosSplitter->addWidget(CustosLinhasGrid);
+    // The details' own caption over them, so that they are not taken for more lines.
+    auto* detalhes = new QWidget;
+    detalhes->setObjectName(QStringLiteral("CustosLinhasPanel"));
+    auto* detalhesLayout = new QVBoxLayout(detalhes);
+    detalhesLayout->setContentsMargins(0, 0, 0, 0);
+    detalhesLayout->setSpacing(2);
+    auto* titulo = new QLabel(QString::fromUtf8("Detalhes dos Custos Unitários da Linha"));
+    titulo->setObjectName(QStringLiteral("lblCustosLinhas"));
+    QFont negrito = titulo->font();
+    negrito.setBold(true);
+    titulo->setFont(negrito);
+    detalhesLayout->addWidget(titulo);
+    detalhesLayout->addWidget(CustosLinhasGrid, 1);
+    CustosSplitter->addWidget(detalhes);
     CustosSplitter->setStretchFactor(0, 3);
     CustosSplitter->setStretchFactor(1, 1);
     conteudo->addWidget(CustosSplitter, 1);

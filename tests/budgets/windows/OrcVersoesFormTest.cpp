@@ -354,6 +354,39 @@ TEST_F(OrcVersoesFormTest, TheAwardOfAClosedVersionLaunchesItOnceAndNeedsTheRigh
     EXPECT_EQ(um(obra), QStringLiteral("1|2460.00"));
 }
 
+// With version B awarded, the award of A is asked first (standing on "Não"), naming both;
+// a budget with nothing unsaved is neither asked to be saved nor warned of losing changes.
+TEST_F(OrcVersoesFormTest, ASecondAwardIsAskedAndNothingUnsavedIsNotAsked) {
+    exec(dm->WorkDatabase(),
+         QStringLiteral("UPDATE ORCAMENTOS SET ADJUDICADO = 1 WHERE NUMERO = 5 AND VERSAO = 'B'"));
+    TOrcamentosCliForm* f = editor(5, "A");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->AdjudicarButton->isEnabled());
+    const QString adjudicadoA =
+        QStringLiteral("SELECT ADJUDICADO FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'A'");
+    for (int resposta : {int(kv::AnswerNo), int(kv::AnswerYes)}) {
+        SCOPED_TRACE(resposta);
+        texts.clear();
+        kinds.clear();
+        answer = resposta;
+        f->AdjudicarButton->trigger();
+        answer = kv::AnswerYes;
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8(
+                             "A versão B deste orçamento já está adjudicada. Adjudicar também a versão A?")});
+        EXPECT_EQ(kinds.value(0), kv::MessageKind::ConfirmDefaultNo);
+        EXPECT_EQ(um(adjudicadoA), resposta == kv::AnswerYes ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    // Nothing unsaved: another version shown and a new version made without a question.
+    texts.clear();
+    f->MostrarVersao(QStringLiteral("B"));
+    EXPECT_EQ(mostrado(f), QStringLiteral("5.B"));
+    f->NovaVersaoButton->trigger();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'C'")),
+              QStringLiteral("1"));
+}
+
 // The version the editor holds open is refused by the reopen window at once (it would
 // only wait for the editor's lock); another version of the same budget is not held.
 TEST_F(OrcVersoesFormTest, TheReopenWindowLeavesAloneOnlyTheVersionTheEditorHolds) {
