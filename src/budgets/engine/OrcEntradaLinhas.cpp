@@ -130,7 +130,10 @@ void TOrcEntradaLinhas::antesDeGravar() {
 }
 
 void TOrcEntradaLinhas::capitulos(MemTable* l) {
-    // The code first at its full top level, so that its parent is found by the same text.
+    // A line without a code (one the editor did not start, say) takes the next top one
+    // rather than "000"; the code then at its full top level, so that its parent is found
+    // by the same text.
+    if (txt(l, "CAPITULO").trimmed().isEmpty()) set(l, "CAPITULO", GetNovoCapitulo(*l));
     const QString capitulo = ForceMasterCapituloLenght(*l);
     QString prefixo = txt(l, "PREFIXO_CAPITULO");
     if (prefixo.isEmpty()) {
@@ -343,7 +346,8 @@ void TOrcEntradaLinhas::semArtigo(MemTable* tabela) {
     Trabalho w(m_doc);
     set(tabela, "TEM_LINHAS", false);
     if (tipoDe(tabela) == Tipo::Linha)
-        for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Total"}) set(tabela, c, 0.0);
+        for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Total"})
+            set(tabela, c, 0.0);
     for (const char* c : {"Uni1", "Uni2", "Uni3"}) set(tabela, c, QString());
     for (const char* c : {"Uni1Factor", "Uni2Factor", "Uni3Factor"}) set(tabela, c, 0.0);
 }
@@ -369,7 +373,8 @@ void TOrcEntradaLinhas::gravarEExpandir(MemTable* tabela, const QString& artigo)
     const int linhaRow = val(tabela, "Linha").toInt();
     // The components go in through a second cursor, so that the row's own stays put.
     MemTable* destino = tipo == Tipo::Indirecto ? m_doc.TblMemCustosDoc() : m_doc.TblMemCustosLinhas();
-    MemTable* segundo = tipo == Tipo::Indirecto ? m_doc.TblMemTempCustosDoc() : m_doc.TblMemTempCustosLinhas();
+    MemTable* segundo =
+        tipo == Tipo::Indirecto ? m_doc.TblMemTempCustosDoc() : m_doc.TblMemTempCustosLinhas();
     std::unique_ptr<MemTable> proprio;
     if (!segundo && destino && destino->active()) {
         proprio = cursorDe(destino, QStringLiteral("Linha"));

@@ -198,9 +198,9 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
             if (prefixo && orc_importar_int::texto(l, orc_importar_int::kPrefixo).trimmed().isEmpty())
                 prefixo->setValue(prefixoDefinido.isEmpty() ? QStringLiteral("A") : prefixoDefinido);
             // The sheet's code in the editor's form, free within its tree.
-            const QString codigoDado = CodigoLivre(
-                orc_importar_int::texto(l, orc_importar_int::kPrefixo),
-                CapituloNaForma(orc_importar_int::texto(l, orc_importar_int::kCapitulo)));
+            const QString codigoDado =
+                CodigoLivre(orc_importar_int::texto(l, orc_importar_int::kPrefixo),
+                            CapituloNaForma(orc_importar_int::texto(l, orc_importar_int::kCapitulo)));
             if (codigoDado != orc_importar_int::texto(l, orc_importar_int::kCapitulo))
                 l.setValue(orc_importar_int::kCapitulo, codigoDado);
             const QString pai = GetParentCapitulo(orc_importar_int::texto(l, orc_importar_int::kCapitulo));

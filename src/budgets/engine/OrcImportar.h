@@ -23,10 +23,10 @@ public:
     // replaces the code. The settings' prefix (user1C) goes into PREFIXO_CAPITULO of a line
     // whose cell gave none (the editor's "A" without one); every code takes the editor's
     // form (CapituloNaForma) and is never one a line of its prefix has (CodigoLivre); the
-    // parent is looked up within the line's prefix and marked TEM_LINHAS. Rows marked imSoDescricao / imSoSumario add their text to the last line
-    // of this run after CR LF (none before the first line). RecordCount: lines added; rows
-    // refused are counted and told as the document lines' import tells them, and the
-    // import is whole or nothing as that one is (marks 5 and 45 add no line to the cap).
+    // parent is looked up within the line's prefix and marked TEM_LINHAS. Rows marked imSoDescricao /
+    // imSoSumario add their text to the last line of this run after CR LF (none before the first line).
+    // RecordCount: lines added; rows refused are counted and told as the document lines' import tells them,
+    // and the import is whole or nothing as that one is (marks 5 and 45 add no line to the cap).
     bool ImportarLinhas(const kv::Sheet& sheet, const QHash<int, int>& marks);
 
     // The code of a line that opens a top chapter / a chapter below, after `ultimo`, the
@@ -51,9 +51,9 @@ private:
     // free at its level, and under a renumbered chapter, that chapter's new code.
     QString CodigoLivre(const QString& prefixo, const QString& codigo);
 
-    Chave m_ultimo;                               // the last line in code order
-    QHash<QPair<QString, QString>, int> m_linhas; // (prefix, code) -> first line of that code
-    QSet<int> m_pais;                             // parents of the lines of this run
-    int m_ultimaImportada = -1;                   // the line the marks 5 and 45 add to
+    Chave m_ultimo;                                        // the last line in code order
+    QHash<QPair<QString, QString>, int> m_linhas;          // (prefix, code) -> first line of that code
+    QSet<int> m_pais;                                      // parents of the lines of this run
+    int m_ultimaImportada = -1;                            // the line the marks 5 and 45 add to
     QHash<QPair<QString, QString>, QString> m_renumerados; // (prefix, sheet code) -> code given
 };

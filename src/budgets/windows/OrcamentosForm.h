@@ -226,6 +226,8 @@ public:
     void PersonalizarColunas();
     // "Tipo de Letra": the lines' font, which both cost grids follow.
     void TipoDeLetra();
+    // The lines grid at its first visible column, scrolled to its left edge.
+    void LinhasNoInicio();
     void ActualizarMargemPercent();
 
     // The window's parts.

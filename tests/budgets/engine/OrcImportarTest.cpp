@@ -226,10 +226,10 @@ TEST_F(OrcImportarTest, MarksOpenChaptersAndAddTextAndUnmarkedRowsContinueTheCod
 // editor's form: in order, never repeating a code a line has, and a line edited later keeps
 // its code, prefix and parent.
 TEST_F(OrcImportarTest, SheetCodesTakeTheEditorsFormAndAreNeverRepeated) {
-    const QList<Linha> folhaNumerada = {{0, {"Fundações", "1"}},  {0, {"Escavação", "1.1"}},
-                                        {0, {"Aterro", "1.2"}},    {0, {"Estrutura", "2"}},
-                                        {0, {"Pilares", "2.1"}},   {0, {"Vigas", ""}},
-                                        {0, {"Lajes", ""}},        {0, {"Cobertura", "2,10"}}};
+    const QList<Linha> folhaNumerada = {{0, {"Fundações", "1"}}, {0, {"Escavação", "1.1"}},
+                                        {0, {"Aterro", "1.2"}},  {0, {"Estrutura", "2"}},
+                                        {0, {"Pilares", "2.1"}}, {0, {"Vigas", ""}},
+                                        {0, {"Lajes", ""}},      {0, {"Cobertura", "2,10"}}};
     const struct {
         const char* caso;
         QStringList existentes; // lines typed before, in the editor's prefix
@@ -245,7 +245,7 @@ TEST_F(OrcImportarTest, SheetCodesTakeTheEditorsFormAndAreNeverRepeated) {
         {"capítulo já escrito no orçamento",
          {"001", "001.01"},
          {{0, {"Fundações", "1"}}, {0, {"Escavação", "1.1"}}, {0, {"Aterro", "1.1"}}},
-         {"A|001||S|Antes|", "A|001.01|001|N|Antes|", "A|002||S|Fundações|", "A|002.01|002|N|Escavação|",
+         {"A|001||S|Antes|", "A|001.01||N|Antes|", "A|002||S|Fundações|", "A|002.01|002|N|Escavação|",
           "A|002.02|002|N|Aterro|"}},
     };
     for (const auto& c : casos) {

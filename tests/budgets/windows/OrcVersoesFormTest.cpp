@@ -231,10 +231,11 @@ TEST_F(OrcVersoesFormTest, ANewVersionCopiesWhatIsStoredAndTheEditorStaysOnTheVe
     ASSERT_EQ(mostrado(f), QStringLiteral("5.B"));
     texts.clear();
     f->NovaVersaoButton->trigger();
-    ASSERT_EQ(texts.size(), 2) << shown();
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Não foi possível criar a nova versão do orçamento.\n")))
+    // B just shown has nothing unsaved: no question before the copy.
+    ASSERT_EQ(texts.size(), 1) << shown();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Não foi possível criar a nova versão do orçamento.\n")))
         << shown();
-    EXPECT_GT(texts[1].size(), 52);
+    EXPECT_GT(texts[0].size(), 52);
     for (const char* t : {"ORCAMENTOS", "ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS", "ORCAMENTOS_IVAS"})
         EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMERO = 5 AND VERSAO = 'D'")
                          .arg(QLatin1String(t))),

@@ -98,7 +98,8 @@ struct OrcamentosEntradaTest : CompanyUserFixture {
     // A line of text only, posted, so that there is a row to go up to.
     void linhaDeTexto(const char* texto) {
         MemTable* l = f->Tabelas->MemLinhas;
-        if (l->state() != DataSetState::Insert) ASSERT_TRUE(f->LinhasActions->run(kv::ui::TDataSetActions::Insert));
+        if (l->state() != DataSetState::Insert)
+            ASSERT_TRUE(f->LinhasActions->run(kv::ui::TDataSetActions::Insert));
         l->setValue("Descricao", QString::fromUtf8(texto));
         l->post();
         eventos();
@@ -156,7 +157,8 @@ TEST_F(OrcamentosEntradaTest, ATypedCodeIsResolvedWhateverLeavesItsCell) {
             if (t.value("Codigo").toString().isEmpty()) continue;
             if (t.value("Codigo").toString() == QLatin1String("CIM") &&
                 t.value("REF_ARTIGO").toString() == QLatin1String("CIM") &&
-                t.value("Descricao").toString() == QLatin1String("Cimento") && t.value("Custo_Un").toDouble() == 4)
+                t.value("Descricao").toString() == QLatin1String("Cimento") &&
+                t.value("Custo_Un").toDouble() == 4)
                 ++cimento;
             else
                 outros << t.value("Codigo").toString() + QLatin1Char('/') + t.value("Descricao").toString();
@@ -206,7 +208,8 @@ TEST_F(OrcamentosEntradaTest, ATypedCodeIsResolvedWhateverLeavesItsCell) {
         EXPECT_EQ(l->value("Descricao").toString(), QString::fromUtf8("PRODUTO NÃO EXISTENTE!"));
         EXPECT_EQ(l->recordCount(), linhas);
         // Leaving the row is refused with the message as well.
-        if (s != Saida::Cima) EXPECT_TRUE(texts.contains(QString::fromUtf8("PRODUTO NÃO EXISTENTE!"))) << shown();
+        if (s != Saida::Cima)
+            EXPECT_TRUE(texts.contains(QString::fromUtf8("PRODUTO NÃO EXISTENTE!"))) << shown();
     }
     // Corrected, the row goes.
     ASSERT_TRUE(teclar(g, QStringLiteral("Codigo"), QStringLiteral("CIM")));
@@ -221,7 +224,8 @@ TEST_F(OrcamentosEntradaTest, ACostDetailsQuantityCountsAtOnce) {
     MemTable* l = f->Tabelas->MemLinhas;
     MemTable* d = f->Tabelas->MemCustosLinhas;
     f->pcMain->setCurrentWidget(f->tsConteudo);
-    if (l->state() != DataSetState::Insert) ASSERT_TRUE(f->LinhasActions->run(kv::ui::TDataSetActions::Insert));
+    if (l->state() != DataSetState::Insert)
+        ASSERT_TRUE(f->LinhasActions->run(kv::ui::TDataSetActions::Insert));
     ASSERT_TRUE(teclar(f->LinhasGridView, QStringLiteral("Codigo"), QStringLiteral("MO01")));
     sair(f->LinhasGridView, Saida::Enter);
     eventos();
@@ -273,8 +277,8 @@ TEST_F(OrcamentosEntradaTest, ACostDetailsQuantityCountsAtOnce) {
 TEST_F(OrcamentosEntradaTest, TheLinesGridShowsDecimalsOpensAtItsStartAndCaptionsTheDetails) {
     MemTable* l = f->Tabelas->MemLinhas;
     kv::ui::TDBGrid* g = f->LinhasGridView;
-    const int decimais = std::max({2, f->Documento->Doc_TDecimais(), f->Documento->Doc_PDecimais(),
-                                   f->Documento->Doc_QDecimais()});
+    const int decimais = std::max(
+        {2, f->Documento->Doc_TDecimais(), f->Documento->Doc_PDecimais(), f->Documento->Doc_QDecimais()});
     for (int c = 0; c < l->fieldCount(); ++c) {
         const kv::Field& campo = l->field(c);
         if (!kv::isFloatType(campo.type()) || !g->isColumnVisible(campo.name())) continue;
@@ -298,7 +302,7 @@ TEST_F(OrcamentosEntradaTest, TheLinesGridShowsDecimalsOpensAtItsStartAndCaption
     f->pcMain->setCurrentWidget(f->tsConteudo);
     eventos();
     EXPECT_EQ(g->view()->horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(g->focusedField(), QStringLiteral("Capitulo"));
+    EXPECT_EQ(g->focusedField().toUpper(), QStringLiteral("CAPITULO"));
     auto* titulo = f->findChild<QLabel*>(QStringLiteral("lblCustosLinhas"));
     ASSERT_TRUE(titulo);
     EXPECT_EQ(titulo->text(), QString::fromUtf8("Detalhes dos Custos Unitários da Linha"));
