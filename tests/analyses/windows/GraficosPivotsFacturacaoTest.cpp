@@ -1,7 +1,9 @@
 // The billing charts and pivots over the documents fixture: each opens from its command
-// under its right with its caption, category and select; the chart by document drills
-// from years into named months with totals equal to plain SQL; the pivots show rates
-// through their format, month names, averaged ages and totals equal to plain SQL.
+// under its right with its caption, category and select; they count closed documents only
+// (the fixture's voided invoice and a draft stay out) and offer the state as a filter; the
+// chart by document drills from years into named months with totals equal to plain SQL;
+// the pivots show rates through their format, month names, averaged ages and totals equal
+// to plain SQL, and export as data.
 #include "CompanyUserFixture.h"
 
 #include "analyses/billing/engine/GraficosPivotsFacturacao.h"
@@ -64,14 +66,15 @@ struct GraficosPivotsFacturacaoTest : CompanyUserFixture {
                                          QStringLiteral("EnsureHosted%1Form").arg(QLatin1String(comando))));
     }
     double sql(const QString& texto) { return workValue(texto).toDouble(); }
-    // A column of the sales lines summed, signed by their document, under a condition.
+    // A column of the closed sales documents' lines summed, signed by their document, under
+    // a condition.
     double somaLinhas(const char* coluna, const QString& condicao = {}) {
         return sql(QStringLiteral("SELECT COALESCE(SUM(L.%1 * D.VALOR_DELTA), 0) FROM DOCUMENTOS_LINHAS L "
                                   "JOIN DOCUMENTOS D ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND "
                                   "D.ANO = L.ANO AND D.NUMERO = L.NUMERO) JOIN TAB_TIPODOC T ON (T.CODIGO = "
                                   "D.TIPO_DOC) LEFT JOIN ARTIGOS A ON (A.CODIGO = COALESCE(L.REF_ARTIGO, "
                                   "L.CODIGO)) LEFT JOIN TAB_FAMILIAS F ON (F.ID = A.FAMILIA_ID) "
-                                  "WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 %2")
+                                  "WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 AND D.ESTADO = 1 %2")
                        .arg(QLatin1String(coluna), condicao));
     }
     // The sales pivot by line in a window of its own, read as it opens.
@@ -208,10 +211,10 @@ TEST_F(GraficosPivotsFacturacaoTest, TheChartByDocumentDrillsFromYearsIntoNamedM
     EXPECT_EQ(grupos, QStringList({"ANO", "MES"}));
 
     w->EntrarNaCategoria(0);
+    // April's only invoice is voided: no April.
     const QVector<TCategoriaGrafico> meses = a.Categorias(*w->MyDataSet());
-    ASSERT_EQ(meses.size(), 2);
+    ASSERT_EQ(meses.size(), 1);
     EXPECT_EQ(meses[0].legenda.toLower(), QString::fromUtf8("março"));
-    EXPECT_EQ(meses[1].legenda.toLower(), QStringLiteral("abril"));
     const double marco = sql(QStringLiteral("SELECT SUM(D.TOTAL_BASE * D.VALOR_DELTA) FROM DOCUMENTOS D JOIN "
                                             "TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC) "
                                             "WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 AND D.MES = 3"));
@@ -228,14 +231,13 @@ TEST_F(GraficosPivotsFacturacaoTest, TheChartByDocumentDrillsFromYearsIntoNamedM
         if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(i); t && t->data(0).toString() == "rotuloBarra")
             figuras << t->text();
     // Series by series, each month's figure in the program's mask.
-    EXPECT_EQ(figuras, QStringList({"106,00", "61,50", "6,00", "11,50", "100,00", "50,00"}));
+    EXPECT_EQ(figuras, QStringList({"106,00", "6,00", "100,00"}));
     w->SeleccionarTipo(3);
     auto* tarte = qobject_cast<QPieSeries*>(w->Chart->chart()->series().value(0));
     ASSERT_TRUE(tarte);
     QStringList fatias;
     for (QPieSlice* f : tarte->slices()) fatias << f->label().toLower();
-    EXPECT_EQ(fatias, QStringList({QString::fromUtf8("março: 106,00 (63,3 %)"),
-                                   QStringLiteral("abril: 61,50 (36,7 %)")}));
+    EXPECT_EQ(fatias, QStringList({QString::fromUtf8("março: 106,00 (100,0 %)")}));
     shot(main.get(), QStringLiteral("grafico-vendas-circular.png"));
     w->SeleccionarTipo(1);
 
@@ -261,8 +263,9 @@ TEST_F(GraficosPivotsFacturacaoTest, PivotsShowRatesMonthsAndAveragesAndAgreeWit
         "SELECT SUM((I.INCIDENCIA_BASE + I.VALOR_BASE) * D.VALOR_DELTA) FROM DOCUMENTOS_IVAS I JOIN "
         "DOCUMENTOS D "
         "ON (D.TIPO_DOC = I.TIPO_DOC AND D.SERIE = I.SERIE AND D.ANO = I.ANO AND D.NUMERO = I.NUMERO) "
-        "JOIN TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC) WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0"));
-    EXPECT_NEAR(soma, 167.5, 0.005);
+        "JOIN TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC) WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 AND D.ESTADO = 1"));
+    // Without the voided invoice's 61.50.
+    EXPECT_NEAR(soma, 106.0, 0.005);
     ASSERT_TRUE(m.Valor({}, {}, total));
     EXPECT_NEAR(*m.Valor({}, {}, total), soma, 0.005);
     shot(main.get(), QStringLiteral("pivot-vendas-por-ivas.png"));
@@ -273,15 +276,15 @@ TEST_F(GraficosPivotsFacturacaoTest, PivotsShowRatesMonthsAndAveragesAndAgreeWit
     TPivotEngine& l = linhas->Motor();
     QStringList meses = l.Textos(l.Campo(QStringLiteral("MES_DATA")));
     for (QString& t : meses) t = t.toLower();
-    EXPECT_EQ(meses, QStringList({QString::fromUtf8("março"), QStringLiteral("abril")}));
-    // The age put among the data: the average of the lines' ages (45, 45, 46, 46), never
-    // their sum.
+    EXPECT_EQ(meses, QStringList({QString::fromUtf8("março")}));
+    // The age put among the data: the average of the closed lines' ages (45, 45, 46),
+    // never their sum.
     const int idade = l.Campo(QStringLiteral("IDADE_ENTIDADE"));
     ASSERT_TRUE(linhas->MoverCampo(QStringLiteral("IDADE_ENTIDADE"), TArea::Dados, 9));
     const int pos = int(l.CamposEm(TArea::Dados).indexOf(idade));
     ASSERT_GE(pos, 0);
     ASSERT_TRUE(l.Valor({}, {}, pos));
-    EXPECT_NEAR(*l.Valor({}, {}, pos), 45.5, 0.001);
+    EXPECT_NEAR(*l.Valor({}, {}, pos), (45.0 + 45 + 46) / 3, 0.001);
 }
 
 } // namespace
@@ -421,7 +424,7 @@ TEST_F(GraficosPivotsFacturacaoTest, ThePivotByLineReadsTheFieldsItUsesAndMoreAs
         ASSERT_TRUE(marco);
         EXPECT_NEAR(*marco, somaLinhas("TOTAL_BASE", dentro + QStringLiteral(" AND D.MES = 3")), 0.005);
     };
-    EXPECT_NEAR(somaLinhas("TOTAL_BASE"), 150.0, 0.005);
+    EXPECT_NEAR(somaLinhas("TOTAL_BASE"), 100.0, 0.005);
     casa.resize(1000, 500);
     casa.show();
     for (const Caso& c : casos) {

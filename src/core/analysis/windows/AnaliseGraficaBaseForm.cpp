@@ -334,7 +334,9 @@ bool TAnaliseGraficaBaseForm::Execute() {
         if (m_ds->active()) return;
         const QString sql = TextoDaAnalise(DataModule(), m_membro);
         if (!sql.isEmpty()) m_ds->setSelectSql(sql);
+        AplicarCondicaoDoMembro(m_membro, *m_ds);
         m_ds->prepareFields();
+        RotularCampos(m_membro, *m_ds);
     });
     if (!ok) return false;
     // A stand-alone chart asks for its filter before it first reads; a hosted one never.
@@ -389,6 +391,7 @@ void TAnaliseGraficaBaseForm::SeleccionarGrafico(int index) {
     if (!sql.isEmpty()) {
         m_ds->setSelectSql(sql);
         abrirDados();
+        RotularCampos(m_membro, *m_ds);
     }
     Actualizar();
 }
