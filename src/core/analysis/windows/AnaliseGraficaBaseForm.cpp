@@ -336,7 +336,7 @@ bool TAnaliseGraficaBaseForm::Execute() {
         if (!sql.isEmpty()) m_ds->setSelectSql(sql);
         AplicarCondicaoDoMembro(m_membro, *m_ds);
         m_ds->prepareFields();
-        RotularCampos(m_membro, *m_ds);
+        rotularCampos();
     });
     if (!ok) return false;
     // A stand-alone chart asks for its filter before it first reads; a hosted one never.
@@ -355,6 +355,14 @@ bool TAnaliseGraficaBaseForm::Execute() {
         return true;
     }
     return ShowModal() == QDialog::Accepted;
+}
+
+void TAnaliseGraficaBaseForm::rotularCampos() {
+    // The groups and series waiting in "Personalizar Vista" name their fields too.
+    TAnaliseMembro todos = m_membro;
+    todos.grupos = m_todosGrupos;
+    todos.series = m_todasSeries;
+    RotularCampos(todos, *m_ds);
 }
 
 bool TAnaliseGraficaBaseForm::abrirDados() {
@@ -391,7 +399,7 @@ void TAnaliseGraficaBaseForm::SeleccionarGrafico(int index) {
     if (!sql.isEmpty()) {
         m_ds->setSelectSql(sql);
         abrirDados();
-        RotularCampos(m_membro, *m_ds);
+        rotularCampos();
     }
     Actualizar();
 }

@@ -331,9 +331,10 @@ QStringList TReportDataSets::AbrirNomeados(const QStringList& nomes) {
     for (const QString& nome : nomes) {
         FibDataSet* ds = Get(nome);
         if (!ds || ds->active() || abertos.contains(nome, Qt::CaseInsensitive)) continue;
-        // Another family's sets keep another document's keys: they stay closed.
         const bool lista = m_listas.contains(nome.toUpper());
-        if (!lista && !m_chaveadas.contains(nome, Qt::CaseInsensitive)) continue;
+        // Another family's sets would show another document's rows: they read none.
+        if (!lista && !m_chaveadas.contains(nome, Qt::CaseInsensitive))
+            for (const QString& p : ds->paramNames()) ds->setParam(p, QVariant());
         if (lista) {
             const TAnaliseMembro* m = TAnaliseMembros::instance().find(m_listas.value(nome.toUpper()));
             if (!m) continue;

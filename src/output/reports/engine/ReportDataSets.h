@@ -79,9 +79,10 @@ public:
     // its member gives; here their member's select is only a default).
     QHash<QString, kv::DataSet*> Named() const;
     kv::FibDataSet* Get(const QString& name) const;
-    // The data sets of these names that are closed opened as they are keyed now (a list
-    // with its member's select and parameters), for a template that reads them: the ones
-    // it opened, which close with the family (or with Fechar).
+    // The data sets of these names that are closed opened for a template that reads them:
+    // the family's keyed ones for its document, a list with its member's select and
+    // parameters, any other with no rows. The ones it opened, which close with the family
+    // (or with Fechar).
     QStringList AbrirNomeados(const QStringList& nomes);
     void Fechar(const QStringList& nomes);
 
