@@ -595,6 +595,52 @@ TEST_F(ModelosImpressos, EveryDocumentKindPrintsToPdfWithItsShippedTemplate) {
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
+// Each document template prints its own pair of the company's headers and footers, and
+// only that pair: sales documents the first, goods movements the second, settlements and
+// measurement reports the third.
+TEST_F(ModelosImpressos, EveryDocumentTemplatePrintsItsPairOfHeaderAndFooter) {
+    kvtest::SystemFixture::exec(
+        dm->WorkDatabase(),
+        QString::fromUtf8("UPDATE TAB_GERAL SET DOC_CABECALHO1 = 'Topo Vendas', DOC_RODAPE1 = 'Pé Vendas', "
+                          "DOC_CABECALHO2 = 'Topo Mercadorias', DOC_RODAPE2 = 'Pé Mercadorias', "
+                          "DOC_CABECALHO3 = '{\\rtf1\\ansi Topo \\b Liquidações\\b0}', "
+                          "DOC_RODAPE3 = 'Pé Liquidações';"));
+    const QStringList pares[] = {
+        {QStringLiteral("Topo Vendas"), QString::fromUtf8("Pé Vendas")},
+        {QStringLiteral("Topo Mercadorias"), QString::fromUtf8("Pé Mercadorias")},
+        {QString::fromUtf8("Topo Liquidações"), QString::fromUtf8("Pé Liquidações")},
+    };
+    const QHash<QString, int> parDe = {
+        {QStringLiteral("Factura.xml"), 0},        {QStringLiteral("Orcamento.xml"), 0},
+        {QStringLiteral("Encomenda.xml"), 0},      {QStringLiteral("GuiaRemessa.xml"), 1},
+        {QStringLiteral("MovimentoStock.xml"), 1}, {QStringLiteral("Inventario.xml"), 1},
+        {QStringLiteral("Producao.xml"), 1},       {QStringLiteral("Recibo.xml"), 2},
+        {QStringLiteral("Pagamento.xml"), 2},      {QStringLiteral("AutoMedicao.xml"), 2},
+    };
+    TReportDM& modulo = TReportDM::Of(*dm);
+    int vistos = 0;
+    for (const TModeloPadrao& m : ModelosPadrao()) {
+        if (!ReportFamily(m.tipoRelatorio)) continue; // a cheque is printed on the bank's form
+        SCOPED_TRACE(m.ficheiro.toStdString());
+        ASSERT_TRUE(parDe.contains(m.ficheiro));
+        const QString pdf = modulo.PrintDocToPDF(chaveDo(m.ficheiro), m.ficheiro, 1, m.tipoRelatorio, true);
+        ASSERT_FALSE(pdf.isEmpty()) << shown();
+        const QString texto = PdfText(pdf).simplified();
+        for (int par = 0; par < 3; ++par)
+            for (const QString& t : pares[par])
+                EXPECT_EQ(texto.contains(t), par == parDe.value(m.ficheiro)) << t.toStdString() << "\n"
+                                                                             << texto.toStdString();
+        // The header comes before the document's own title, the footer after its lines.
+        const QStringList& proprio = pares[parDe.value(m.ficheiro)];
+        EXPECT_LT(texto.indexOf(proprio[0]), texto.indexOf(QStringLiteral("A/"))) << texto.toStdString();
+        EXPECT_GT(texto.lastIndexOf(proprio[1]), texto.indexOf(QStringLiteral("A/")));
+        QFile::remove(pdf);
+        ++vistos;
+    }
+    EXPECT_EQ(vistos, parDe.size());
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
 TEST_F(ModelosImpressos, TheInvoicesFirstPageMatchesItsGoldenPicture) {
     const QString pdf = TReportDM::Of(*dm).PrintDocToPDF(ft, QString(), -1, 11, true);
     ASSERT_FALSE(pdf.isEmpty()) << shown();
