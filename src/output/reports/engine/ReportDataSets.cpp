@@ -296,6 +296,7 @@ FibDataSet* TReportDataSets::add(const QString& name, const char* statement, boo
 void TReportDataSets::addGrelhas(const QString& hor, const char* horSql, const QString& ver, const char* verSql) {
     FibDataSet* h = add(hor, horSql);
     FibDataSet* v = add(ver, verSql);
+    m_detalhes.insert(hor.toUpper(), ver);
     // The cells of each horizontal value of the line's grid.
     new TMasterDetailLink(*h, *v, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
 }
@@ -352,8 +353,11 @@ QStringList TReportDataSets::AbrirNomeados(const QStringList& nomes) {
 }
 
 void TReportDataSets::Fechar(const QStringList& nomes) {
-    for (const QString& nome : nomes)
+    for (const QString& nome : nomes) {
         if (FibDataSet* ds = Get(nome); ds && ds->active()) ds->close();
+        // The cells its opening read close with it.
+        if (FibDataSet* d = m_sets.value(m_detalhes.value(nome.toUpper()).toUpper()); d && d->active()) d->close();
+    }
 }
 
 void TReportDataSets::abrirReferencias(DataSet* master, const TDocKey& key, std::optional<bool> fornecedor) {

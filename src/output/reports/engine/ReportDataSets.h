@@ -122,6 +122,7 @@ private:
     mutable QHash<QString, QString> m_listas;     // list name (upper) -> its member's key
     QString m_grelhaDoc, m_grelhaEnc;
     QStringList m_aPedido;   // opened for a template, closed with the family
+    QHash<QString, QString> m_detalhes; // a grid's columns set (upper) -> its cells set, opened with it
     QStringList m_chaveadas; // the open family's keyed ones a template may open
     // Keys the sets the family leaves closed; they become the ones a template may open.
     void chavearFechados(const TReportFamily& familia, const TDocKey& key);
