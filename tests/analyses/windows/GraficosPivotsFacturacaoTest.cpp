@@ -550,7 +550,8 @@ TEST_F(GraficosPivotsFacturacaoTest, OnlyClosedDocumentsCountAndTheStateIsAFilte
 }
 
 // "Definir Filtro" of a chart and of a pivot lists the fields by the captions the member
-// gives them, not by their column names.
+// gives them, not by their column names; the chart's fields beside its groups and series
+// by the captions of the list over the same statement.
 TEST_F(GraficosPivotsFacturacaoTest, TheFilterDialogListsTheFieldsByTheirCaptions) {
     CompanyFixture::grant(kUserId, 70816, QStringLiteral("ACEDE = 1"));
     auto* pivot = abrir<TAnalisePivotBaseForm>("AnalisePivotFactIvasCli");
@@ -563,7 +564,8 @@ TEST_F(GraficosPivotsFacturacaoTest, TheFilterDialogListsTheFieldsByTheirCaption
         QStringList esperadas, ausentes;
     } casos[] = {
         {pivot, pivot->Filtro, {"Incidência $", "TAXA IVA %", "NOME ENTIDADE", "DATA"}, {"INCIDENCIA_BASE", "TAXA"}},
-        {grafico, grafico->Filtro, {"ENTIDADE", "COND. PAGAMENTO", "TOTAL", "ESTADO"}, {"NOME_DA_ENTIDADE"}},
+        {grafico, grafico->Filtro, {"ENTIDADE", "COND. PAGAMENTO", "TOTAL", "ESTADO", "TIPO DOC.", "NUMERO"},
+         {"NOME_DA_ENTIDADE", "TIPO_DOC", "T_ILIQUIDO_BASE"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.janela->windowTitle().toStdString());

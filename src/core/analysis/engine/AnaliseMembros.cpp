@@ -87,6 +87,19 @@ void RotularCampos(const TAnaliseMembro& membro, kv::DataSet& dataSet) {
         if (c.origem.isEmpty()) dar(c.nome, c.legenda);
     for (const kv::pivot::TCampo& c : membro.camposPivot)
         if (!c.origem.isEmpty()) dar(c.origem, c.legenda);
+    // A field the member leaves unnamed (a chart's or pivot's, beside its groups) takes the
+    // caption the list over the same statement shows it by.
+    if (!membro.query.isEmpty())
+        for (const TAnaliseMembro& outro : TAnaliseMembros::instance().all())
+            if (&outro != &membro && outro.query == membro.query && outro.sql == membro.sql &&
+                !outro.colunas.isEmpty())
+                for (const TAnaliseColuna& c : outro.colunas) {
+                    QString legenda = c.legenda;
+                    if (legenda.isEmpty() && !outro.tabela.isEmpty())
+                        if (const kv::FieldInfo* i = kv::FieldCatalogue::instance().find(outro.tabela, c.campo))
+                            legenda = i->caption;
+                    dar(c.campo, legenda);
+                }
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
         kv::Field& f = dataSet.field(i);
         const auto it = legendas.constFind(f.name().toUpper());

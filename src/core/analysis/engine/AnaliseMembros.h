@@ -133,7 +133,8 @@ QStringList NomesDoRelatorio(const TAnaliseMembro& membro);
 // The member's own condition joined to the data set's select (nothing when it has none).
 void AplicarCondicaoDoMembro(const TAnaliseMembro& membro, kv::FibDataSet& dataSet);
 // The captions the member gives its columns, groups, series and pivot fields, as the
-// labels of the data set's fields of those names (a filter builder names them so).
+// labels of the data set's fields of those names (a filter builder names them so); a field
+// it leaves unnamed takes the caption of the list over the same statement.
 void RotularCampos(const TAnaliseMembro& membro, kv::DataSet& dataSet);
 
 // The report kind a document of a category is previewed with; 0: none (vouchers).
