@@ -9,6 +9,7 @@ QVector<TAnaliseMembro> AnalisesBancos() {
     lista.titulo = QString::fromUtf8("ANÁLISE DE MOVIMENTOS BANCÁRIOS");
     lista.query = QStringLiteral("ANALISE_BANCOS");
     lista.sql = &InvoicingStatements();
+    lista.dadosRelatorio = QStringLiteral("DBAnaliseBancosQuery");
     lista.tabela = QStringLiteral("BANCOS_MOVIMENTOS");
     lista.colunaChave = QStringLiteral("ID");
     lista.preview = QStringLiteral("OBS");
