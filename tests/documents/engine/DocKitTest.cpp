@@ -199,18 +199,20 @@ TEST_F(DocKitTest, AFailedStockPostingStaysMissingUntilPostedAgain) {
 // "Sim" closes it and the order shows all that was delivered, 20 of 10.
 TEST_F(DocKitTest, ADocumentSatisfyingMoreThanAnOrderHasLeftAsksFirst) {
     const int ano = QDate::currentDate().year();
-    exec(QStringLiteral("INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID) "
-                        "VALUES ('FT', 'A', %1, 1, CURRENT_DATE, 1, 0, 1);\n"
+    exec(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+                        "VALUES ('ENC', 'Encomenda', 4, 0, 0);\n"
+                        "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID) "
+                        "VALUES ('ENC', 'A', %1, 1, CURRENT_DATE, 1, 0, 1);\n"
                         "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, "
                         "CODIGO, ARTIGO_ID, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA, QTD_PENDENTE) "
-                        "VALUES ('FT', 'A', %1, 1, 1, 0, 'A1', 'A1', 1, 0, 10, 10);")
+                        "VALUES ('ENC', 'A', %1, 1, 1, 0, 'A1', 'A1', 1, 0, 10, 10);")
              .arg(ano));
     const auto preparada = [&] {
         ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT"), 10));
         MemTable* l = t->MemLinhas;
         l->edit();
         l->setValue("REF_DOCUMENTO", int(tdEncomendas));
-        l->setValue("REF_TIPO_DOC", QStringLiteral("FT"));
+        l->setValue("REF_TIPO_DOC", QStringLiteral("ENC"));
         l->setValue("REF_SERIE", QStringLiteral("A"));
         l->setValue("REF_ANO", ano);
         l->setValue("REF_NUMERO", 1);
@@ -230,7 +232,7 @@ TEST_F(DocKitTest, ADocumentSatisfyingMoreThanAnOrderHasLeftAsksFirst) {
         return r.join(QLatin1Char('|'));
     };
     const QString pergunta = QString::fromUtf8(
-        "A encomenda FT A/1/%1, linha 1 (A1), tem 0 por satisfazer; este documento satisfaz 10.\n\n"
+        "A encomenda ENC A/1/%1, linha 1 (A1), tem 0 por satisfazer; este documento satisfaz 10.\n\n"
         "Quer fechar o documento mesmo assim?").arg(ano);
     const struct {
         const char* what;

@@ -1089,6 +1089,11 @@ TEST_F(EstadosDocStocksTest, TheBarCodeListTypesTheObservationStampsTheDayAndKee
         ASSERT_EQ(l->recordCount(), 1);
         EXPECT_EQ(l->value(QStringLiteral("NUMERO")).toInt(), b.Numero);
         EXPECT_EQ(l->value(QStringLiteral("MOTIVO")).toString(), QStringLiteral("O documento já não está fechado."));
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+            w->resize(1366, 768);
+            QTest::qWait(30);
+            w->grab().save(out + QStringLiteral("/estados-codigo-barras-motivo.png"));
+        }
         w->btnCancelar->click();
     });
     EXPECT_TRUE(correr("EditarDocStocksEstados"));
