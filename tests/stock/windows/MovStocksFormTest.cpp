@@ -16,6 +16,7 @@
 #include "documents/engine/DocPendentes.h"
 #include "masterdata/pickers/windows/TabelasSimpleSearchDlg.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/db/Db.h"
@@ -1068,7 +1069,11 @@ TEST_F(EstadosDocStocksTest, TheBarCodeListTypesTheObservationStampsTheDayAndKee
         ui::TDBGrid* g = w->Grelha;
         const int linha = l->currentDisplayRow();
         QAbstractItemModel* m = g->view()->model();
-        EXPECT_EQ(m->data(g->viewIndex(linha, g->columnOf(QStringLiteral("ESTADO")))).toString(),
+        // The state's caption through the document-state list.
+        const QString estados = g->columnLookup(QStringLiteral("ESTADO"));
+        ASSERT_FALSE(estados.isEmpty());
+        EXPECT_EQ(LookupRegistry::instance().get(estados).textOf(
+                      m->data(g->viewIndex(linha, g->columnOf(QStringLiteral("ESTADO"))), Qt::EditRole)),
                   QStringLiteral("FECHADO"));
         // Typed in the cell, the rest of the list read-only.
         EXPECT_FALSE(m->flags(g->viewIndex(linha, g->columnOf(QStringLiteral("TOTAL")))) & Qt::ItemIsEditable);
