@@ -273,6 +273,11 @@ TEST_F(DocInventariosLinhasTest, TheSerialPickerTakesANumberInStockAndCountsInAn
             mostrado = true;
             EXPECT_EQ(w->Selecao().Livres().recordCount(), c.livres);
             EXPECT_FALSE(w->actGerar->isVisible());
+            if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+                w->resize(1366, 768);
+                QTest::qWait(30);
+                w->grab().save(out + QStringLiteral("/inventario-numeros-serie.png"));
+            }
             w->edtNumSerie->setText(QString::fromLatin1(c.numero));
             QTest::keyClick(w->edtNumSerie, Qt::Key_Return);
             // The number that completes the line closes the picker.
