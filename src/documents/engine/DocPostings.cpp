@@ -11,9 +11,9 @@
 #include "documents/engine/DocKind.h"
 #include "documents/engine/StockMovs.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/data/SelectSql.h"
-#include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
 
 #include <QLocale>
@@ -72,15 +72,19 @@ QStringList ExcessosEncomendas(TDocumento& doc, db::Transaction& tr) {
         int ano = 0, numero = 0, linha = 0;
         double qtd = 0;
     };
-    for (const char* f : {"REF_DOCUMENTO", "REF_TIPO_DOC", "REF_SERIE", "REF_ANO", "REF_NUMERO", "REF_DOC_LINHA"})
+    for (const char* f :
+         {"REF_DOCUMENTO", "REF_TIPO_DOC", "REF_SERIE", "REF_ANO", "REF_NUMERO", "REF_DOC_LINHA"})
         if (!l->findField(QLatin1String(f))) return r;
     QList<Linha> linhas;
     // Read by row, the cursor and what follows it stay where they are.
-    const int fTipoStk = l->findField(QStringLiteral("tipo_stk")) ? l->fieldIndex(QStringLiteral("tipo_stk")) : -1;
+    const int fTipoStk =
+        l->findField(QStringLiteral("tipo_stk")) ? l->fieldIndex(QStringLiteral("tipo_stk")) : -1;
     const int fQtd = l->findField(QStringLiteral("QtdTotal")) ? l->fieldIndex(QStringLiteral("QtdTotal"))
                      : l->findField(QStringLiteral("Qtd"))    ? l->fieldIndex(QStringLiteral("Qtd"))
                                                               : -1;
-    auto v = [l](int row, const char* campo) { return l->rowValue(row, l->fieldIndex(QLatin1String(campo))); };
+    auto v = [l](int row, const char* campo) {
+        return l->rowValue(row, l->fieldIndex(QLatin1String(campo)));
+    };
     for (int row = 0; row < l->recordCount(); ++row) {
         if (v(row, "REF_DOCUMENTO").toInt() != tdEncomendas) continue;
         if (fTipoStk >= 0 && !l->rowValue(row, fTipoStk).isNull() && l->rowValue(row, fTipoStk).toInt() == 0)

@@ -163,7 +163,8 @@ int LinhasArmazemIncorrecto(TMyDM& dm, const TChaveDocStocks& chave) {
 const char* const kDocumentoJaNaoFechado = "O documento já não está fechado.";
 
 TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave, TTipoDocStocksEstados novos,
-                                         const std::function<QString(TTipoDocStocksEstado)>& obs, bool soData) {
+                                         const std::function<QString(TTipoDocStocksEstado)>& obs,
+                                         bool soData) {
     TResultadoEstados r;
     bool fechado = true;
     try {

@@ -75,7 +75,8 @@ void TDocInventariosForm::LigarLinhasInventario() {
     Entrada->SeriesContadas = true;
     Entrada->NumerosSerie = [this](bool, bool mostrar, double& custo) {
         TSelectNumSeriesForm* f = EnsureSelectNumSeriesForm();
-        if (!f || !f->ExecuteContagem(Tabelas->MemLinhas, Documento->TblMemDocNumSeries(), mostrar)) return false;
+        if (!f || !f->ExecuteContagem(Tabelas->MemLinhas, Documento->TblMemDocNumSeries(), mostrar))
+            return false;
         custo = f->CustoMedio();
         return true;
     };

@@ -199,13 +199,14 @@ TEST_F(DocKitTest, AFailedStockPostingStaysMissingUntilPostedAgain) {
 // "Sim" closes it and the order shows all that was delivered, 20 of 10.
 TEST_F(DocKitTest, ADocumentSatisfyingMoreThanAnOrderHasLeftAsksFirst) {
     const int ano = QDate::currentDate().year();
-    exec(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
-                        "VALUES ('ENC', 'Encomenda', 4, 0, 0);\n"
-                        "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID) "
-                        "VALUES ('ENC', 'A', %1, 1, CURRENT_DATE, 1, 0, 1);\n"
-                        "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, "
-                        "CODIGO, ARTIGO_ID, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA, QTD_PENDENTE) "
-                        "VALUES ('ENC', 'A', %1, 1, 1, 0, 'A1', 'A1', 1, 0, 10, 10);")
+    exec(QStringLiteral(
+             "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+             "VALUES ('ENC', 'Encomenda', 4, 0, 0);\n"
+             "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID) "
+             "VALUES ('ENC', 'A', %1, 1, CURRENT_DATE, 1, 0, 1);\n"
+             "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, "
+             "CODIGO, ARTIGO_ID, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA, QTD_PENDENTE) "
+             "VALUES ('ENC', 'A', %1, 1, 1, 0, 'A1', 'A1', 1, 0, 10, 10);")
              .arg(ano));
     const auto preparada = [&] {
         ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT"), 10));
@@ -219,9 +220,9 @@ TEST_F(DocKitTest, ADocumentSatisfyingMoreThanAnOrderHasLeftAsksFirst) {
         l->setValue("REF_DOC_LINHA", 1);
         l->post();
     };
-    const QString encomenda =
-        QStringLiteral("SELECT C.QTD_SATISFEITA, C.PER_SATISFEITA, E.QTD_SATISFEITA, E.PER_SATISFEITA FROM "
-                       "ENCOMENDAS_CONTROLO C JOIN ENCOMENDAS E ON E.TIPO_DOC = C.TIPO_DOC AND E.NUMERO = C.NUMERO");
+    const QString encomenda = QStringLiteral(
+        "SELECT C.QTD_SATISFEITA, C.PER_SATISFEITA, E.QTD_SATISFEITA, E.PER_SATISFEITA FROM "
+        "ENCOMENDAS_CONTROLO C JOIN ENCOMENDAS E ON E.TIPO_DOC = C.TIPO_DOC AND E.NUMERO = C.NUMERO");
     const auto figuras = [&] {
         db::Transaction tr(db(), db::TransactionOptions::reading());
         db::Query q(tr, encomenda);
@@ -231,9 +232,11 @@ TEST_F(DocKitTest, ADocumentSatisfyingMoreThanAnOrderHasLeftAsksFirst) {
             for (int i = 0; i < 4; ++i) r << QString::number(q.value(i).toDouble());
         return r.join(QLatin1Char('|'));
     };
-    const QString pergunta = QString::fromUtf8(
-        "A encomenda ENC A/1/%1, linha 1 (A1), tem 0 por satisfazer; este documento satisfaz 10.\n\n"
-        "Quer fechar o documento mesmo assim?").arg(ano);
+    const QString pergunta =
+        QString::fromUtf8(
+            "A encomenda ENC A/1/%1, linha 1 (A1), tem 0 por satisfazer; este documento satisfaz 10.\n\n"
+            "Quer fechar o documento mesmo assim?")
+            .arg(ano);
     const struct {
         const char* what;
         int resposta;

@@ -384,7 +384,8 @@ TEST_F(EncomendasMovsTest, DeliveriesLeaveOnlyThePendingQuantityOrdered) {
         return rows(QStringLiteral(
                         "SELECT C.QTD_SATISFEITA, C.QTD_PENDENTE, (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
                         "WHERE CODIGO = 'A' AND ARMAZEM_ID = 1), (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
-                        "WHERE CODIGO = 'A' AND ARMAZEM_ID = 0), E.SITUACAO, E.QTD_SATISFEITA, E.PER_SATISFEITA, "
+                        "WHERE CODIGO = 'A' AND ARMAZEM_ID = 0), E.SITUACAO, E.QTD_SATISFEITA, "
+                        "E.PER_SATISFEITA, "
                         "E.PER_PENDENTE FROM ENCOMENDAS_CONTROLO C "
                         "JOIN ENCOMENDAS E ON E.NUMERO = C.NUMERO AND E.TIPO_DOC = C.TIPO_DOC"))
             .join(QLatin1Char(' '));

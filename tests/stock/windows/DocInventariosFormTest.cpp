@@ -183,7 +183,8 @@ TEST_F(DocInventariosFormTest, TheHeaderStripCaptionsAndTheTotalsCurrencyOnANewA
         return l ? l->text() : QStringLiteral("(nenhum)");
     };
     const QString moeda = f->Tabelas->Master->value("MOEDA_ID").toString();
-    const QString total = moeda.isEmpty() ? QStringLiteral("Total na Moeda:") : QStringLiteral("Total em %1:").arg(moeda);
+    const QString total =
+        moeda.isEmpty() ? QStringLiteral("Total na Moeda:") : QStringLiteral("Total em %1:").arg(moeda);
     f->NovoDocumento();
     ASSERT_NO_FATAL_FAILURE(contagem(f, {{1, 7}}));
     const std::function<void()> passos[] = {[] {},

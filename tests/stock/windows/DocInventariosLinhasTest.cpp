@@ -9,8 +9,8 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
-#include "platform/data/FibDataSet.h"
 #include "masterdata/articles/windows/SelectNumSeriesForm.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
 #include "platform/ui/DBControls.h"
@@ -254,13 +254,14 @@ TEST_F(DocInventariosLinhasTest, APostedLineAsksForItsSerialNumbersAndGrid) {
 // The picker of a count offers the serial numbers in stock where the line counts and takes
 // one it does not know; closing counts in the one found and keeps the one in stock.
 TEST_F(DocInventariosLinhasTest, TheSerialPickerTakesANumberInStockAndCountsInAnUnknownOne) {
-    exec(QStringLiteral(
-        "INSERT INTO ARTIGOS_NUMSERIES (CODIGO, NUMSERIE) VALUES ('S1', 'X1');\n"
-        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
-        "VALUES ('S1', 'X1', 1, 1, 0, 0, 1);\n"
-        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
-        "VALUES ('S1', 'S1', 1, 0, 0, 0, 1);\n"
-        "UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'INV';"));
+    exec(QStringLiteral("INSERT INTO ARTIGOS_NUMSERIES (CODIGO, NUMSERIE) VALUES ('S1', 'X1');\n"
+                        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                        "IS_REFERENCIA, IS_LOTE, STOCK) "
+                        "VALUES ('S1', 'X1', 1, 1, 0, 0, 1);\n"
+                        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                        "IS_REFERENCIA, IS_LOTE, STOCK) "
+                        "VALUES ('S1', 'S1', 1, 0, 0, 0, 1);\n"
+                        "UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'INV';"));
     TDocInventariosForm* f = inventario();
     const struct {
         const char* numero;

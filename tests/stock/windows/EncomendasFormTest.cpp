@@ -340,11 +340,12 @@ TEST_F(EncomendasFormTest, PostingIsCompletedOnceAndCtrlF5TakesItBackOnlyWithThe
 // Another user holds the article's stock rows while the order closes: the posting gives up
 // after the lock time-out, and the user reads that the order is closed and what completes it.
 TEST_F(EncomendasFormTest, APostingThatWaitedForAnotherUsersLockSaysTheOrderIsClosedAndWhatCompletesIt) {
-    exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'ENC';\n"
-                        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
-                        "IS_LOTE, STOCK) VALUES ('A1', 'A1', 0, 0, 0, 0, 0);\n"
-                        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
-                        "IS_LOTE, STOCK) VALUES ('A1', 'A1', 1, 0, 0, 0, 0);"));
+    exec(QStringLiteral(
+        "UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'ENC';\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('A1', 'A1', 0, 0, 0, 0, 0);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('A1', 'A1', 1, 0, 0, 0, 0);"));
     const int antes = db::defaultLockTimeout();
     db::setDefaultLockTimeout(1);
     struct Repor {
@@ -369,7 +370,8 @@ TEST_F(EncomendasFormTest, APostingThatWaitedForAnotherUsersLockSaysTheOrderIsCl
     texts.clear();
     f->btnSaveToStocks->trigger();
     EXPECT_TRUE(texts.isEmpty()) << shown();
-    EXPECT_EQ(contar(QStringLiteral("SELECT SUM(QTD_ENC_CLI) FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A1'")), 20);
+    EXPECT_EQ(contar(QStringLiteral("SELECT SUM(QTD_ENC_CLI) FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A1'")),
+              20);
 }
 
 // The lines' band "FINANCEIRO" shows the discounts and the base at first; a user's layout wins.
@@ -383,14 +385,16 @@ TEST_F(EncomendasFormTest, TheFinancialBandsFirstColumnsAndTheSalePricesList) {
     for (const auto& c : colunas)
         EXPECT_EQ(f->LinhasGridView->isColumnVisible(QString::fromLatin1(c.campo)), c.visivel) << c.campo;
 
-    exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET STK_PRECO_VENDA = 1 WHERE USER_ID = %1;").arg(kUserId));
+    exec(dm->MainDatabase(),
+         QStringLiteral("UPDATE USERS SET STK_PRECO_VENDA = 1 WHERE USER_ID = %1;").arg(kUserId));
     exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'ENC';"));
     const struct {
         const char* what;
         int pap;
         bool fechar;
         bool activo;
-    } casos[] = {{"may change prices", 1, false, true}, {"may not", 0, false, false}, {"closed", 1, true, false}};
+    } casos[] = {
+        {"may change prices", 1, false, true}, {"may not", 0, false, false}, {"closed", 1, true, false}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.what);
         exec(dm->MainDatabase(),

@@ -1076,7 +1076,8 @@ TEST_F(EstadosDocStocksTest, TheBarCodeListTypesTheObservationStampsTheDayAndKee
                       m->data(g->viewIndex(linha, g->columnOf(QStringLiteral("ESTADO"))), Qt::EditRole)),
                   QStringLiteral("FECHADO"));
         // Typed in the cell, the rest of the list read-only.
-        EXPECT_FALSE(m->flags(g->viewIndex(linha, g->columnOf(QStringLiteral("TOTAL")))) & Qt::ItemIsEditable);
+        EXPECT_FALSE(m->flags(g->viewIndex(linha, g->columnOf(QStringLiteral("TOTAL")))) &
+                     Qt::ItemIsEditable);
         const QModelIndex celula = g->viewIndex(linha, g->columnOf(QStringLiteral("OBS")));
         g->view()->setCurrentIndex(celula);
         g->view()->edit(celula);
@@ -1093,7 +1094,8 @@ TEST_F(EstadosDocStocksTest, TheBarCodeListTypesTheObservationStampsTheDayAndKee
         EXPECT_FALSE(w->Gravar());
         ASSERT_EQ(l->recordCount(), 1);
         EXPECT_EQ(l->value(QStringLiteral("NUMERO")).toInt(), b.Numero);
-        EXPECT_EQ(l->value(QStringLiteral("MOTIVO")).toString(), QStringLiteral("O documento já não está fechado."));
+        EXPECT_EQ(l->value(QStringLiteral("MOTIVO")).toString(),
+                  QStringLiteral("O documento já não está fechado."));
         if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
             w->resize(1366, 768);
             QTest::qWait(30);

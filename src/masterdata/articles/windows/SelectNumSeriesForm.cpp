@@ -156,14 +156,15 @@ void TSelectNumSeriesForm::actualizar() {
 bool TSelectNumSeriesForm::Execute(kv::DataSet* tblLinhas, kv::DataSet* tblNumSeries, bool DocIn,
                                    bool ShowDlg, const QVariant& ArmazemToShow) {
     if (!tblLinhas || !tblNumSeries) return false;
-    return escolher(DocIn, [&] { return m_sel->Preparar(*tblLinhas, *tblNumSeries, DocIn, ShowDlg, ArmazemToShow); });
+    return escolher(
+        DocIn, [&] { return m_sel->Preparar(*tblLinhas, *tblNumSeries, DocIn, ShowDlg, ArmazemToShow); });
 }
 
 bool TSelectNumSeriesForm::ExecuteContagem(kv::DataSet* tblLinhas, kv::DataSet* tblNumSeries, bool ShowDlg,
                                            const QVariant& ArmazemToShow) {
     if (!tblLinhas || !tblNumSeries) return false;
-    return escolher(false,
-                    [&] { return m_sel->PrepararContagem(*tblLinhas, *tblNumSeries, ShowDlg, ArmazemToShow); });
+    return escolher(
+        false, [&] { return m_sel->PrepararContagem(*tblLinhas, *tblNumSeries, ShowDlg, ArmazemToShow); });
 }
 
 bool TSelectNumSeriesForm::escolher(bool DocIn, const std::function<TNumSeriesSelecao::TInicio()>& preparar) {
