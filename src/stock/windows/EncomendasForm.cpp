@@ -39,6 +39,8 @@ namespace {
 
 // What is satisfied and pending of each line: shown for a closed or voided order.
 const char* const kColunasControlo[] = {"Qtd_Satisfeita", "Per_Satisfeita", "Qtd_Pendente", "Per_Pendente"};
+// The values of the band "FINANCEIRO" besides cost and profit, which the base rules.
+const char* const kColunasFinanceiro[] = {"VDesco", "VDescoFinal", "VIncidencia", "VIva"};
 
 // The lines of an order in six bands: the commercial ones without lots, serial numbers
 // and user fields, the delivery date first, with the band "CONTROLO" after the values.
@@ -208,6 +210,7 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         ActualizarBandaControlo();
     }
     ActualizarVisibilidadeLucro();
+    ActualizarBandaFinanceiro();
     EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
@@ -388,7 +391,23 @@ void TEncomendasForm::showEvent(QShowEvent* e) {
     TDocBaseForm::showEvent(e);
     // The layouts restored on showing never bring the profit back to who may not see it.
     ActualizarVisibilidadeLucro();
+    ActualizarBandaFinanceiro();
     ActualizarBandaControlo();
+}
+
+void TEncomendasForm::ActualizarBandaFinanceiro() {
+    // Only who may see the profit of a customers' order sees the band; a suppliers' order
+    // never shows it.
+    if (!LinhasGridView || _User_PVL) {
+        if (LinhasGridView)
+            for (const char* c : kColunasFinanceiro)
+                LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), true);
+        return;
+    }
+    for (const char* c : kColunasFinanceiro) {
+        LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+        LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
+    }
 }
 
 // ---------------------------------------------------------------- the two sides

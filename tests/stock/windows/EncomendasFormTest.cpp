@@ -374,9 +374,11 @@ TEST_F(EncomendasFormTest, APostingThatWaitedForAnotherUsersLockSaysTheOrderIsCl
               20);
 }
 
-// The lines' band "FINANCEIRO" shows the discounts and the base at first; a user's layout wins.
+// The lines' band "FINANCEIRO" shows the discounts and the base at first to who may see the
+// profit of a customers' order, and never on a suppliers' order.
 // The article's sale prices are offered on an order being changed, to who may change prices.
 TEST_F(EncomendasFormTest, TheFinancialBandsFirstColumnsAndTheSalePricesList) {
+    exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET DOC_LUCRO = 1 WHERE USER_ID = %1;").arg(kUserId));
     TEncomendasForm* f = clientes();
     const struct {
         const char* campo;
@@ -384,6 +386,15 @@ TEST_F(EncomendasFormTest, TheFinancialBandsFirstColumnsAndTheSalePricesList) {
     } colunas[] = {{"VDesco", true}, {"VDescoFinal", true}, {"VIncidencia", true}, {"VIva", false}};
     for (const auto& c : colunas)
         EXPECT_EQ(f->LinhasGridView->isColumnVisible(QString::fromLatin1(c.campo)), c.visivel) << c.campo;
+    // A suppliers' order, and who may not see profits, have no such band.
+    ASSERT_TRUE(correr("EncomendasFor"));
+    for (const auto& c : colunas)
+        EXPECT_FALSE(GetEncomendasForForm()->LinhasGridView->isColumnVisible(QString::fromLatin1(c.campo)))
+            << c.campo;
+    exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET DOC_LUCRO = 0 WHERE USER_ID = %1;").arg(kUserId));
+    f = clientes();
+    for (const auto& c : colunas)
+        EXPECT_FALSE(f->LinhasGridView->isColumnVisible(QString::fromLatin1(c.campo))) << c.campo;
 
     exec(dm->MainDatabase(),
          QStringLiteral("UPDATE USERS SET STK_PRECO_VENDA = 1 WHERE USER_ID = %1;").arg(kUserId));
