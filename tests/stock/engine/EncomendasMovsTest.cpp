@@ -378,12 +378,15 @@ TEST_F(EncomendasMovsTest, DeliveriesLeaveOnlyThePendingQuantityOrdered) {
         ASSERT_TRUE(movs.Processar(kUser, numero, 2026, QStringLiteral("GR"), QStringLiteral("A"), delta))
             << (movs.LastError() ? movs.LastError()->message().toStdString() : std::string());
     };
-    // Satisfied/pending of the line, QTD_ENC_CLI of A in warehouses 1 and 0, situation.
+    // Satisfied/pending of the line, QTD_ENC_CLI of A in warehouses 1 and 0, situation, and
+    // the order's satisfied quantity and percentages (over 100 when more was delivered).
     auto estado = [this] {
         return rows(QStringLiteral(
                         "SELECT C.QTD_SATISFEITA, C.QTD_PENDENTE, (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
                         "WHERE CODIGO = 'A' AND ARMAZEM_ID = 1), (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
-                        "WHERE CODIGO = 'A' AND ARMAZEM_ID = 0), E.SITUACAO FROM ENCOMENDAS_CONTROLO C "
+                        "WHERE CODIGO = 'A' AND ARMAZEM_ID = 0), E.SITUACAO, E.QTD_SATISFEITA, "
+                        "E.PER_SATISFEITA, "
+                        "E.PER_PENDENTE FROM ENCOMENDAS_CONTROLO C "
                         "JOIN ENCOMENDAS E ON E.NUMERO = C.NUMERO AND E.TIPO_DOC = C.TIPO_DOC"))
             .join(QLatin1Char(' '));
     };
@@ -392,22 +395,22 @@ TEST_F(EncomendasMovsTest, DeliveriesLeaveOnlyThePendingQuantityOrdered) {
         std::function<void()> run;
         QString estado;
     } passos[] = {
-        {"closed and applied", [] {}, "0|100|100|100|0"},
+        {"closed and applied", [] {}, "0|100|100|100|0|0|0|100"},
         {"60 delivered",
          [&] {
              entrega(1, 60);
              postar(1, 1);
          },
-         "60|40|40|40|1"},
+         "60|40|40|40|1|60|60|40"},
         {"80 more",
          [&] {
              entrega(2, 80);
              postar(2, 1);
          },
-         "140|0|0|0|2"},
-        {"control rebuilt", [&] { controlo(1); }, "140|0|0|0|2"},
-        {"second delivery reversed", [&] { postar(2, -1); }, "60|40|40|40|1"},
-        {"control rebuilt again", [&] { controlo(1); }, "60|40|40|40|1"},
+         "140|0|0|0|2|140|140|0"},
+        {"control rebuilt", [&] { controlo(1); }, "140|0|0|0|2|140|140|0"},
+        {"second delivery reversed", [&] { postar(2, -1); }, "60|40|40|40|1|60|60|40"},
+        {"control rebuilt again", [&] { controlo(1); }, "60|40|40|40|1|60|60|40"},
     };
     for (const Passo& p : passos) {
         SCOPED_TRACE(p.what);
@@ -574,7 +577,7 @@ TEST_F(EncomendasMovsTest, ControlRowsRebuiltWithOrWithoutDeliveriesCarryTheSame
         {"nothing delivered", 0, 0, {"1|0|0|5|0|100", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
         {"marked by hand, nothing delivered", 1, 0, {"1|0|0|0|0|0", "2|0|0|0|0|0", "2|1|0|0|0|0"}},
         {"2 of A delivered", 0, 2, {"1|0|2|3|40|60", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
-        {"6 of A delivered", 0, 6, {"1|0|6|0|100|0", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
+        {"6 of A delivered", 0, 6, {"1|0|6|0|120|0", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
     };
     int numero = 40;
     for (const Caso& c : casos) {

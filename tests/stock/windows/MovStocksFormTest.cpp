@@ -17,6 +17,7 @@
 #include "documents/engine/DocPendentes.h"
 #include "masterdata/pickers/windows/TabelasSimpleSearchDlg.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/db/Db.h"
@@ -1047,6 +1048,69 @@ TEST_F(EstadosDocStocksTest, TheBarCodeWindowStoresWhatPassesAndKeepsTheRest) {
     EXPECT_EQ(linhas(estados), (QStringList{QStringLiteral("%1|1|0|-").arg(a.Numero),
                                             QStringLiteral("%1|1|1|Chegou").arg(b.Numero),
                                             QStringLiteral("%1|1|0|-").arg(c.Numero)}));
+}
+
+// The list shows the state by its caption and takes the observation typed in its cell;
+// "Aceitar" stamps the day without the time; a document voided after it was listed stays
+// with a reason a user reads.
+TEST_F(EstadosDocStocksTest, TheBarCodeListTypesTheObservationStampsTheDayAndKeepsAVoidedDocument) {
+    const TChaveDocStocks a = transferencia(2);
+    const TChaveDocStocks b = transferencia(2);
+    grant(kUserId, 30551, kAllRights);
+    const QString ca = codigo(a), cb = codigo(b);
+    kvtest::onModal<TEditarDocStocksEstadosForm>([&](TEditarDocStocksEstadosForm* w) {
+        for (const QString& c : {ca, cb}) {
+            w->edCodigoBarras->setText(c);
+            QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
+        }
+        MemTable* l = w->Lista[0];
+        ASSERT_EQ(l->recordCount(), 2) << shown();
+        ASSERT_TRUE(l->locate(QStringLiteral("NUMERO"), a.Numero));
+        ui::TDBGrid* g = w->Grelha;
+        const int linha = l->currentDisplayRow();
+        QAbstractItemModel* m = g->view()->model();
+        // The state's caption through the document-state list.
+        const QString estados = g->columnLookup(QStringLiteral("ESTADO"));
+        ASSERT_FALSE(estados.isEmpty());
+        EXPECT_EQ(LookupRegistry::instance().get(estados).textOf(
+                      m->data(g->viewIndex(linha, g->columnOf(QStringLiteral("ESTADO"))), Qt::EditRole)),
+                  QStringLiteral("FECHADO"));
+        // Typed in the cell, the rest of the list read-only.
+        EXPECT_FALSE(m->flags(g->viewIndex(linha, g->columnOf(QStringLiteral("TOTAL")))) &
+                     Qt::ItemIsEditable);
+        const QModelIndex celula = g->viewIndex(linha, g->columnOf(QStringLiteral("OBS")));
+        g->view()->setCurrentIndex(celula);
+        g->view()->edit(celula);
+        QWidget* editor = g->currentEditor();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, QStringLiteral("Caixa aberta"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (l->isEditing()) l->post();
+        EXPECT_EQ(l->value(QStringLiteral("OBS")).toString(), QStringLiteral("Caixa aberta"));
+        // b is voided in another session after it was listed.
+        exec(QStringLiteral("UPDATE DOC_STOCKS SET ESTADO = 2 WHERE TIPO_DOC = 'TRA' AND NUMERO = %1;")
+                 .arg(b.Numero));
+        EXPECT_FALSE(w->Gravar());
+        ASSERT_EQ(l->recordCount(), 1);
+        EXPECT_EQ(l->value(QStringLiteral("NUMERO")).toInt(), b.Numero);
+        EXPECT_EQ(l->value(QStringLiteral("MOTIVO")).toString(),
+                  QStringLiteral("O documento já não está fechado."));
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+            w->resize(1366, 768);
+            QTest::qWait(30);
+            w->grab().save(out + QStringLiteral("/estados-codigo-barras-motivo.png"));
+        }
+        w->btnCancelar->click();
+    });
+    EXPECT_TRUE(correr("EditarDocStocksEstados"));
+    EXPECT_EQ(linhas(QStringLiteral("SELECT NUMERO, EXPEDIDO FROM DOC_STOCKS_ESTADOS ORDER BY NUMERO")),
+              QStringList{QStringLiteral("%1|1").arg(a.Numero)});
+    EXPECT_EQ(workValue(QStringLiteral("SELECT EXPEDIDO_OBS FROM DOC_STOCKS_ESTADOS")).toString(),
+              QStringLiteral("Caixa aberta"));
+    const QDateTime em = workValue(QStringLiteral("SELECT EXPEDIDO_EM FROM DOC_STOCKS_ESTADOS")).toDateTime();
+    EXPECT_EQ(em.date(), QDate::currentDate());
+    EXPECT_EQ(em.time(), QTime(0, 0));
 }
 
 // Pictures of a new works document and of a closed transfer.
