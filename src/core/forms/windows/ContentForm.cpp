@@ -447,11 +447,11 @@ void TContentForm::showEvent(QShowEvent* e) {
     // Narrower than its ribbon or its content, a window would hide commands or squeeze its
     // boxes behind a sideways scroll bar: it widens to show them (its content beside the
     // scroll bar it may need to go down), as far as the screen allows.
-    if (dxRibbon1 && isWindow() && !isMaximized()) {
+    if (isWindow() && !isMaximized()) {
         const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
         const int conteudo =
             m_bodyScroll->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-        int need = std::max(dxRibbon1->widestPage(), conteudo) + m.left() + m.right();
+        int need = std::max(dxRibbon1 ? dxRibbon1->widestPage() : 0, conteudo) + m.left() + m.right();
         if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
         if (width() < need) resize(need, height());
     }
