@@ -449,8 +449,8 @@ void TContentForm::showEvent(QShowEvent* e) {
     // scroll bar it may need to go down), as far as the screen allows.
     if (isWindow() && !isMaximized()) {
         const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
-        const int conteudo =
-            m_bodyScroll->sizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const int conteudo = m_bodyScroll->sizeHint().width() +
+                             style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         int need = std::max(dxRibbon1 ? dxRibbon1->widestPage() : 0, conteudo) + m.left() + m.right();
         if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
         if (width() < need) resize(need, height());
