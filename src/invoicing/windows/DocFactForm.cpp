@@ -67,7 +67,7 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
     // "Ligação a outros Documentos": each button links its category; measurement reports
     // are not linked from here.
-    LigarDocMenu = new QMenu(this);
+    LigarDocMenu = new QMenu(QString::fromUtf8("Ligação a outros Documentos"), this);
     LigarDocMenu->setObjectName(QStringLiteral("LigarDocMenu"));
     const auto ligar = [this](const QString& texto, TTipoDocumento categoria) {
         auto* a = new QAction(texto, this);
@@ -84,11 +84,9 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     LigarAutosBtn = ligar(QString::fromUtf8("Ligar a Autos de Medição"), tdMedicoes);
     LigarAutosBtn->setVisible(false);
     LigarAutosBtn->setEnabled(false);
-    DiversosBar->addMenuButton(
-        QString::fromUtf8("Ligação a outros Documentos"),
-        kv::ui::ImageList::glyphIcon(QString::fromUtf8("⇄"),
-                                     kv::ui::ImageList::colourFor(QStringLiteral("Ligar")), 32),
-        LigarDocMenu, true);
+    LigarDocMenu->setIcon(kv::ui::ImageList::glyphIcon(
+        QString::fromUtf8("⇄"), kv::ui::ImageList::colourFor(QStringLiteral("Ligar")), 32));
+    AccoesMenu->insertMenu(ImportLinhasButton, LigarDocMenu);
     TOpcoesLinhas opcoes;
     opcoes.precosArtigo = opcoes.numSeries = true;
     CriarLinhas(opcoes);
@@ -163,12 +161,14 @@ void TDocFactForm::MostrarDocumentoLido() {
 
 void TDocFactForm::EnableDoc(int AEstado) {
     ImportLinhasButton->setEnabled(false);
+    LigarDocMenu->setEnabled(false);
     ActualizarCabecalho();
     // Only a new or an open document held by this editor takes changes.
     const bool editavel = DocEditavel(AEstado);
     if (AEstado < -1 || AEstado > 2) return;
     ActualizarEdicaoLinhas();
     ImportLinhasButton->setEnabled(editavel);
+    LigarDocMenu->setEnabled(editavel);
     deData->setEnabled(editavel);
     EntidadeField->setEnabled(editavel);
     ObraField->setEnabled(editavel);

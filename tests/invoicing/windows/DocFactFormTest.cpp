@@ -184,6 +184,7 @@ TEST_F(DocFactFormTest, EachUsersSettingsAreKeptAndTheProfitColumnsNeedTheRight)
     QFont letra = f->LinhasGridView->font();
     letra.setPointSize(15);
     f->LinhasGridView->setFont(letra);
+    f->LinhasGridView->setTextColor(QColor(0xc0, 0x10, 0x20));
     f->SetTipoDoc(QStringLiteral("FS"), QStringLiteral("A"));
     logIn(51, QStringLiteral("EVA"), false);
     grant(51, 30410, kAllRights);
@@ -192,8 +193,11 @@ TEST_F(DocFactFormTest, EachUsersSettingsAreKeptAndTheProfitColumnsNeedTheRight)
     TMyIniFile ini(dm->GetUserIniFile(kUserId));
     EXPECT_EQ(ini.ReadString(QStringLiteral("30410"), QStringLiteral("TipoDoc")), QStringLiteral("FS"));
     QFont guardada;
-    kv::LoadFontFromIni(dm->GetUserIniFile(kUserId), QStringLiteral("30410"), guardada);
+    QColor cor;
+    kv::LoadFontFromIni(dm->GetUserIniFile(kUserId), QStringLiteral("30410"), guardada, &cor);
     EXPECT_EQ(guardada.pointSize(), 15);
+    EXPECT_EQ(cor, QColor(0xc0, 0x10, 0x20));
+    EXPECT_FALSE(f->LinhasGridView->textColor().isValid()); // the second user's: none saved
     EXPECT_TRUE(QFile::exists(f->GetGridIniFile(kUserId)));
     EXPECT_NE(f->LinhasGridView->font().pointSize(), 15);
     for (const char* c : {"Custo_Un", "Custo_Total", "Lucro_Valor", "Lucro_Per"}) {

@@ -8,6 +8,7 @@
 #include "ModalWindows.h"
 
 #include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/reports/engine/DocPrintService.h"
 #include "core/shell/engine/Commands.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
+#include "platform/ui/RibbonBar.h"
 #include "stock/engine/EstadosDocStocks.h"
 #include "stock/engine/MovimentoStock.h"
 #include "stock/engine/RegrasLinhasStock.h"
@@ -32,6 +34,7 @@
 #include "stock/windows/MovStocksForm.h"
 #include "stock/windows/StockWindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -42,6 +45,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <chrono>
 #include <iostream>
 
 using namespace kv;
@@ -528,6 +533,38 @@ TEST_F(MovStocksFormTest, ASecondUserFindsTheFirstUsersSettingsWritten) {
     EXPECT_EQ(guardada.pointSize(), 15);
     EXPECT_TRUE(QFile::exists(f->GetLinhasGridIniFile(kUserId)));
     EXPECT_NE(f->LinhasGridView->font().pointSize(), 15);
+}
+
+// "Rúbrica:" is the heading tree with its "X": a sub-heading chosen is stored as its code.
+TEST_F(MovStocksFormTest, TheRubricIsATreeAndASubHeadingChosenIsStored) {
+    exec(QStringLiteral(
+        "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Estrutura', 'Estrutura');\n"
+        "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01.01', 'Betão', 'Estrutura - "
+        "Betão');\n"));
+    TMovStocksObrasForm* f = obras();
+    ASSERT_TRUE(f);
+    FibDataSet* m = f->Tabelas->Master;
+    auto* rubrica = f->findChild<TTreePopupField*>(QStringLiteral("RubricaField"));
+    ASSERT_TRUE(rubrica);
+    QTreeWidget* arvore = rubrica->Tree();
+    ASSERT_EQ(arvore->topLevelItemCount(), 1);
+    ASSERT_EQ(arvore->topLevelItem(0)->childCount(), 1);
+    rubrica->Popup();
+    arvore->setCurrentItem(arvore->topLevelItem(0)->child(0));
+    rubrica->ClosePopup();
+    EXPECT_EQ(m->value("RUBRICA_ID").toString(), QStringLiteral("01.01"));
+    EXPECT_EQ(rubrica->Box()->text(), QString::fromUtf8("Estrutura - Betão"));
+    auto* x = f->findChild<QToolButton*>(QStringLiteral("btnLimparRubrica"));
+    ASSERT_TRUE(x);
+    x->click();
+    EXPECT_TRUE(m->value("RUBRICA_ID").isNull());
+    rubrica->Popup();
+    arvore->setCurrentItem(arvore->topLevelItem(0)->child(0));
+    rubrica->ClosePopup();
+    ASSERT_NO_FATAL_FAILURE(trinta(f));
+    f->GuardarDocumento();
+    EXPECT_EQ(linhas(QStringLiteral("SELECT RUBRICA_ID") + doc), QStringList{QStringLiteral("01.01")})
+        << shown();
 }
 
 TEST_F(MovStocksFormTest, ATransferLeavesFromTheTypesOrTheCurrentWarehouseAndNeverStoresAWorks) {
@@ -1114,6 +1151,24 @@ TEST_F(EstadosDocStocksTest, TheBarCodeListTypesTheObservationStampsTheDayAndKee
 }
 
 // Pictures of a new works document and of a closed transfer.
+// At 1366×768 both editors' ribbons show whole ("Email" and "PDF" in sight): each ribbon
+// fits the width the main window leaves its tab.
+TEST_F(MovStocksFormTest, BothEditorsRibbonsFitA1366By768Screen) {
+    main->show();
+    // Sized once shown: the test's screen is smaller than the one asked for.
+    main->resize(1366, 768);
+    const std::pair<const char*, std::function<TDocBaseForm*()>> editores[] = {
+        {"obras", [this] { return obras(); }}, {"transferencias", [this] { return armazens(); }}};
+    for (const auto& [nome, abrir] : editores) {
+        SCOPED_TRACE(nome);
+        TDocBaseForm* f = abrir();
+        ASSERT_TRUE(f);
+        QApplication::processEvents();
+        const int moldura = main->width() - f->width();
+        EXPECT_LE(f->Ribbon()->widestPage() + moldura, 1366);
+    }
+}
+
 TEST_F(MovStocksFormTest, Screenshots) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";

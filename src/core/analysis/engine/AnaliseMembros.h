@@ -64,6 +64,7 @@ struct TAnaliseMembro {
     QString chave;     // the opener key its commands name
     int categoria = 0; // saved filters, views and templates; the menu id of the rights
     QString titulo;
+    QString tituloInicial;             // the window's title until its query is prepared ("" the title)
     QString query;                     // the QUERIES name, and its named statement's
     const kv::NamedSql* sql = nullptr; // where the named statement is
     QString tabela;                    // the field catalogue's table for the captions

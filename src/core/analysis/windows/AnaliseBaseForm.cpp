@@ -98,7 +98,7 @@ TAnaliseBaseForm::TAnaliseBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWid
             [this] { EnsureGerirFiltrosVistasForm()->ExecuteVistas(MyCategoria, DataModule().UserID); });
     connect(Opcoes->gerirFiltros, &QAction::triggered, this,
             [this] { EnsureGerirFiltrosVistasForm()->ExecuteFiltros(MyCategoria, DataModule().UserID); });
-    setWindowTitle(membro.titulo);
+    setWindowTitle(membro.tituloInicial.isEmpty() ? membro.titulo : membro.tituloInicial);
     resize(1000, 640);
 }
 
