@@ -9,13 +9,39 @@ CREATE EXCEPTION E_CONTADOR_OCUPADO 'O contador da numeração está a ser alter
 
 SET TERM ^ ;
 
--- Half away from zero on the decimal value (1.005 -> 1.01, 2.5 -> 3), as the program
--- rounds; the value is read to 8 decimals first. Beyond +-9.2E10 it raises.
+-- Half away from zero on the decimal value, as the program's RoundToDecimals rounds
+-- and in its steps: the value in whole units of its 8th decimal (fewer when its integer
+-- part leaves less than 15 significant digits), then rounded on that. So 1.005 -> 1.01,
+-- 2.5 -> 3 and a computed 3.5 x 1.15 (4.0249999999999995) -> 4.03; beyond 1E15 the
+-- value comes back as it is.
 CREATE FUNCTION ARREDONDAR (VALOR DOUBLE PRECISION, CASAS SMALLINT) RETURNS DOUBLE PRECISION
 AS
+DECLARE VARIABLE C SMALLINT;
+DECLARE VARIABLE P SMALLINT;
+DECLARE VARIABLE A DOUBLE PRECISION;
+DECLARE VARIABLE S DOUBLE PRECISION;
+DECLARE VARIABLE N BIGINT;
+DECLARE VARIABLE D BIGINT;
+DECLARE VARIABLE M BIGINT;
 BEGIN
     IF (VALOR IS NULL) THEN RETURN NULL;
-    RETURN ROUND(CAST(VALOR AS NUMERIC(18,8)), COALESCE(CASAS, 0));
+    C = COALESCE(CASAS, 0);
+    IF (C < -10) THEN C = -10;
+    IF (C > 15) THEN C = 15;
+    A = ABS(VALOR);
+    P = MAXVALUE(C, 8);
+    WHILE (P > 0 AND A * POWER(10, P) >= 1E15) DO P = P - 1;
+    IF (A * POWER(10, P) >= 1E15) THEN RETURN VALOR;
+    S = VALOR * POWER(10, P);
+    N = TRUNC(IIF(S > 0, S + 0.5, S - 0.5));
+    IF (N = 0) THEN RETURN 0;
+    IF (C >= P) THEN RETURN N / POWER(10, P);
+    D = POWER(10, P - C);
+    M = N / D;
+    IF (ABS(N - M * D) * 2 >= D) THEN M = M + SIGN(N);
+    IF (M = 0) THEN RETURN 0;
+    IF (C >= 0) THEN RETURN M / POWER(10, C);
+    RETURN M * POWER(10, -C);
 END^
 
 -- Due date of a date under payment terms (TAB_CONDICOES_PAGAMENTO.CONDICAO): 0 after
@@ -407,8 +433,10 @@ END^
 -- 100 up), 2 cost x m. When the purchase and sale VAT rates differ (and the company
 -- does not ignore VAT), the cost is taken without its included VAT and the price
 -- given the sale rate's included VAT. A negative margin of prices 2 to 5 applies to
--- price 1. Rounded to the company's price decimals. RESULTADO 1, -1 no such article.
-CREATE PROCEDURE RECALCULAR_PV_ARTIGO (CODIGO VARCHAR(30))
+-- price 1. Rounded to the company's price decimals. CUSTO_DADO: the cost to price from (NULL:
+-- the article's). Prices already right are not written again. RESULTADO 1, -1 no such
+-- article.
+CREATE PROCEDURE PRECOS_VENDA_ARTIGO (CODIGO VARCHAR(30), CUSTO_DADO DOUBLE PRECISION)
 RETURNS (RESULTADO SMALLINT)
 AS
 DECLARE VARIABLE IVA_VENDA INTEGER;
@@ -449,7 +477,8 @@ BEGIN
     SELECT COALESCE(LUCRO_TIPO, 0), COALESCE(LUCRO_IGNORA_IVA, 0), COALESCE(A_DECIMAIS_PRECO, 2)
       FROM TAB_GERAL WHERE FILIAL = '' INTO :TIPO, :IGNORA, :CASAS;
     EXECUTE PROCEDURE ARTIGOS_PRECOS_CHECK_INSERT :CODIGO RETURNING_VALUES :R;
-    SELECT COALESCE(PRECO_CUSTO, 0), PRECO_VENDA1, PRECO_VENDA2, PRECO_VENDA3, PRECO_VENDA4, PRECO_VENDA5,
+    SELECT COALESCE(:CUSTO_DADO, PRECO_CUSTO, 0), PRECO_VENDA1, PRECO_VENDA2, PRECO_VENDA3, PRECO_VENDA4,
+           PRECO_VENDA5,
            COALESCE(MARGEM_LUCRO1, 0), COALESCE(MARGEM_LUCRO2, 0), COALESCE(MARGEM_LUCRO3, 0),
            COALESCE(MARGEM_LUCRO4, 0), COALESCE(MARGEM_LUCRO5, 0)
       FROM ARTIGOS_PRECOS WHERE CODIGO = :CODIGO
@@ -489,8 +518,19 @@ BEGIN
     END
     UPDATE ARTIGOS_PRECOS SET PRECO_VENDA1 = :PV1, PRECO_VENDA2 = :PV2, PRECO_VENDA3 = :PV3,
                               PRECO_VENDA4 = :PV4, PRECO_VENDA5 = :PV5
-     WHERE CODIGO = :CODIGO;
+     WHERE CODIGO = :CODIGO
+       AND (PRECO_VENDA1 IS DISTINCT FROM :PV1 OR PRECO_VENDA2 IS DISTINCT FROM :PV2
+            OR PRECO_VENDA3 IS DISTINCT FROM :PV3 OR PRECO_VENDA4 IS DISTINCT FROM :PV4
+            OR PRECO_VENDA5 IS DISTINCT FROM :PV5);
     RESULTADO = 1;
+END^
+
+-- The sale prices of an article from its own cost (PRECOS_VENDA_ARTIGO).
+CREATE PROCEDURE RECALCULAR_PV_ARTIGO (CODIGO VARCHAR(30))
+RETURNS (RESULTADO SMALLINT)
+AS
+BEGIN
+    EXECUTE PROCEDURE PRECOS_VENDA_ARTIGO :CODIGO, NULL RETURNING_VALUES :RESULTADO;
 END^
 
 SET TERM ; ^

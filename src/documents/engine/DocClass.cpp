@@ -464,8 +464,12 @@ void TDocumento::SetDocFieldFormats() {
     SetFieldFormat(FieldOf(l, QStringLiteral("Qtd")), Doc_QDecimais());
     SetFieldFormat(FieldOf(l, QStringLiteral("Preco")), Doc_PDecimais());
     const int t = Doc_TDecimais();
-    for (const char* f : {"Total", "VDesco", "VDescoFinal", "VIva", "VIncidencia"})
+    for (const char* f :
+         {"Total", "VDesco", "VDescoFinal", "VIva", "VIncidencia", "Custo_Total", "Lucro_Valor"})
         SetFieldFormat(FieldOf(l, QString::fromLatin1(f)), t);
+    // A unit cost is a price; a profit percentage has the two decimals of a rate.
+    SetFieldFormat(FieldOf(l, QStringLiteral("Custo_Un")), Doc_PDecimais());
+    SetFieldFormat(FieldOf(l, QStringLiteral("Lucro_Per")), 2);
     for (const char* f : {"TOTAL", "LINHAS", "T_CUSTO", "T_IVA", "T_LIQUIDO", "T_ILIQUIDO", "T_DESCONTO",
                           "T_DESCONTO_FINAL", "T_LUCRO", "T_IRS", "T_RETENCAO"})
         SetFieldFormat(FieldOf(fTblDocMaster, QString::fromLatin1(f)), t);

@@ -446,11 +446,20 @@ public:
     // Documento"; true when nothing was found. A check that cannot run (a database
     // error) is reported and answers false.
     bool IsDocValido();
+    // A type whose documents charge the customer (invoices, invoice-receipts, debit and
+    // delivery notes and their like): a certified type (IsDocCertificado) that is no
+    // credit, neither by its current account (TIPO_CC 1) nor by its sign (SINAL -1).
+    bool IsTipoDebito();
+    // What closing a debit-type document fails, one "- …" line each: a total below zero,
+    // a line below zero (quantity or total) and an amount discount ("Desc. € 3") above its
+    // line's amount. A return is a credit note. Nothing for any other type.
+    QStringList IrregularidadesDebito();
 
 protected:
     // What the checks ask a kind, on the current memory line: the warehouse whose stock
     // a line (or one of its serial numbers, AProprio its own warehouse) is checked
-    // against; the stock each of its serial numbers must have to be moved; whether its
+    // against; the stock each of its serial numbers must have to be moved (NaN: any, as a
+    // count takes what it finds); whether its
     // price is held against the cost; and the messages of the stock and price checks.
     virtual QVariant ArmazemDeStock(const QVariant& AProprio);
     virtual double StockSerieEsperado();

@@ -156,29 +156,49 @@ void TDocumento::UpDateChildLinhasQtd() {
     MemTable* l = fTblMemDocLinhas;
     MemTable* temp = fTblMemDocTempLinhas;
     if (!IsOpen(l) || !temp || !ValueOf(l, QStringLiteral("Tem_Linhas")).toBool()) return;
-    BeginWorking();
     const int parent = ValueOf(l, QStringLiteral("Linha")).toInt();
     const double qtd = CompNum(l, "Qtd");
-    struct Cleanup {
-        TDocumento* doc;
-        DataSet* view;
-        ~Cleanup() {
-            view->setFiltered(false);
-            view->clearFilter();
-            doc->EndWorking();
-        }
-    } cleanup{this, temp};
+    {
+        BeginWorking();
+        struct Cleanup {
+            TDocumento* doc;
+            DataSet* view;
+            ~Cleanup() {
+                view->setFiltered(false);
+                view->clearFilter();
+                doc->EndWorking();
+            }
+        } cleanup{this, temp};
 
-    if (!temp->active()) temp->open();
-    temp->setFilter(fieldsEqual(QStringLiteral("PARENT_LINHA"), parent));
-    temp->setFiltered(true);
-    for (temp->first(); !temp->eof(); temp->next()) {
-        try {
-            temp->edit();
-            temp->setValue(QStringLiteral("Qtd"), CompNum(temp, "QtdInicial") * qtd);
-            temp->post();
-        } catch (const std::exception&) {
-            temp->cancel();
+        // The children, found through the second view.
+        if (!temp->active()) temp->open();
+        temp->setFilter(fieldsEqual(QStringLiteral("PARENT_LINHA"), parent));
+        temp->setFiltered(true);
+        QList<int> filhas;
+        for (temp->first(); !temp->eof(); temp->next())
+            filhas << ValueOf(temp, QStringLiteral("Linha")).toInt();
+        if (filhas.isEmpty()) return;
+
+        // Each child rescaled and worked out whole, as if typed: its quantity in base
+        // units, totals, VAT, cost, profit and points follow the new quantity. The line
+        // table comes back to the line it was on, its controls quiet meanwhile.
+        l->checkBrowseMode();
+        ControlsDisabled quietas(*l);
+        const Bookmark at = l->bookmark();
+        for (int linha : filhas) {
+            if (!l->locate(QStringLiteral("Linha"), linha)) continue;
+            try {
+                l->edit();
+                SetIf(l, QStringLiteral("Qtd"), CompNum(l, "QtdInicial") * qtd);
+                CalcularDocLinhaChanges(l);
+                CalcularDocLinhaPontos();
+                l->post();
+            } catch (const std::exception&) {
+                l->cancel();
+            }
         }
+        if (at && l->bookmarkValid(at)) l->gotoBookmark(at);
     }
+    // The document's totals follow, unless its type works them out only when saved.
+    if (!TipoDocValue(QStringLiteral("DOC_ROS")).toBool()) CalcularDocLinhas(false);
 }

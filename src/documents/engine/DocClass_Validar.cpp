@@ -313,6 +313,7 @@ bool TDocumento::IsDocNumSeriesOk(QStringList& AStr) {
         v.exigido = StockSerieEsperado();
         for (Serie& s : v.series) {
             s.armazem = ArmazemDeStock(s.armazem);
+            if (std::isnan(v.exigido)) continue;
             if (auto c = Chave(s.codigo, s.numSerie, s.armazem, false, true, false)) chaves << *c;
         }
         verificacoes << v;
@@ -328,6 +329,7 @@ bool TDocumento::IsDocNumSeriesOk(QStringList& AStr) {
     for (const Verificacao& v : verificacoes) {
         if (!v.falta.isEmpty() && !junta(v.falta)) return false;
         for (const Serie& s : v.series) {
+            if (std::isnan(v.exigido)) break;
             const double stock = StockDe(stocks, Chave(s.codigo, s.numSerie, s.armazem, false, true, false));
             if (stock != v.exigido &&
                 !junta(
@@ -406,14 +408,50 @@ bool TDocumento::IsDocStockOk(QString& AResultStr) {
     for (const Saida& s : saidas)
         if (s.chave) chaves << *s.chave;
     const QHash<QString, double> stocks = StocksDe(StockQuery()->readTransaction(), chaves);
-    // Each line against the stock alone: two lines of one article are not added up. Both
-    // to the six decimals stock keeps, so 0.8 typed is not above a stock of 0.7 + 0.1.
+    // What leaves one item of a warehouse (and lot) is every line that takes it out, added
+    // up: an exit split into two lines is still one exit. Both to the six decimals stock
+    // keeps, so 0.8 typed is not above a stock of 0.7 + 0.1.
+    struct Grupo {
+        std::optional<ChaveStock> chave;
+        double qtd = 0;
+        int linhas = 0;
+    };
+    QList<Grupo> grupos;
+    QHash<QString, qsizetype> doItem;
+    for (const Saida& s : saidas) {
+        const QString k = s.chave ? s.chave->texto().toUpper() : QString();
+        const auto it = k.isEmpty() ? doItem.cend() : doItem.constFind(k);
+        Grupo& g = it != doItem.cend() ? grupos[*it] : grupos.emplace_back(Grupo{s.chave, 0, 0});
+        if (!k.isEmpty() && it == doItem.cend()) doItem.insert(k, grupos.size() - 1);
+        g.qtd += s.qtd;
+        ++g.linhas;
+    }
+    const auto numero = [](double v) {
+        return QString::number(RoundToDecimals(6, v), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    };
     int n = 0;
-    for (const Saida& s : saidas)
-        if (RoundToDecimals(6, s.qtd) > RoundToDecimals(6, StockDe(stocks, s.chave))) ++n;
+    QStringList itens;
+    for (const Grupo& g : std::as_const(grupos)) {
+        const double stock = StockDe(stocks, g.chave);
+        if (RoundToDecimals(6, g.qtd) <= RoundToDecimals(6, stock)) continue;
+        n += g.linhas;
+        if (!g.chave) continue;
+        const ChaveStock& k = *g.chave;
+        const QString item = k.lote ? QString::fromUtf8(" (lote %1)").arg(k.codigo)
+                             : k.codigo.compare(k.artigo, Qt::CaseInsensitive) != 0
+                                 ? QString::fromUtf8(" (referência %1)").arg(k.codigo)
+                                 : QString();
+        itens << QString::fromUtf8("%1%2 no armazém %3: saem %4, em stock %5")
+                     .arg(k.artigo, item)
+                     .arg(k.armazem)
+                     .arg(numero(g.qtd), numero(stock));
+    }
 
     if (n > 0)
-        AResultStr = TextoStockNegativo().arg(n);
+        AResultStr =
+            TextoStockNegativo().arg(n) +
+            (itens.isEmpty() ? QString()
+                             : QStringLiteral(" (") + itens.join(QStringLiteral("; ")) + QLatin1Char(')'));
     else if (w > 0)
         AResultStr = QStringLiteral("- Existem %1 linhas a movimentar o armazem incorrecto!").arg(w);
     return AResultStr.isEmpty();
@@ -510,6 +548,44 @@ bool TDocumento::IsDocValido() {
         return false;
     }
     return !kv::ReportValidation(QStringLiteral("Irregularidades no Documento"), irregularidades);
+}
+
+bool TDocumento::IsTipoDebito() {
+    if (!IsDocCertificado()) return false;
+    const QVariant sinal = TipoDocValue(QStringLiteral("SINAL"));
+    const QVariant tipoCC = TipoDocValue(QStringLiteral("TIPO_CC"));
+    return !(!sinal.isNull() && sinal.toInt() < 0) && !(!tipoCC.isNull() && tipoCC.toInt() == 1);
+}
+
+QStringList TDocumento::IrregularidadesDebito() {
+    QStringList falhas;
+    if (!IsTipoDebito()) return falhas;
+    const int td = Doc_TDecimais();
+    MemTable* linhas = fTblMemDocLinhas;
+    PercorrerLinhas(linhas, [&] {
+        const double qtd = ValorDe(linhas, "QTD").toDouble();
+        if (qtd == 0) return true; // a line of text
+        const double total = RoundToDecimals(td, ValorDe(linhas, "TOTAL").toDouble());
+        const double desconto = RoundToDecimals(td, ValorDe(linhas, "DESCONTO_3").toDouble());
+        const double valor = RoundToDecimals(td, ValorDe(linhas, "PRECO").toDouble() * GetQtdGeral(linhas) *
+                                                     GetPerDescoLinha(linhas));
+        if (desconto > 0 && valor >= 0 && desconto > valor)
+            falhas << QString::fromUtf8(
+                          "- A linha %1 tem um desconto em valor (Desc. € 3) superior ao valor da "
+                          "linha!")
+                          .arg(Linha(linhas));
+        else if (qtd < 0 || total < 0)
+            falhas << QString::fromUtf8(
+                          "- A linha %1 tem valor negativo: uma devolução faz-se com uma nota de "
+                          "crédito!")
+                          .arg(Linha(linhas));
+        return falhas.size() < kMaxMensagens;
+    });
+    if (RoundToDecimals(2, ValorDe(fTblDocMaster, "TOTAL").toDouble()) < 0)
+        falhas << QString::fromUtf8(
+            "- O total do documento é negativo: para devolver ou anular valores emita "
+            "uma nota de crédito!");
+    return falhas;
 }
 
 // ---------------------------------------------------------------- existing documents

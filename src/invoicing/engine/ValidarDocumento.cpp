@@ -58,6 +58,7 @@ QStringList ValidarDocumento(TDocumento& doc, const TValidarDocumento& o) {
 
     if (o.Fechar && Valor(m, "TOTAL").toDouble() == 0 && !Flag(tipo, "DOC_ATZ"))
         falhas << QString::fromUtf8("- Não pode fazer este documento com valor igual a zero!");
+    if (o.Fechar) falhas << doc.IrregularidadesDebito();
 
     if (o.Fechar && !o.Clientes && autoCC && tipoCC < 3) {
         const QString origem = Valor(m, "NUMERO_ORIGEM").toString().trimmed();

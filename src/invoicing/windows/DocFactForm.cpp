@@ -133,6 +133,10 @@ void TDocFactForm::AntesDoNovoDocumento() {
 
 void TDocFactForm::MostrarNovoDocumento() {
     MostrarCabecalho();
+    ActualizarCabecalho();
+    // Nothing of the document shown before: its margin and its last line's stock.
+    ActualizarMargemPercent();
+    UpdateStocksCaption();
 }
 
 // ---------------------------------------------------------------- a stored document
@@ -366,7 +370,8 @@ void TDocFactForm::DepoisDeImprimir() {
 // ---------------------------------------------------------------- postings of a closed document
 
 void TDocFactForm::LancarDocumentoEmObras() {
-    if (!Documento || !Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) return;
+    // The engine says why nothing was posted (a type that does not post to works).
+    if (!Documento) return;
     TDocPostings(*Documento, DataModule()).LancarObras();
 }
 void TDocFactForm::LancarDocumentoEmStocks() {

@@ -7,6 +7,7 @@
 #include "documents/engine/DocKind.h"
 #include "invoicing/engine/RegrasLinhas.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Rounding.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QFrame>
@@ -43,8 +44,9 @@ void TDocFactForm::LigarCoresLinhas() {
 
 void TDocFactForm::ActualizarMargemPercent() {
     if (!Documento) return;
-    lblT_LUCRO2_PER->setText(QLocale().toString(Documento->TotaisDoc().TLucroPercent, 'f', 2) +
-                             QLatin1Char('%'));
+    lblT_LUCRO2_PER->setText(
+        QLocale().toString(kv::RoundToDecimals(2, Documento->TotaisDoc().TLucroPercent), 'f', 2) +
+        QLatin1Char('%'));
 }
 
 // ---------------------------------------------------------------- row colours

@@ -3,11 +3,13 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Rounding.h"
 #include "platform/report/ReportExpr.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace kv::report {
@@ -346,10 +348,10 @@ QVector<FunctionInfo> makeFunctions() {
         return toText(a[0]).mid(static_cast<int>(toNumber(a[1])) - 1, static_cast<int>(toNumber(a[2])));
     });
     f << plain(QStringLiteral("ROUND"), 1, 2, [](ExprContext&, Args a) -> QVariant {
-        const double p = std::pow(10.0, a.size() > 1 ? toNumber(a[1]) : 0.0);
-        const double v = toNumber(a[0]) * p;
-        // Half away from zero on the decimal value, not its binary neighbour.
-        return std::round(v + (v >= 0 ? 1e-9 : -1e-9)) / p;
+        // As the amounts themselves are rounded: half away from zero on the decimal value.
+        const double casas = a.size() > 1 ? toNumber(a[1]) : 0.0;
+        return RoundToDecimals(std::isfinite(casas) ? static_cast<int>(std::clamp(casas, -10.0, 15.0)) : 0,
+                               toNumber(a[0]));
     });
     f << plain(QStringLiteral("FORMATFLOAT"), 2, 2,
                [](ExprContext&, Args a) -> QVariant { return formatWithMask(toNumber(a[1]), toText(a[0])); });

@@ -863,7 +863,13 @@ void Reader::run() {
                     ++digits;
                     ++m_pos;
                 }
+                // "\'" takes exactly two hexadecimal digits; anything else is no byte, and
+                // reading on would lose the text that follows.
+                if (digits < 2)
+                    refuse(QStringLiteral("tem um carácter \\' sem os seus dois dígitos hexadecimais"));
                 if (top().dest == Dest::ColorTable || top().dest == Dest::Pict) continue;
+                // A zero byte is no character (it would end the text where it is shown).
+                if (v == 0) continue;
                 textByte(char(v));
             } else {
                 controlSymbol(d);

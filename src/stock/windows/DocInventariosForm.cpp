@@ -41,9 +41,9 @@ namespace inventarios_int {
 
 const char* const kChave = "CreateDocInventariosForm";
 
-// A count's lines: what is counted (its warehouse, code, batch) against the stock read
-// and their difference, then the value of the count; nothing of discounts, VAT, delivery,
-// costs, profit or taxes.
+// A count's lines: what is counted (its warehouse, code, batch), with what every line of
+// the item counted together, against the stock read and their difference, then the value
+// of the count; nothing of discounts, VAT, delivery, costs, profit or taxes.
 kv::ui::TGridView VistaLinhasInventario() {
     kv::ui::TGridView v = VistaLinhasComerciais();
     const QString quantidades = QStringLiteral("QUANTIDADES");
@@ -68,7 +68,10 @@ kv::ui::TGridView VistaLinhasInventario() {
                                      std::pair{"Preco_Base", "Preço €"}, std::pair{"Total_Base", "Total €"}})
             if (f == QLatin1String(campo)) c.caption = QString::fromUtf8(titulo);
     }
-    for (auto [campo, titulo] : {std::pair{"QtdStk", "Qtd. Stock"}, {"QTD_APURADA", "Qtd. Apurada"}}) {
+    // What every line of the item counted together is set against the stock.
+    for (auto [campo, titulo] : {std::pair{"QtdContada", "Total Contado"},
+                                 {"QtdStk", "Qtd. Stock"},
+                                 {"QTD_APURADA", "Qtd. Apurada"}}) {
         kv::ui::TGridViewColumn c;
         c.field = QString::fromLatin1(campo);
         c.caption = QString::fromUtf8(titulo);

@@ -67,6 +67,9 @@ TEST(AutosMedicaoCalculo, UmaFiguraDigitadaDaAsOutrasESaldos) {
          100},
         {"o sexto de 7 × 100.00", 7, 100, 2, 28.55, 28.55, 2, 2, C::Qtd, 1, 1, 14.29, 14.29, 1, 14.26, 14.26,
          6, 85.74, 85.74},
+        // 1.5 x 1.15 is 1.725 on paper, a cent up (the double holds 1.7249999...).
+        {"10 / 11.50, quantidade 1.5", 10, 11.5, -1, 0, 0, 2, 2, C::Qtd, 1.5, 1.5, 1.73, 15, 8.5, 9.77, 85,
+         1.5, 1.73, 15},
         // The zero-safe ratio: a line of quantity 0 measures the value typed as units.
         {"quantidade 0 / 50.00, quantidade 2", 0, 50, -1, 0, 0, 2, 2, C::Qtd, 2, 2, 2, 100, -2, 48, 0, 2, 2,
          100},

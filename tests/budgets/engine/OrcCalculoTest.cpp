@@ -291,6 +291,9 @@ TEST(OrcCalculo, RegrasSimples) {
         {"K_Extra 0 ignorado", [] { return MargemCombinada(20, 0); }, 20},
         {"K_Extra negativo ignorado", [] { return MargemCombinada(20, -5); }, 20},
         {"sobre o custo", [&] { return preco(linhaSimples(100, 10, 10), cfgTMFraca).Doc.Preco; }, 119},
+        // 3.50 x 1.15 is 4.025 on paper: a cent up.
+        {"3.50 a 15 % sobre o custo", [&] { return preco(linhaSimples(3.5, 15), cfgTMFraca).Doc.Preco; },
+         4.03},
         {"sobre o preço", [&] { return preco(linhaSimples(100, 10, 10), cfgTMForte).Doc.Preco; }, 123.46},
         {"coeficiente", [&] { return preco(linhaSimples(100, 10, 10), cfgTMCoeficiente).Doc.Preco; }, 1900},
         {"k ≥ 100 sobre o preço: preço 0",

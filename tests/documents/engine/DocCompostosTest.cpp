@@ -216,9 +216,11 @@ TEST_F(DocCompostosTest, AFailingCostGoesOnWithTheStoredCost) {
 
 TEST_F(DocCompostosTest, ParentFromOneToThreeRescalesEveryChild) {
     ASSERT_TRUE(doc->CheckComposto(QStringLiteral("AG"), 2, kAgregados));
+    doc->CalcularDocLinhas(true);
     ASSERT_TRUE(linhas->locate(QStringLiteral("Linha"), 2));
     linhas->edit();
     linhas->setValue("Qtd", 3.0);
+    doc->CalcularDocLinhaChanges(linhas);
     linhas->post();
     doc->UpDateChildLinhasQtd();
     EXPECT_FALSE(temp->filtered());
@@ -226,6 +228,24 @@ TEST_F(DocCompostosTest, ParentFromOneToThreeRescalesEveryChild) {
     QStringList qtds;
     for (const QString& l : lines()) qtds << l.section(QLatin1Char('|'), 4, 4);
     EXPECT_EQ(qtds, (QStringList{"1", "3", "6", "3", "1.5"}));
+    // Each child worked out whole at its new quantity: in its article's base units (the
+    // box of the component row prices it, the article knows no such unit), its total
+    // after its discounts, its VAT; the document's totals follow.
+    const struct {
+        int linha;
+        double qtdTotal, total, iva;
+    } filhas[] = {{3, 6, 144, 33.12}, {4, 3, 37.5, 8.625}, {5, 1.5, 4.86, 1.1178}};
+    for (const auto& c : filhas) {
+        SCOPED_TRACE(c.linha);
+        ASSERT_TRUE(linhas->locate(QStringLiteral("Linha"), c.linha));
+        EXPECT_DOUBLE_EQ(linhas->value("QtdTotal").toDouble(), c.qtdTotal);
+        EXPECT_DOUBLE_EQ(linhas->value("Total").toDouble(), c.total);
+        EXPECT_NEAR(linhas->value("VIva").toDouble(), c.iva, 1e-9);
+    }
+    const double total = master->value("TOTAL").toDouble();
+    EXPECT_GT(total, 0);
+    doc->CalcularDocLinhas(true);
+    EXPECT_DOUBLE_EQ(master->value("TOTAL").toDouble(), total) << "as a complete recalculation has it";
 
     // A line heading nothing changes nothing.
     ASSERT_TRUE(linhas->locate(QStringLiteral("Linha"), 1));

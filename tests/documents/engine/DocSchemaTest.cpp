@@ -328,15 +328,35 @@ TEST(DocSchema, DatabaseRoundingAndDueDatesEqualTheProgramsOnOneTableOfCases) {
     const struct {
         double value;
         int decimals;
-    } rounding[] = {{1.005, 2},  {2.5, 0},       {-2.5, 0},       {-1.005, 2}, {0.125, 2},     {1.2345, 3},
-                    {99.995, 2}, {0.1 + 0.2, 1}, {123456.785, 2}, {7.0, 6},    {0.0000005, 6}, {-0.004, 2}};
+    } rounding[] = {{1.005, 2},
+                    {2.5, 0},
+                    {-2.5, 0},
+                    {-1.005, 2},
+                    {0.125, 2},
+                    {1.2345, 3},
+                    {99.995, 2},
+                    {0.1 + 0.2, 1},
+                    {123456.785, 2},
+                    {7.0, 6},
+                    {0.0000005, 6},
+                    {-0.004, 2},
+                    {3.5 * 1.15, 2},
+                    {-(2.5 * 1.43), 2},
+                    {1.5 * 2.05, 2},
+                    {125.0, -1},
+                    {1234567.1234565, 6},
+                    {12345678.125, 2},
+                    {123456789.125, 2},
+                    {93000000000.125, 2},
+                    {2e15 + 2, 2},
+                    {0.49999999999999994, 0}};
     for (const auto& c : rounding) {
         const double db_ = scalar(db,
                                   QStringLiteral("SELECT ARREDONDAR(CAST(:V AS DOUBLE PRECISION), :C) "
                                                  "FROM RDB$DATABASE"),
                                   {{"V", c.value}, {"C", c.decimals}})
                                .toDouble();
-        EXPECT_DOUBLE_EQ(db_, RoundToDecimals(c.decimals, c.value)) << c.value << " to " << c.decimals;
+        EXPECT_EQ(db_, RoundToDecimals(c.decimals, c.value)) << c.value << " to " << c.decimals;
     }
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT ARREDONDAR(NULL, 2) IS NULL FROM RDB$DATABASE")),
               QStringLiteral("true"));

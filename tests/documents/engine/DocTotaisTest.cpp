@@ -399,6 +399,61 @@ TEST(DocTotais, TwoHundredLinesTotalToTheCent) {
     EXPECT_DOUBLE_EQ(m.T_DESCONTO_FINAL, d.master.value("T_DESCONTO_FINAL").toDouble());
 }
 
+// Half cents as on paper: a line whose decimal product ends in a half cent is a cent
+// up, and the document's total with it, though the double of the product lies just
+// below the half.
+TEST(DocTotais, HalfCentProductsGoACentUp) {
+    const struct {
+        double qtd, preco, total;
+    } casos[] = {
+        {1.5, 1.15, 1.73}, {3.5, 1.15, 4.03}, {2.5, 1.43, 3.58}, {1.5, 2.05, 3.08}, {-1.5, 1.15, -1.73}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.qtd << " x " << c.preco);
+        DocTotal d;
+        d.add({c.preco, c.qtd, 0, 0, 0, kIsento});
+        ASSERT_TRUE(d.recalc());
+        d.linhas.first();
+        EXPECT_EQ(d.linhas.value("TOTAL").toDouble(), c.total);
+        EXPECT_EQ(d.master.value("TOTAL").toDouble(), c.total);
+    }
+}
+
+// Every price from 1.01 to 19.99 at usual fractional quantities, with and without a line
+// discount, against exact decimal arithmetic in whole units: the line's total is the
+// cent a person works out.
+TEST(DocTotais, LineTotalsEqualExactDecimalArithmetic) {
+    const int milesimas[] = {100, 250, 300, 500, 750, 1250, 1500, 2500, 3500, 12500}; // quantities
+    std::vector<TDocIvaRow> rows = {{kIsento, 0, false}};
+    const TDocIvaLookup ivas = IvaLookup(&rows);
+    const TDocCalcConfig cfg;
+    int meios = 0;
+    QStringList erradas;
+    for (int desconto : {0, 10, 15})
+        for (int centimos = 101; centimos <= 1999; ++centimos)
+            for (int q : milesimas) {
+                TDocLinha l;
+                l.Preco = centimos / 100.0;
+                l.Qtd = q / 1000.0;
+                l.Desconto1 = desconto;
+                l.Iva = kIsento;
+                CalcLinha(l, TDocCabecalho{}, cfg, ivas);
+                // In units of 1e-7: cents x thousandths x hundredths of what is left.
+                const qint64 exacto = qint64(centimos) * q * (100 - desconto);
+                const qint64 resto = exacto % 100000;
+                const qint64 esperado = exacto / 100000 + (resto >= 50000 ? 1 : 0);
+                if (resto == 50000) ++meios;
+                if (l.Total != esperado / 100.0)
+                    erradas << QStringLiteral("%1 x %2 -%3%: %4")
+                                   .arg(l.Preco)
+                                   .arg(l.Qtd)
+                                   .arg(desconto)
+                                   .arg(l.Total);
+            }
+    EXPECT_GT(meios, 5000);
+    EXPECT_TRUE(erradas.isEmpty()) << erradas.size() << " of the sums differ: "
+                                   << erradas.mid(0, 20).join(QStringLiteral("; ")).toStdString();
+}
+
 // Unit factor and discount fractions, where signs and zeros change the result.
 TEST(DocTotais, UnitFactorAndDiscountFractions) {
     struct Case {

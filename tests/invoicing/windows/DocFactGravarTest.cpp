@@ -380,6 +380,127 @@ TEST_F(DocFactGravarTest, TheChecksBeforeASave) {
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS")), 1);
 }
 
+// A sales document charges the customer: closing one below zero, or with a line below
+// zero or an amount discount above its line, is refused whatever the type's code (a
+// return is a credit note); a credit note stays as it is. Nothing is numbered or signed.
+TEST_F(DocFactGravarTest, ADebitDocumentBelowZeroIsRefusedAndACreditNoteCloses) {
+    const QString total = QString::fromUtf8(
+        "- O total do documento é negativo: para devolver ou anular valores emita uma nota de crédito!");
+    const auto negativa = [](int linha) {
+        return QString::fromUtf8(
+                   "- A linha %1 tem valor negativo: uma devolução faz-se com uma nota de crédito!")
+            .arg(linha);
+    };
+    const auto desconto = [](int linha) {
+        return QString::fromUtf8(
+                   "- A linha %1 tem um desconto em valor (Desc. € 3) superior ao valor da linha!")
+            .arg(linha);
+    };
+    const struct {
+        const char *caso, *tipo;
+        QStringList artigos;
+        double qtd, desc3; // of the first line
+        QStringList esperado;
+    } casos[] = {
+        {"FT of quantity -1", "FT", {"A1"}, -1, 0, {negativa(1), total}},
+        {"FT with Desc. 13 on 10.00", "FT", {"A1"}, 1, 13, {desconto(1), total}},
+        {"FT of -1 beside a larger line", "FT", {"A1", "A3"}, -1, 0, {negativa(1)}},
+        {"FS of quantity -1", "FS", {"A1"}, -1, 0, {negativa(1), total}},
+        {"GR of quantity -1", "GR", {"A1"}, -1, 0, {negativa(1), total}},
+        {"FT with Desc. 10 on 10.00", "FT", {"A1", "A3"}, 1, 10, {}},
+        {"NC of quantity 1", "NC", {"A1"}, 1, 0, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        TDocFactForm* f = editor("DocumentosCli", QString::fromLatin1(c.tipo));
+        f->NovoDocumento();
+        ASSERT_NO_FATAL_FAILURE(preencher(f, 11, c.artigos));
+        MemTable* l = f->Tabelas->MemLinhas;
+        ASSERT_TRUE(l->locate(QStringLiteral("Linha"), 1));
+        l->edit();
+        l->setValue("Qtd", c.qtd);
+        l->setValue("Desconto_3", c.desc3);
+        l->post();
+        EXPECT_EQ(ValidarDocumento(*f->Documento, {true, true, QDate::currentDate()}), c.esperado);
+        EXPECT_EQ(f->Documento->IrregularidadesDebito(), c.esperado);
+    }
+
+    // F8 on a negative invoice shows why and stores nothing; the engine's own closing
+    // refuses it too.
+    TDocFactForm* f = factura();
+    f->NovoDocumento();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A1")}));
+    MemTable* l = f->Tabelas->MemLinhas;
+    l->edit();
+    l->setValue("Qtd", -1.0);
+    l->post();
+    texts.clear();
+    kinds.clear();
+    f->FecharDocumento();
+    EXPECT_TRUE(validacao().contains(total)) << shown();
+    texts.clear();
+    EXPECT_FALSE(f->Documento->SaveDocumento(true, false, false, true));
+    EXPECT_EQ(texts, QStringList{negativa(1) + QLatin1Char('\n') + total});
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS")), 0);
+    EXPECT_EQ(linhasCC(), 0);
+
+    // A credit note of 12.30 closes, is signed and credits the customer.
+    f = editor("DocumentosCli", QStringLiteral("NC"));
+    f->NovoDocumento();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A1")}));
+    texts.clear();
+    f->FecharDocumento();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(contar(QStringLiteral("SELECT ESTADO FROM DOCUMENTOS WHERE TIPO_DOC = 'NC'")), 1);
+    EXPECT_FALSE(workValue(QStringLiteral("SELECT HASH_TEXT FROM DOCUMENTOS WHERE TIPO_DOC = 'NC'"))
+                     .toString()
+                     .isEmpty());
+    EXPECT_EQ(linhasCC(), 1);
+}
+
+// An aggregate's quantity changed in the editor: its components follow whole, so the
+// invoice closes at the components' new amounts and moves their new quantities.
+TEST_F(DocFactGravarTest, AnAggregatesNewQuantityReachesItsComponentsTotalsAndStock) {
+    exec(QStringLiteral(
+        "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_COMPOSTO, MOVIMENTA_STOCK) VALUES ('K', 'Kit', 2, 0);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('X', 'Tijolo');\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('Y', 'Cimento');\n"
+        "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, ORDEM, CODIGO, DESCRICAO, QTD, UNIDADE_ID, QTD_FACTOR, "
+        "TIPO_PRECO, PRECO) VALUES ('K', 1, 'X', 'Tijolo', 2, 'UN', 1, -3, 1.25);\n"
+        "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, ORDEM, CODIGO, DESCRICAO, QTD, UNIDADE_ID, QTD_FACTOR, "
+        "TIPO_PRECO, PRECO) VALUES ('K', 2, 'Y', 'Cimento', 1, 'UN', 1, -3, 7.30);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
+        "STOCK) "
+        "VALUES ('X', 'X', 1, 0, 0, 0, 50);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
+        "STOCK) "
+        "VALUES ('Y', 'Y', 1, 0, 0, 0, 50);\n"));
+    TDocFactForm* f = factura();
+    MemTable* l = f->Tabelas->MemLinhas;
+    ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("K"), false));
+    ASSERT_EQ(l->recordCount(), 3);
+    ASSERT_EQ(l->value("Codigo").toString(), QStringLiteral("K"));
+    // Its line posted as it came: (2 x 1.25 + 7.30) at 23 %.
+    l->edit();
+    l->post();
+    EXPECT_DOUBLE_EQ(f->Documento->TotaisDoc().TTotal, 12.05);
+    l->edit();
+    l->setValue("Qtd", 2.0);
+    l->post();
+    EXPECT_DOUBLE_EQ(f->Documento->TotaisDoc().TTotal, 24.11);
+    EXPECT_EQ(f->lblTotal->text(), QStringLiteral("24,11"));
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 11);
+    f->Documento->SetEntidade(11);
+    f->FecharDocumento();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_DOUBLE_EQ(
+        workValue(QStringLiteral("SELECT TOTAL FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toDouble(), 24.11);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'X' AND ARMAZEM_ID = 1")), 46);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'Y' AND ARMAZEM_ID = 1")), 48);
+}
+
 TEST_F(DocFactGravarTest, AManualNumberAlreadyUsedIsAskedAgainAndCancelStoresNothing) {
     exec(
         QStringLiteral(

@@ -473,6 +473,47 @@ TEST_F(DocFactLinhasTest, RowsShortOfStockOrBelowCostStandOutUnlessTheUserMay) {
               GridStyles::instance().get("cxStyleAbaixoCusto").background);
 }
 
+// Cost and profit in the grid with the type's decimals, as the other amounts; a new
+// document shows neither the margin nor the stock of the one before.
+TEST_F(DocFactLinhasTest, CostAndProfitShowTheTypesDecimalsAndANewDocumentStartsClean) {
+    exec(QStringLiteral("UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 8 WHERE CODIGO = 'A1';"));
+    linhaA1();
+    l->setValue("Qtd", 3.0);
+    l->setValue("Preco", 12.35);
+    l->post();
+    l->first();
+    QAbstractItemModel* m = f->LinhasGridView->view()->model();
+    const auto texto = [&](const char* campo) {
+        return m->index(l->currentDisplayRow(), f->LinhasGridView->columnOf(QString::fromLatin1(campo)))
+            .data()
+            .toString();
+    };
+    // 37.05 sold at a cost of 24.00: 13.05, 54.375 % on the cost.
+    const std::pair<const char*, const char*> colunas[] = {
+        {"Custo_Un", "8,00"}, {"Custo_Total", "24,00"}, {"Lucro_Valor", "13,05"}, {"Lucro_Per", "54,38"}};
+    for (const auto& [campo, esperado] : colunas)
+        EXPECT_EQ(texto(campo), QString::fromUtf8(esperado)) << campo;
+    EXPECT_EQ(f->lblT_LUCRO2_PER->text(), QStringLiteral("54,38%"));
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+        main->resize(1366, 768);
+        main->show();
+        // The cost and profit band beside the line's own figures.
+        for (const char* c : {"Armazem", "Descricao", "DataEntrega", "OBS", "Un", "Desconto_1", "Desconto_2",
+                              "Desconto_3", "Iva"})
+            f->LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+        for (const auto& [campo, texto] : colunas)
+            f->LinhasGridView->setColumnVisible(QString::fromLatin1(campo), true);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(f->LinhasGridView->grab().save(out + QStringLiteral("/linhas-custos.png")));
+    }
+    f->UpdateStocksCaption();
+    EXPECT_EQ(f->bsiStocksArtigo->text(), QStringLiteral("Stocks [5]"));
+
+    f->NovoDocumento();
+    EXPECT_EQ(f->lblT_LUCRO2_PER->text(), QStringLiteral("0,00%"));
+    EXPECT_EQ(f->bsiStocksArtigo->text(), QStringLiteral("Stocks [0]"));
+}
+
 TEST_F(DocFactLinhasTest, AReferenceLineMovesOnToANewLineAndAReadOnlyDocumentTakesNoLineCommands) {
     linhaA1();
     escrever({{"IS_REFERENCIA", true}});

@@ -112,6 +112,10 @@ TEST(ReportExpressions, OperatorsAndHelpers) {
         {"ROUND(2.675, 2)", 2.68},
         {"ROUND(-2.5)", -3.0},
         {"FORMATFLOAT('#,##0.00', 12345.5)", QStringLiteral("12 345,50")},
+        // Shown as on paper, though the doubles lie just below the half.
+        {"FORMATFLOAT('0.00', 2.675)", QStringLiteral("2,68")},
+        {"FORMATFLOAT('0.00', 1.5 * 1.15)", QStringLiteral("1,73")},
+        {"ROUND(3.5 * 1.15, 2)", 4.03},
         {"UPPER(TRIM('  ab '))", QStringLiteral("AB")},
         {"COPY('Kelvamar', 2, 3)", QStringLiteral("elv")},
         {"10 / 0", QVariant()},

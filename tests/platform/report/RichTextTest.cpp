@@ -354,6 +354,11 @@ TEST(RichText, HostileInputIsRefusedWithItsReasonAndTheDocumentKept) {
         {"a parameter beyond 32 bits", "{\\rtf1 \\fs99999999999 x}", "parâmetro fora dos limites"},
         {"a picture declaring 100,000 pixels",
          "{\\rtf1 {\\pict\\pngblip\\picw100000\\pich10 " + pngBytes() + "}}", "10000 × 10000 pixels"},
+        // A hexadecimal byte without its two digits: the text after it is not lost unsaid.
+        {"an escape of no hexadecimal digit", "{\\rtf1 antes \\'zz \\'4 depois}",
+         "dois dígitos hexadecimais"},
+        {"an escape of one hexadecimal digit", "{\\rtf1 antes \\'4 depois}", "dois dígitos hexadecimais"},
+        {"an escape at the very end", "{\\rtf1 antes \\'", "dois dígitos hexadecimais"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,6 +370,12 @@ TEST(RichText, HostileInputIsRefusedWithItsReasonAndTheDocumentKept) {
         EXPECT_TRUE(st.reason.contains(QString::fromUtf8(c.reason))) << st.reason.toStdString();
         EXPECT_EQ(doc.toPlainText(), QStringLiteral("o que estava"));
     }
+}
+
+TEST(RichText, HexadecimalBytesReadAsTheirCharacters) {
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf("{\\rtf1\\ansi a\\'e7\\'E3o \\'00fim}", doc).ok);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("ação fim"));
 }
 
 TEST(RichText, SizeAndCharacterLimitsAreKept) {

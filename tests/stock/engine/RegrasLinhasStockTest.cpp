@@ -189,10 +189,13 @@ TEST_F(RegrasLinhasStockTest, AnAggregateBringsItsComponentsWhichFollowItsQuanti
         l()->edit();
         l()->setValue("Qtd", c.qtdPai);
         l()->post();
+        // Worked out whole: what moves the stock (base units) follows too.
         ASSERT_TRUE(ir(filhos[0]));
         EXPECT_EQ(l()->value("Qtd").toDouble(), c.filho1) << c.qtdPai;
+        EXPECT_EQ(l()->value("QtdTotal").toDouble(), c.filho1) << c.qtdPai;
         ASSERT_TRUE(ir(filhos[1]));
         EXPECT_EQ(l()->value("Qtd").toDouble(), c.filho2) << c.qtdPai;
+        EXPECT_EQ(l()->value("QtdTotal").toDouble(), c.filho2) << c.qtdPai;
     }
 
     for (int n : {outra, pai, filhos[0], filhos[1]}) detalhes(n);
@@ -312,15 +315,6 @@ TEST_F(RegrasLinhasStockTest, BatchesAndSerialNumbersComeFromWhereTheGoodsLeave)
          "L",
          TPassoDetalhe::Escolha,
          3,
-         TPassoDetalhe::Nenhum,
-         {}},
-        {"incoming transfer, own warehouse",
-         "TE",
-         1,
-         1,
-         "L",
-         TPassoDetalhe::Entrada,
-         1,
          TPassoDetalhe::Nenhum,
          {}},
         {"serials out to a works", "SO", {}, 2, "S", TPassoDetalhe::Nenhum, {}, TPassoDetalhe::Escolha, {}},
@@ -468,6 +462,49 @@ TEST_F(RegrasLinhasStockTest, ALineTypedAfterALinkIsTiedToThePendingLineOfItsArt
 } // namespace
 
 namespace {
+
+// A line is posted only into a warehouse that exists (one added meanwhile is found), and
+// a transfer's only to another warehouse than the one its goods leave from; a refused line
+// stays being typed, its reason shown. A new transfer line starts with no destination.
+TEST_F(RegrasLinhasStockTest, ALineGoesOnlyToAWarehouseThatExistsAndATransfersElsewhere) {
+    const struct {
+        const char* what;
+        const char* tipo;
+        QVariant cabecalho, armazem;
+        QString recusa;
+    } casos[] = {
+        {"a works line into warehouse 99", "SO", {}, 99, QString::fromUtf8("O armazém 99 não existe!")},
+        {"a transfer to where it leaves from", "TA", 1, 1,
+         QString::fromUtf8("O armazém de destino tem de ser diferente do de origem.")},
+        {"a transfer to warehouse 99", "TA", 1, 99, QString::fromUtf8("O armazém 99 não existe!")},
+        {"a transfer elsewhere", "TA", 1, 2, {}},
+        {"a works line", "SO", {}, 3, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(novo(QString::fromLatin1(c.tipo), c.cabecalho));
+        l()->append();
+        if (c.cabecalho.isValid()) EXPECT_TRUE(l()->value("Armazem").isNull());
+        l()->setValue("Armazem", c.armazem);
+        e->ProdutoChanged(QStringLiteral("A"), false);
+        l()->setValue("Qtd", 1.0);
+        texts.clear();
+        if (c.recusa.isEmpty()) {
+            l()->post();
+            EXPECT_TRUE(texts.isEmpty()) << shown();
+            continue;
+        }
+        EXPECT_THROW(l()->post(), kv::Abort);
+        EXPECT_EQ(texts, QStringList{c.recusa});
+        EXPECT_TRUE(l()->isEditing());
+        l()->cancel();
+    }
+    exec(QStringLiteral("INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (4, 'Novo');"));
+    texts.clear();
+    linha(QStringLiteral("A"), 1, 4);
+    EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QString::fromUtf8("não existe"))) << shown();
+    EXPECT_EQ(l()->value("Armazem").toInt(), 4);
+}
 
 TEST_F(RegrasLinhasStockTest, ASpreadsheetRowWithoutWarehouseIsRefusedLikeATypedLine) {
     ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("SO"), QVariant()));

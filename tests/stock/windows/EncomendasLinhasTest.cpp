@@ -315,6 +315,39 @@ TEST_F(EncomendasLinhasTest, AnAggregateBringsItsComponentsThatFollowItsQuantity
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
+// The aggregate's new quantity reaches its components whole: the order closes at their
+// new amounts and orders their new quantities.
+TEST_F(EncomendasLinhasTest, AnAggregatesNewQuantityIsOrderedWholeInItsComponents) {
+    exec(QStringLiteral("INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA3) VALUES ('X', 1.25);\n"
+                        "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA3) VALUES ('Y', 7.30);\n"));
+    entidade(11);
+    novaLinha();
+    l->setValue("Codigo", QStringLiteral("K"));
+    ASSERT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("K"));
+    const int k = l->value("Linha").toInt();
+    // Its line posted as it came: (2 x 1.25 + 7.30) at 23 %.
+    l->locate(QStringLiteral("Linha"), k);
+    l->edit();
+    l->post();
+    EXPECT_DOUBLE_EQ(f->Documento->TotaisDoc().TTotal, 12.05);
+    l->edit();
+    l->setValue("Qtd", 2.0);
+    l->post();
+    EXPECT_DOUBLE_EQ(f->Documento->TotaisDoc().TTotal, 24.11);
+    f->FecharDocumento();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    const QString enc = QStringLiteral(" FROM ENCOMENDAS WHERE TIPO_DOC = 'ENC'");
+    EXPECT_DOUBLE_EQ(workValue(QStringLiteral("SELECT TOTAL") + enc).toDouble(), 24.11);
+    for (const auto& [codigo, qtd] : {std::pair{"X", 4.0}, std::pair{"Y", 2.0}})
+        EXPECT_DOUBLE_EQ(
+            workValue(QStringLiteral("SELECT SUM(QTD_ENCOMENDADA) FROM ENCOMENDAS_CONTROLO WHERE "
+                                     "TIPO_DOC = 'ENC' AND CODIGO = '%1'")
+                          .arg(QString::fromLatin1(codigo)))
+                .toDouble(),
+            qtd)
+            << codigo;
+}
+
 TEST_F(EncomendasLinhasTest, ACustomerLineWithoutVatAsksForItsReasonAndWarnsWhenLeftEmpty) {
     const QString aviso = QStringLiteral("É necessário indicar o motivo da isenção de IVA!");
     struct Caso {

@@ -2,6 +2,8 @@
 
 // Numbers and yes/no values as the program writes and reads them.
 
+#include "platform/data/Rounding.h"
+
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
@@ -14,10 +16,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Rounds half away from zero on the value's shortest decimal form, so 1.005 gives
-// 1.01 whatever its binary neighbour is; a value with at most `decimals` decimals
-// comes back unchanged. Every stored or shown amount goes through here.
-double RoundToDecimals(int decimals, double value);
 QString CommaToDot(const QString& text);
 // The number with a "." decimal point and no grouping, whatever the locale.
 QString FloatToStrDot(double value);

@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/data/Spreadsheet.h"
+#include "platform/ui/CellFormatDialog.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
@@ -81,6 +82,7 @@ TImportFromExcelForm::TImportFromExcelForm(TMyDM& dm, QWidget* parent)
     copy->setShortcut(QKeySequence::Copy);
     paste->setShortcut(QKeySequence::Paste);
     for (QAction* a : {cut, copy, paste}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    add(edicao, QStringLiteral("Formatar Células"), false, [this] { FormatCells(); });
     add(edicao, QStringLiteral("Converter Fórmulas em Valores"), false,
         [this] { ConvertFormulasToValues(); });
     kv::ui::TRibbonGroup* marcas = AddBar(QStringLiteral("Marcar Linhas"));
@@ -98,6 +100,7 @@ TImportFromExcelForm::TImportFromExcelForm(TMyDM& dm, QWidget* parent)
     add(AddBar(QStringLiteral("Sistema")), QStringLiteral("Sair"), true, [this] { reject(); });
 
     m_model = new TSpreadsheetModel(this);
+    m_model->SetStyleBook(&m_styles);
     m_view = new QTableView;
     m_view->setObjectName(QStringLiteral("SpreadSheet"));
     m_view->setModel(m_model);
@@ -190,11 +193,22 @@ bool TImportFromExcelForm::OpenSpreadSheetFile() {
     return !name.isEmpty() && LoadFile(name);
 }
 
+void TImportFromExcelForm::LimitFileRows(int rows, const QString& refusal) {
+    m_maxRows = rows;
+    m_rowsRefusal = refusal;
+}
+
 bool TImportFromExcelForm::LoadFile(const QString& fileName) {
     kv::Workbook book;
+    QVector<kv::Sheet> sheets;
     try {
         kv::ui::WaitCursor wait;
-        book = kv::Workbook::Read(fileName);
+        kv::WorkbookLimits limits;
+        limits.maxRows = m_maxRows;
+        book = kv::Workbook::Read(fileName, limits);
+    } catch (const kv::SpreadsheetRowsError& e) {
+        kv::ReportError(m_rowsRefusal.isEmpty() ? QString::fromUtf8(e.what()) : m_rowsRefusal);
+        return false;
     } catch (const kv::SpreadsheetError& e) {
         kv::ReportError(
             QStringLiteral("Ficheiro inválido: %1\n%2").arg(fileName, QString::fromUtf8(e.what())));
@@ -204,7 +218,9 @@ bool TImportFromExcelForm::LoadFile(const QString& fileName) {
         kv::ReportError(QStringLiteral("Ficheiro inválido: %1\nO ficheiro não pode ser lido.").arg(fileName));
         return false;
     }
-    setSheets(book.sheets);
+    book.sheets.swap(sheets);
+    m_styles = std::move(book);
+    setSheets(sheets);
     return true;
 }
 
@@ -219,7 +235,31 @@ bool TImportFromExcelForm::SaveFile(const QString& fileName) {
 }
 
 void TImportFromExcelForm::Novo() {
+    m_styles = kv::Workbook();
     setSheets({kv::Sheet()});
+}
+
+void TImportFromExcelForm::FormatCells() {
+    QModelIndexList cells = m_view->selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && m_view->currentIndex().isValid()) cells << m_view->currentIndex();
+    if (cells.isEmpty()) return;
+    std::sort(cells.begin(), cells.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    const kv::Sheet& sheet = m_model->Sheet();
+    const QModelIndex first = cells.first();
+    kv::ui::TCellFormatDialog::Options options;
+    options.lines = false;
+    kv::ui::TCellFormatDialog dialog(m_styles.style(sheet.style(first.row(), first.column())),
+                                     sheet.cell(first.row(), first.column()), options, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const kv::CellFormatChange change = dialog.Change();
+    if (change.isEmpty()) return;
+    for (const QModelIndex& i : std::as_const(cells)) {
+        kv::CellStyle style = m_styles.style(m_model->Sheet().style(i.row(), i.column()));
+        kv::ApplyCellFormat(style, change);
+        m_model->SetCellStyle(i.row(), i.column(), m_styles.addStyle(style));
+    }
 }
 
 void TImportFromExcelForm::MarkCurrentRows(int mark) {
@@ -290,5 +330,5 @@ void TImportFromExcelForm::ImportRows() {
     }
     if (done)
         kv::DeliverMessage(kv::MessageKind::Info, QStringLiteral("Resultado da Importação"),
-                           TSpreadsheetImport::ResultText(RecordCount(), ErrorCount()));
+                           TSpreadsheetImport::ResultText(RecordCount(), ErrorCount(), Import().Erros));
 }

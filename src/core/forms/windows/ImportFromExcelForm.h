@@ -2,6 +2,7 @@
 
 #include "core/common/engine/ImportFromExcel.h"
 #include "core/forms/windows/ContentFormBaseEmpty.h"
+#include "platform/data/Spreadsheet.h"
 
 #include <functional>
 
@@ -11,7 +12,6 @@ class TSpreadsheetModel;
 
 namespace kv {
 class DataSet;
-class Sheet;
 } // namespace kv
 
 // "Importar dados de ficheiro Excel": the spreadsheet opened or typed in a grid, rows
@@ -61,6 +61,9 @@ public:
     void PasteAtCurrent();
     // Each selected cell takes the text it shows.
     void ConvertFormulasToValues();
+    // "Formatar Células": the cell-format dialog (without lines, which this grid does not
+    // draw) over the selection, from its first cell's style.
+    void FormatCells();
 
     // The file dialogs; tests put their own. `save` is true for "Guardar".
     using FileChooser = std::function<QString(QWidget* parent, bool save)>;
@@ -70,6 +73,9 @@ protected:
     // The five marks shown (the base shows only "Ignorar linha" and "Limpar"), with the
     // captions given for the marks 4, 3, 2, 5 and 45, in that order.
     void ShowAllRowMarks(const QStringList& captions);
+    // Files with content beyond `rows` rows are refused as they are read, with `refusal`
+    // as the message (the imports whose lines are bounded).
+    void LimitFileRows(int rows, const QString& refusal);
     // The settings window's component name, after which its models file is named.
     virtual QString SettingsWindowName() const { return QStringLiteral("ImportFromExcelConfigForm"); }
 
@@ -83,7 +89,11 @@ private:
     QTabBar* m_tabs = nullptr;
     // The sheets not in the grid, with their marks; the one in the grid is the model's.
     QVector<kv::Sheet> m_sheets;
+    // The styles the sheets' cells name: the file's, and those the format dialog adds.
+    kv::Workbook m_styles;
     QVector<QHash<int, int>> m_sheetMarks;
     int m_current = 0;
     QHash<int, QAction*> m_markActions;
+    int m_maxRows = 0;
+    QString m_rowsRefusal;
 };

@@ -1,6 +1,7 @@
 #include "core/forms/windows/SpreadsheetModel.h"
 
 #include "core/common/engine/ImportFromExcel.h"
+#include "platform/data/CellFormat.h"
 
 #include <QBrush>
 #include <QColor>
@@ -151,7 +152,7 @@ QVariant TSpreadsheetModel::styled(const QModelIndex& index, int role) const {
         if (!d || st.hidden) return QString();
         if (sheet.view.showFormulas && !d->formula.isEmpty())
             return m_formula ? m_formula(index.row(), index.column(), sheet.view.r1c1) : d->formula;
-        return kv::Sheet::CellText(d->value);
+        return kv::FormatCellValue(d->value, st.numberFormat);
     }
     case Qt::EditRole:
         if (!d) return QString();
@@ -206,31 +207,73 @@ QVariant TSpreadsheetModel::styled(const QModelIndex& index, int role) const {
 QVariant TSpreadsheetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (m_book) return styled(index, role);
+    return copied(index, role);
+}
+
+// A cell of the sheet's copy, with the row's mark and, when there is a style table, the
+// cell's style.
+QVariant TSpreadsheetModel::copied(const QModelIndex& index, int role) const {
     const kv::SheetCell cell = m_sheet.cell(index.row(), index.column());
+    const kv::CellStyle* st =
+        m_styles ? &m_styles->style(m_sheet.style(index.row(), index.column())) : nullptr;
     switch (role) {
     case Qt::DisplayRole:
+        return st ? kv::FormatCellValue(cell, st->numberFormat) : kv::Sheet::CellText(cell);
     case Qt::EditRole:
         return kv::Sheet::CellText(cell);
     case Qt::TextAlignmentRole: {
         const int t = cell.typeId();
         const bool right = t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::QDate ||
                            t == QMetaType::QDateTime || t == QMetaType::QTime;
-        return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        Qt::Alignment h = right ? Qt::AlignRight : Qt::AlignLeft;
+        if (st && st->align == kv::HAlign::Center) h = Qt::AlignHCenter;
+        if (st && st->align == kv::HAlign::Right) h = Qt::AlignRight;
+        if (st && (st->align == kv::HAlign::Left || st->align == kv::HAlign::Fill)) h = Qt::AlignLeft;
+        if (st && st->align == kv::HAlign::Justify) h = Qt::AlignJustify;
+        return int(h | Qt::AlignVCenter);
     }
     case Qt::BackgroundRole: {
         const QColor c = markColor(RowMark(index.row()));
-        return c.isValid() ? QVariant(QBrush(c)) : QVariant();
-    }
-    case Qt::FontRole:
-        if (RowMark(index.row()) == imIgnorar) {
-            QFont f;
-            f.setStrikeOut(true);
-            return f;
-        }
+        if (c.isValid()) return QBrush(c);
+        if (st && (st->fill >> 24) != 0) return QBrush(QColor::fromRgba(st->fill));
         return {};
+    }
+    case Qt::ForegroundRole:
+        if (st && (st->color & 0xFFFFFFu) != 0) return QBrush(QColor::fromRgba(st->color | 0xFF000000u));
+        return {};
+    case Qt::FontRole: {
+        const bool ignored = RowMark(index.row()) == imIgnorar;
+        static const kv::CellStyle plain;
+        const bool ownFont = st && (st->fontName != plain.fontName || st->fontSize != plain.fontSize ||
+                                    st->bold || st->italic || st->underline || st->strikeOut);
+        if (!ignored && !ownFont) return {};
+        QFont f;
+        if (ownFont) {
+            f = QFont(st->fontName);
+            f.setPointSizeF(st->fontSize > 0 ? st->fontSize : 10);
+            f.setBold(st->bold);
+            f.setItalic(st->italic);
+            f.setUnderline(st->underline);
+            f.setStrikeOut(st->strikeOut);
+        }
+        if (ignored) f.setStrikeOut(true);
+        return f;
+    }
     default:
         return {};
     }
+}
+
+void TSpreadsheetModel::SetStyleBook(const kv::Workbook* styles) {
+    beginResetModel();
+    m_styles = styles;
+    endResetModel();
+}
+
+void TSpreadsheetModel::SetCellStyle(int row, int column, quint32 style) {
+    if (m_book || row < 0 || column < 0) return;
+    m_sheet.setStyle(row, column, style);
+    emit dataChanged(index(row, column), index(row, column));
 }
 
 bool TSpreadsheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -37,6 +37,11 @@ public:
     void ClearMarks();
     // A typed text becomes a value as a .csv cell would (numbers, dates, else text).
     void SetText(int row, int column, const QString& text);
+    // The style table of the sheet shown as a copy: its cells then show their number
+    // format, alignment, font and fill (a row's mark still colours it).
+    void SetStyleBook(const kv::Workbook* styles);
+    // The copy's cell takes the style table's entry.
+    void SetCellStyle(int row, int column, quint32 style);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,6 +54,7 @@ private:
     kv::Sheet m_sheet;
     QHash<int, int> m_marks;
     const kv::Workbook* m_book = nullptr;
+    const kv::Workbook* m_styles = nullptr;
     int m_sheetIndex = 0;
     std::function<bool(int, int, const QString&)> m_write;
     std::function<QString(int, int, bool)> m_formula;
@@ -57,4 +63,5 @@ private:
     int rowsWanted() const;
     int columnsWanted() const;
     QVariant styled(const QModelIndex& index, int role) const;
+    QVariant copied(const QModelIndex& index, int role) const;
 };

@@ -68,6 +68,12 @@ QString ErroDoParser(icalcomponent* c) {
     return {};
 }
 
+// A date (and time) that names a real day of the calendar.
+bool DataValida(const icaltimetype& t) {
+    if (icaltime_is_null_time(t) || !QDate(t.year, t.month, t.day).isValid()) return false;
+    return t.is_date || QTime(t.hour, t.minute, std::min(t.second, 59)).isValid();
+}
+
 Componente Analisar(const QByteArray& texto, QString* erro) {
     PrepararLibical();
     QString motivo = Verificar(texto);
@@ -94,12 +100,27 @@ Componente Analisar(const QByteArray& texto, QString* erro) {
         return {};
     }
     for (icalcomponent* v = icalcomponent_get_first_component(raiz.get(), ICAL_VEVENT_COMPONENT); v;
-         v = icalcomponent_get_next_component(raiz.get(), ICAL_VEVENT_COMPONENT))
+         v = icalcomponent_get_next_component(raiz.get(), ICAL_VEVENT_COMPONENT)) {
         if (!icalcomponent_get_first_property(v, ICAL_DTSTART_PROPERTY)) {
             *erro = QStringLiteral("O ficheiro iCalendar tem um evento sem início (DTSTART): \"%1\".")
                         .arg(Texto(icalcomponent_get_summary(v)));
             return {};
         }
+        // A date that is written but is no day ("20250230", month 13) leaves no event to show.
+        const auto invalida = [v](icalproperty_kind k, icaltimetype t) {
+            return icalcomponent_get_first_property(v, k) && !DataValida(t);
+        };
+        const char* campo = invalida(ICAL_DTSTART_PROPERTY, icalcomponent_get_dtstart(v)) ? "início (DTSTART)"
+                            : invalida(ICAL_DTEND_PROPERTY, icalcomponent_get_dtend(v))   ? "fim (DTEND)"
+                            : invalida(ICAL_RECURRENCEID_PROPERTY, icalcomponent_get_recurrenceid(v))
+                                ? "ocorrência (RECURRENCE-ID)"
+                                : nullptr;
+        if (campo) {
+            *erro = QStringLiteral("O ficheiro iCalendar tem um evento com uma data de %1 inválida: \"%2\".")
+                        .arg(QString::fromUtf8(campo), Texto(icalcomponent_get_summary(v)));
+            return {};
+        }
+    }
     return raiz;
 }
 
@@ -381,6 +402,8 @@ QByteArray EscreverICalendar(const QVector<TEventoLido>& eventos, const QTimeZon
     for (const TEventoLido& l : eventos) {
         const TEvento& e = l.evento;
         if (e.tipo != TipoEvento::Simples && e.tipo != TipoEvento::Padrao) continue;
+        // An event with no day to start on is no calendar entry: it is left out.
+        if (!e.inicio.isValid()) continue;
         icalcomponent* v = NovoVevento(e, zona, tz);
         icalcomponent_add_component(raiz.get(), v);
         if (e.tipo != TipoEvento::Padrao) continue;
@@ -392,7 +415,7 @@ QByteArray EscreverICalendar(const QVector<TEventoLido>& eventos, const QTimeZon
         }
         for (const TEvento& f : l.filhos) {
             const QDateTime original = InicioDaOcorrencia(e, f.recorrenciaIndex, zona);
-            if (!original.isValid()) continue;
+            if (!original.isValid() || (f.tipo != TipoEvento::Excepcao && !f.inicio.isValid())) continue;
             if (f.tipo == TipoEvento::Excepcao) {
                 regra.excluidas << Parede(original, zona);
                 continue;

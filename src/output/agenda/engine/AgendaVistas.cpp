@@ -326,6 +326,16 @@ QString RegraDaRepeticao(const TRepeticao& r) {
             if (r.diasSemana.contains(d)) dias << QLatin1String(kDias[d - 1]);
         partes << QStringLiteral("BYDAY=") + dias.join(QLatin1Char(','));
     }
+    if (r.frequencia == TRepeticao::Mensal) {
+        if (r.mensal == TRepeticao::UltimoDia) {
+            partes << QStringLiteral("BYMONTHDAY=-1");
+        } else if (r.mensal == TRepeticao::DiaDaSemana) {
+            const int ordinal = r.ordinal < 0 ? -1 : std::clamp(r.ordinal, 1, 4);
+            partes << QStringLiteral("BYDAY=%1%2")
+                          .arg(ordinal)
+                          .arg(QLatin1String(kDias[std::clamp(r.diaDaSemana, 1, 7) - 1]));
+        }
+    }
     // The last day counts whole: the rule runs to its end.
     if (r.vezes > 0)
         partes << QStringLiteral("COUNT=%1").arg(r.vezes);
@@ -351,20 +361,60 @@ TRepeticao RepeticaoDaRegra(const QString& rrule, bool* completa) {
             r.ate = QDate::fromString(valor.left(8), QStringLiteral("yyyyMMdd"));
         } else if (chave == QLatin1String("BYDAY")) {
             for (const QString& d : valor.split(QLatin1Char(','))) {
+                // An ordinal before the day ("2TU", "-1FR") names one weekday of the month.
+                qsizetype letras = 0;
+                while (letras < d.size() && (d[letras].isDigit() || d[letras] == u'-' || d[letras] == u'+'))
+                    ++letras;
+                bool temOrdinal = false;
+                const int ordinal = d.left(letras).toInt(&temOrdinal);
                 int n = 0;
                 for (int k = 0; k < 7; ++k)
-                    if (d == QLatin1String(kDias[k])) n = k + 1;
-                if (n)
+                    if (d.mid(letras) == QLatin1String(kDias[k])) n = k + 1;
+                if (n && letras == 0) {
                     r.diasSemana << n;
-                else
+                } else if (n && temOrdinal && (ordinal == -1 || (ordinal >= 1 && ordinal <= 4)) &&
+                           r.mensal == TRepeticao::DiaDoMes) {
+                    r.mensal = TRepeticao::DiaDaSemana;
+                    r.ordinal = ordinal;
+                    r.diaDaSemana = n;
+                } else {
                     tudo = false;
+                }
             }
+        } else if (chave == QLatin1String("BYMONTHDAY") && valor == QLatin1String("-1") &&
+                   r.mensal == TRepeticao::DiaDoMes) {
+            r.mensal = TRepeticao::UltimoDia;
         } else if (chave != QLatin1String("WKST")) {
             tudo = false;
         }
     }
+    // A weekday of the month or the month's last day belong to a monthly repetition only.
+    if (r.mensal != TRepeticao::DiaDoMes && r.frequencia != TRepeticao::Mensal) tudo = false;
+    if (r.frequencia != TRepeticao::Semanal && !r.diasSemana.isEmpty()) tudo = false;
     if (completa) *completa = tudo && (r.frequencia != TRepeticao::Nenhuma || rrule.trimmed().isEmpty());
     return r;
+}
+
+QString AvisoDiaDoMes(const QDate& inicio) {
+    if (!inicio.isValid() || inicio.day() <= 28) return {};
+    return QStringLiteral(
+               "Os meses que não têm o dia %1 ficam sem ocorrência. Para repetir no fim de cada mês, "
+               "escolha \"último dia do mês\".")
+        .arg(inicio.day());
+}
+
+QString DiaDaSemanaDoMes(int ordinal, int diaDaSemana) {
+    static const char* const dias[] = {"segunda-feira", "terça-feira", "quarta-feira", "quinta-feira",
+                                       "sexta-feira",   "sábado",      "domingo"};
+    static const char* const femininos[] = {"primeira", "segunda", "terceira", "quarta"};
+    static const char* const masculinos[] = {"primeiro", "segundo", "terceiro", "quarto"};
+    const int d = std::clamp(diaDaSemana, 1, 7);
+    const bool feminino = d <= 5;
+    const QString ordem =
+        ordinal < 0 ? QString::fromUtf8(feminino ? "última" : "último")
+                    : QString::fromUtf8((feminino ? femininos : masculinos)[std::clamp(ordinal, 1, 4) - 1]);
+    return (feminino ? QStringLiteral("a ") : QStringLiteral("o ")) + ordem + u' ' +
+           QString::fromUtf8(dias[d - 1]);
 }
 
 } // namespace kv::agenda

@@ -123,8 +123,19 @@ struct TRepeticao {
     QList<int> diasSemana; // 1 Monday … 7 Sunday (weekly)
     QDate ate;             // the last day, when set
     int vezes = 0;         // the number of occurrences, when above 0
+    // A monthly repetition: on the start's day of the month (months without that day have
+    // none), on the month's last day, or on the n-th weekday (1 to 4, -1 the last).
+    enum DiaMensal { DiaDoMes = 0, UltimoDia, DiaDaSemana };
+    DiaMensal mensal = DiaDoMes;
+    int ordinal = 1;
+    int diaDaSemana = 1; // 1 Monday … 7 Sunday
 };
 QString RegraDaRepeticao(const TRepeticao& r);
+// What a monthly repetition on the day of the month of `inicio` does in the months that
+// have no such day; empty when every month has it.
+QString AvisoDiaDoMes(const QDate& inicio);
+// "a segunda terça-feira", "o último domingo": the weekday an ordinal names.
+QString DiaDaSemanaDoMes(int ordinal, int diaDaSemana);
 // The rule's repetition; Nenhuma when the editor cannot show it (other parts of the rule).
 TRepeticao RepeticaoDaRegra(const QString& rrule, bool* completa = nullptr);
 } // namespace kv::agenda

@@ -2,6 +2,7 @@
 
 #include "platform/data/Messages.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -72,7 +73,9 @@ TAgendaEventoForm::TAgendaEventoForm(QWidget* parent) : QDialog(parent) {
     freq->addWidget(new QLabel(QStringLiteral("a cada")));
     freq->addWidget(edIntervalo);
     freq->addStretch();
-    repL->addRow(QStringLiteral("&Repetir:"), freq);
+    auto* lbRepetir = new QLabel(QStringLiteral("&Repetir:"));
+    lbRepetir->setBuddy(cbRepeticao);
+    repL->addRow(lbRepetir, freq);
     auto* dias = new QHBoxLayout;
     const QStringList nomes{QStringLiteral("Seg"), QStringLiteral("Ter"), QStringLiteral("Qua"), QStringLiteral("Qui"),
                             QStringLiteral("Sex"), QStringLiteral("Sáb"), QStringLiteral("Dom")};
@@ -82,6 +85,28 @@ TAgendaEventoForm::TAgendaEventoForm(QWidget* parent) : QDialog(parent) {
     }
     dias->addStretch();
     repL->addRow(QStringLiteral("Dias:"), dias);
+    auto* mensal = new QHBoxLayout;
+    rbDiaDoMes = new QRadioButton(QStringLiteral("dia do início"));
+    rbUltimoDia = new QRadioButton(QStringLiteral("último dia do mês"));
+    rbDiaDaSemana = new QRadioButton;
+    cbOrdinal = new QComboBox;
+    cbOrdinal->addItems({QStringLiteral("primeiro(a)"), QStringLiteral("segundo(a)"),
+                         QStringLiteral("terceiro(a)"), QStringLiteral("quarto(a)"),
+                         QStringLiteral("último(a)")});
+    cbDiaDaSemana = new QComboBox;
+    cbDiaDaSemana->addItems({QStringLiteral("segunda-feira"), QStringLiteral("terça-feira"),
+                             QStringLiteral("quarta-feira"), QStringLiteral("quinta-feira"),
+                             QStringLiteral("sexta-feira"), QStringLiteral("sábado"),
+                             QStringLiteral("domingo")});
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{rbDiaDoMes, rbUltimoDia, rbDiaDaSemana, cbOrdinal, cbDiaDaSemana})
+        mensal->addWidget(w);
+    mensal->addStretch();
+    repL->addRow(QStringLiteral("Mensal:"), mensal);
+    lblAvisoMes = new QLabel;
+    lblAvisoMes->setObjectName(QStringLiteral("lblAvisoMes"));
+    lblAvisoMes->setWordWrap(true);
+    repL->addRow(QString(), lblAvisoMes);
     auto* fim = new QHBoxLayout;
     rbSemFim = new QRadioButton(QStringLiteral("Sem fim"));
     rbAte = new QRadioButton(QStringLiteral("Até"));
@@ -95,6 +120,12 @@ TAgendaEventoForm::TAgendaEventoForm(QWidget* parent) : QDialog(parent) {
     for (QWidget* w : std::initializer_list<QWidget*>{rbSemFim, rbAte, edAte, rbVezes, edVezes}) fim->addWidget(w);
     fim->addStretch();
     repL->addRow(QStringLiteral("Termina:"), fim);
+    // The two choices of the group are apart: each its own set of options.
+    for (const auto& grupo : {std::initializer_list<QRadioButton*>{rbDiaDoMes, rbUltimoDia, rbDiaDaSemana},
+                              std::initializer_list<QRadioButton*>{rbSemFim, rbAte, rbVezes}}) {
+        auto* g = new QButtonGroup(rep);
+        for (QRadioButton* r : grupo) g->addButton(r);
+    }
     layout->addWidget(rep);
 
     auto* outros = new QFormLayout;
@@ -140,13 +171,26 @@ TAgendaEventoForm::TAgendaEventoForm(QWidget* parent) : QDialog(parent) {
     connect(cbRepeticao, &QComboBox::currentIndexChanged, this, [this] { Acertar(); });
     connect(cbLembrete, &QCheckBox::toggled, this, [this] { Acertar(); });
     connect(cbDiaInteiro, &QCheckBox::toggled, this, [this] { Acertar(); });
-    for (QRadioButton* r : {rbSemFim, rbAte, rbVezes}) connect(r, &QRadioButton::toggled, this, [this] { Acertar(); });
+    for (QRadioButton* r : {rbSemFim, rbAte, rbVezes, rbDiaDoMes, rbUltimoDia, rbDiaDaSemana})
+        connect(r, &QRadioButton::toggled, this, [this] { Acertar(); });
+    connect(edInicio, &QDateTimeEdit::dateChanged, this, [this] { Acertar(); });
+    // Choosing a weekday chooses the repetition on it.
+    for (QComboBox* c : {cbOrdinal, cbDiaDaSemana})
+        connect(c, &QComboBox::activated, this, [this] { rbDiaDaSemana->setChecked(true); });
 }
 
 void TAgendaEventoForm::Acertar() {
     const bool repete = cbRepeticao->currentIndex() > 0;
     edIntervalo->setEnabled(repete);
     for (QCheckBox* c : cbDias) c->setEnabled(cbRepeticao->currentIndex() == TRepeticao::Semanal);
+    const bool mensal = cbRepeticao->currentIndex() == TRepeticao::Mensal;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{rbDiaDoMes, rbUltimoDia, rbDiaDaSemana, cbOrdinal, cbDiaDaSemana})
+        w->setEnabled(mensal);
+    rbDiaDoMes->setText(QStringLiteral("dia %1").arg(edInicio->date().day()));
+    // What a repetition on the 29th, 30th or 31st does in the shorter months, said where it is chosen.
+    lblAvisoMes->setText(mensal && rbDiaDoMes->isChecked() ? AvisoDiaDoMes(edInicio->date()) : QString());
+    lblAvisoMes->setVisible(!lblAvisoMes->text().isEmpty());
     for (QWidget* w : std::initializer_list<QWidget*>{rbSemFim, rbAte, rbVezes}) w->setEnabled(repete);
     edAte->setEnabled(repete && rbAte->isChecked());
     edVezes->setEnabled(repete && rbVezes->isChecked());
@@ -184,6 +228,18 @@ void TAgendaEventoForm::Mostrar(const TEvento& e, const QVector<TRecurso>& recur
     const int diaInicio = e.inicio.isValid() ? e.inicio.toTimeZone(zona).date().dayOfWeek() : 1;
     for (int d = 1; d <= 7; ++d)
         cbDias[d - 1]->setChecked(rep.diasSemana.isEmpty() ? d == diaInicio : rep.diasSemana.contains(d));
+    rbDiaDoMes->setChecked(rep.mensal == TRepeticao::DiaDoMes);
+    rbUltimoDia->setChecked(rep.mensal == TRepeticao::UltimoDia);
+    rbDiaDaSemana->setChecked(rep.mensal == TRepeticao::DiaDaSemana);
+    if (rep.mensal == TRepeticao::DiaDaSemana) {
+        cbOrdinal->setCurrentIndex(rep.ordinal < 0 ? 4 : rep.ordinal - 1);
+        cbDiaDaSemana->setCurrentIndex(rep.diaDaSemana - 1);
+    } else {
+        // The start's own weekday and its place in the month.
+        const QDate d = edInicio->date();
+        cbOrdinal->setCurrentIndex(std::min(3, (d.day() - 1) / 7));
+        cbDiaDaSemana->setCurrentIndex(d.dayOfWeek() - 1);
+    }
     rbVezes->setChecked(rep.vezes > 0);
     rbAte->setChecked(rep.vezes <= 0 && rep.ate.isValid());
     rbSemFim->setChecked(rep.vezes <= 0 && !rep.ate.isValid());
@@ -213,6 +269,14 @@ QString TAgendaEventoForm::Ler(TEvento& e) const {
             if (cbDias[d - 1]->isChecked()) r.diasSemana << d;
         if (r.frequencia == TRepeticao::Semanal && r.diasSemana.isEmpty())
             return QStringLiteral("Indique os dias da semana da repetição.");
+        if (r.frequencia != TRepeticao::Semanal) r.diasSemana.clear();
+        if (r.frequencia == TRepeticao::Mensal) {
+            r.mensal = rbUltimoDia->isChecked()     ? TRepeticao::UltimoDia
+                       : rbDiaDaSemana->isChecked() ? TRepeticao::DiaDaSemana
+                                                    : TRepeticao::DiaDoMes;
+            r.ordinal = cbOrdinal->currentIndex() == 4 ? -1 : cbOrdinal->currentIndex() + 1;
+            r.diaDaSemana = cbDiaDaSemana->currentIndex() + 1;
+        }
         if (rbVezes->isChecked()) r.vezes = edVezes->value();
         if (rbAte->isChecked()) {
             if (edAte->date() < edInicio->date())

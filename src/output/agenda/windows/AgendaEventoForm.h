@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -39,6 +40,13 @@ public:
     QComboBox* cbRepeticao = nullptr;
     QSpinBox* edIntervalo = nullptr;
     QList<QCheckBox*> cbDias; // Monday … Sunday
+    // Monthly: on the start's day, on the month's last day, or on the n-th weekday.
+    QRadioButton* rbDiaDoMes = nullptr;
+    QRadioButton* rbUltimoDia = nullptr;
+    QRadioButton* rbDiaDaSemana = nullptr;
+    QComboBox* cbOrdinal = nullptr;     // "primeiro(a)" … "quarto(a)", "último(a)"
+    QComboBox* cbDiaDaSemana = nullptr; // "segunda-feira" … "domingo"
+    QLabel* lblAvisoMes = nullptr;
     QRadioButton* rbSemFim = nullptr;
     QRadioButton* rbAte = nullptr;
     QRadioButton* rbVezes = nullptr;

@@ -4,6 +4,7 @@
 #include "core/richtext/windows/RichEdit.h"
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/HtmlEditing.h"
+#include "output/html/engine/HtmlStructure.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/ColorGallery.h"
@@ -21,12 +22,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -46,6 +49,14 @@ void tablesIn(QTextFrame* frame, QList<QTextTable*>& out) {
         if (auto* t = qobject_cast<QTextTable*>(child)) out << t;
         tablesIn(child, out);
     }
+}
+
+// The tables the caret is in, one inside another.
+int TablesAround(const QTextCursor& c) {
+    int n = 0;
+    for (QTextFrame* f = c.currentFrame(); f; f = f->parentFrame())
+        if (qobject_cast<QTextTable*>(f)) ++n;
+    return n;
 }
 
 bool isLocal(const QUrl& url) {
@@ -79,6 +90,62 @@ QVariant THtmlEdit::loadResource(int type, const QUrl& name) {
     QVariant loaded = QTextEdit::loadResource(type, name);
     m_pictureTime += clock.elapsed();
     return loaded;
+}
+
+void THtmlEdit::insertFromMimeData(const QMimeData* source) {
+    if (!source || !source->hasHtml()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // Pasted HTML is laid out as loaded HTML is: within the structural bound, or not at all.
+    if (const QString refused = kv::html::CheckHtml(source->html()); !refused.isEmpty()) {
+        kv::ReportError(refused);
+        return;
+    }
+    kv::html::StructureLimits limits;
+    limits.outerTables = TablesAround(textCursor());
+    const kv::html::BoundedHtml b = kv::html::BoundStructure(source->html(), limits);
+    if (const QString refused = kv::html::EditorStructureRefusal(b, limits); !refused.isEmpty()) {
+        kv::ReportError(refused);
+        return;
+    }
+    QMimeData bounded;
+    bounded.setHtml(b.html);
+    if (source->hasText()) bounded.setText(source->text());
+    QTextEdit::insertFromMimeData(&bounded);
+}
+
+void THtmlEdit::SetShowFrames(bool on) {
+    if (m_showFrames == on) return;
+    m_showFrames = on;
+    viewport()->update();
+}
+
+void THtmlEdit::paintEvent(QPaintEvent* e) {
+    QTextEdit::paintEvent(e);
+    if (!m_showFrames) return;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    QList<QTextTable*> tables;
+    tablesIn(document()->rootFrame(), tables);
+    if (tables.isEmpty()) return;
+    QPainter p(viewport());
+    p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    p.setPen(QPen(QColor(150, 150, 150), 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    for (QTextTable* t : std::as_const(tables)) {
+        p.drawRect(layout->frameBoundingRect(t).adjusted(0, 0, -1, -1));
+        const qreal padding = t->format().cellPadding();
+        for (int r = 0; r < t->rows(); ++r)
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c) continue; // a merged cell once
+                QRectF box;
+                for (QTextBlock b = cell.firstCursorPosition().block();
+                     b.isValid() && b.position() <= cell.lastCursorPosition().position(); b = b.next())
+                    box |= layout->blockBoundingRect(b);
+                p.drawRect(box.adjusted(-padding, -padding, padding, padding));
+            }
+    }
 }
 
 void THtmlEdit::ResetPictureTime() {
@@ -222,7 +289,14 @@ bool THTMLEditorForm::SetSource(const QString& html) {
         kv::ReportError(refused);
         return false;
     }
-    loadParsed(html);
+    // Qt lays out what the structural bound lets through, every element closed; a
+    // document the bound would change is refused rather than changed.
+    const kv::html::BoundedHtml bounded = kv::html::BoundStructure(html);
+    if (const QString refused = kv::html::EditorStructureRefusal(bounded); !refused.isEmpty()) {
+        kv::ReportError(refused);
+        return false;
+    }
+    loadParsed(bounded.html);
     m_source = html;
     m_pristine = !html.isEmpty();
     Editor->document()->setModified(false);
@@ -421,8 +495,15 @@ bool THTMLEditorForm::InsertHtml(const QString& html) {
         kv::ReportError(refused);
         return false;
     }
+    kv::html::StructureLimits limits;
+    limits.outerTables = TablesAround(Editor->textCursor());
+    const kv::html::BoundedHtml bounded = kv::html::BoundStructure(html, limits);
+    if (const QString refused = kv::html::EditorStructureRefusal(bounded, limits); !refused.isEmpty()) {
+        kv::ReportError(refused);
+        return false;
+    }
     QStringList captions;
-    const QString parsed = kv::html::ExtractKept(html, m_kept, &captions);
+    const QString parsed = kv::html::ExtractKept(bounded.html, m_kept, &captions);
     Editor->textCursor().insertHtml(parsed);
     return true;
 }
@@ -462,6 +543,28 @@ int horizontalIndex(Qt::Alignment a) {
     return 0;
 }
 
+// A picture behind a table or a cell, by its address ("background" in the HTML);
+// empty: none.
+void SetBackgroundImage(QTextFormat& f, const QString& file) {
+    if (file.isEmpty()) {
+        f.clearProperty(QTextFormat::BackgroundImageUrl);
+        return;
+    }
+    const QUrl url = QUrl::fromUserInput(file);
+    f.setProperty(QTextFormat::BackgroundImageUrl, url.isLocalFile() ? url.toString() : file);
+    // Qt draws a table's or a cell's picture from its brush; only a picture on this machine.
+    QImage img;
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).size() <= 16 * 1024 * 1024 &&
+        img.load(url.toLocalFile()))
+        f.setBackground(QBrush(img));
+}
+
+QString BackgroundImageOf(const QTextFormat& f) {
+    const QString url = f.property(QTextFormat::BackgroundImageUrl).toString();
+    const QUrl u(url);
+    return u.isLocalFile() ? u.toLocalFile() : url;
+}
+
 void applyTable(QTextTableFormat& f, const THtmlTableProps& p) {
     f.setWidth(p.width > 0 ? QTextLength(p.widthPercent ? QTextLength::PercentageLength : QTextLength::FixedLength,
                                          p.width)
@@ -474,6 +577,7 @@ void applyTable(QTextTableFormat& f, const THtmlTableProps& p) {
     else f.clearProperty(QTextFormat::FrameBorderBrush);
     if (p.background.isValid()) f.setBackground(p.background);
     else f.clearBackground();
+    SetBackgroundImage(f, p.backgroundImage);
     f.setProperty(kTableCaption, p.caption);
 }
 
@@ -481,6 +585,14 @@ void applyCell(QTextTableCell cell, const THtmlTableProps& p) {
     QTextTableCellFormat f = cell.format().toTableCellFormat();
     if (p.cellBackground.isValid()) f.setBackground(p.cellBackground);
     else f.clearBackground();
+    SetBackgroundImage(f, p.cellBackgroundImage);
+    if (p.cellBorderColor.isValid()) {
+        f.setBorderBrush(p.cellBorderColor);
+    } else {
+        for (const auto k : {QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellRightBorderBrush,
+                             QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellBottomBorderBrush})
+            f.clearProperty(k);
+    }
     static const QTextCharFormat::VerticalAlignment valign[] = {
         QTextCharFormat::AlignNormal, QTextCharFormat::AlignTop, QTextCharFormat::AlignMiddle,
         QTextCharFormat::AlignBottom, QTextCharFormat::AlignBaseline};
@@ -527,12 +639,18 @@ THtmlTableProps THTMLEditorForm::CurrentTableProps() const {
     p.align = horizontalIndex(f.alignment());
     p.border = qRound(f.border());
     if (f.hasProperty(QTextFormat::FrameBorderBrush)) p.borderColor = f.borderBrush().color();
-    if (f.hasProperty(QTextFormat::BackgroundBrush)) p.background = f.background().color();
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() == Qt::SolidPattern)
+        p.background = f.background().color();
+    p.backgroundImage = BackgroundImageOf(f);
     const QTextTableCell cell = t->cellAt(Editor->textCursor());
     p.hasCell = cell.isValid();
     if (p.hasCell) {
         const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-        if (cf.hasProperty(QTextFormat::BackgroundBrush)) p.cellBackground = cf.background().color();
+        if (cf.hasProperty(QTextFormat::BackgroundBrush) && cf.background().style() == Qt::SolidPattern)
+            p.cellBackground = cf.background().color();
+        if (cf.hasProperty(QTextFormat::TableCellLeftBorderBrush))
+            p.cellBorderColor = cf.leftBorderBrush().color();
+        p.cellBackgroundImage = BackgroundImageOf(cf);
         p.cellAlign = horizontalIndex(cell.firstCursorPosition().blockFormat().alignment());
     }
     return p;
@@ -753,6 +871,7 @@ void THTMLEditorForm::Refresh() {
     actNumeracao->setChecked(list && list->format().style() == QTextListFormat::ListDecimal);
     const Qt::Alignment a = c.blockFormat().alignment();
     actJustificar->setChecked(a & Qt::AlignJustify);
+    actMostrarMoldura->setChecked(Editor->ShowFrames());
     actDireita->setChecked((a & Qt::AlignRight) && !(a & Qt::AlignJustify));
     actCentro->setChecked(a & Qt::AlignHCenter);
     actEsquerda->setChecked(!actJustificar->isChecked() && !actDireita->isChecked() && !actCentro->isChecked());

@@ -40,6 +40,12 @@ public:
     int PictureTimeBudget = 5000;
     // A new document: its pictures get the whole budget again.
     void ResetPictureTime();
+    // "Mostrar Moldura": the outlines of tables and cells drawn, dashed, while editing,
+    // also where the table has no border of its own.
+    bool ShowFrames() const { return m_showFrames; }
+    void SetShowFrames(bool on);
+    // Pasted HTML goes through the same structural bound as a loaded document.
+    void insertFromMimeData(const QMimeData* source) override;
 
 signals:
     void TimedOut();
@@ -47,10 +53,12 @@ signals:
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     qint64 m_pictureTime = 0;
     bool m_timedOut = false;
+    bool m_showFrames = true;
 };
 
 // The HTML editor: article descriptions kept in a field, HTML files, and the base of the
@@ -119,7 +127,8 @@ public:
     QAction *actNovo, *actAbrir, *actGuardar, *actGuardarComo, *actImprimir, *actPrevisao, *actConfigurar;
     QAction *actColar, *actCortar, *actCopiar, *actSelTudo, *actLimpar, *actDesfazer, *actRefazer;
     QAction* actTamanho[5];
-    QAction *actCodigoFonte, *actLinha, *actHiperligacao, *actImagem, *actCodigoHtml, *actComentario;
+    QAction *actCodigoFonte, *actMostrarMoldura, *actLinha, *actHiperligacao, *actImagem, *actCodigoHtml,
+        *actComentario;
     QAction* actControlo[7];
     QMenu* ControlosMenu = nullptr;
     QAction *actInserirTabela, *actInserirLinha, *actInserirColuna, *actInserirCelulas, *actEliminarLinha,

@@ -59,6 +59,10 @@ void THTMLEditorForm::buildCommands() {
     }
     actTamanho[2]->setChecked(true);
     actCodigoFonte = make(QStringLiteral("Ver Código Fonte"), QStringLiteral("<>"), edit, [this] { ViewSource(); });
+    actMostrarMoldura = make(
+        QStringLiteral("Mostrar Moldura"), QString(), edit, [this](bool on) { Editor->SetShowFrames(on); },
+        true);
+    actMostrarMoldura->setObjectName(QStringLiteral("actMostrarMoldura"));
     actLinha = make(QStringLiteral("Inserir Linha Horizontal"), QStringLiteral("—"), edit,
                     [this] { Editor->textCursor().insertHtml(QStringLiteral("<hr />")); });
     actHiperligacao =
@@ -212,6 +216,7 @@ void THTMLEditorForm::buildRibbon() {
     QMenu* tamanho = ver->addMenu(QStringLiteral("Tamanho do Texto"));
     for (int i = 4; i >= 0; --i) tamanho->addAction(actTamanho[i]);
     ver->addAction(actCodigoFonte);
+    ver->addAction(actMostrarMoldura);
     edicao->addMenuButton(QStringLiteral("Ver"), {}, ver, false);
     auto* inserir = new QMenu(this);
     inserir->addActions({actLinha, actHiperligacao, actImagem, actCodigoHtml, actComentario});

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -254,7 +255,18 @@ THtmlEditorTableForm::THtmlEditorTableForm(QWidget* parent) : QDialog(parent) {
     lf->addWidget(btnCorLimite);
     auto* fundo = new QGroupBox(QStringLiteral(" Fundo "));
     auto* ff = new QHBoxLayout(fundo);
+    const auto imagem = [](QLineEdit*& edit, QPushButton*& button, const char* name) {
+        edit = new QLineEdit;
+        edit->setObjectName(QLatin1String(name));
+        edit->setMinimumWidth(140);
+        button = new QPushButton(QStringLiteral("..."));
+        button->setMaximumWidth(30);
+    };
+    imagem(edImagem, btnImagem, "edImagem");
     btnCorFundo = new THtmlColorButton(QStringLiteral("Color..."));
+    ff->addWidget(new QLabel(QStringLiteral("Imagem:")));
+    ff->addWidget(edImagem, 1);
+    ff->addWidget(btnImagem);
     ff->addWidget(btnCorFundo);
     linha->addWidget(limite);
     linha->addWidget(fundo);
@@ -271,6 +283,8 @@ THtmlEditorTableForm::THtmlEditorTableForm(QWidget* parent) : QDialog(parent) {
     cbCelVertical = choices({"default", "top", "middle", "bottom", "baseline"});
     cbNoWrap = new QCheckBox(QStringLiteral("No Wrap"));
     btnCorCelula = new THtmlColorButton(QStringLiteral("BG Color..."));
+    btnCorLimiteCelula = new THtmlColorButton(QStringLiteral("Border Color..."));
+    imagem(edCelImagem, btnCelImagem, "edCelImagem");
     c->addWidget(new QLabel(QStringLiteral("Largura:")), 0, 0);
     c->addWidget(edCelLargura, 0, 1);
     c->addWidget(cbCelPercentL, 0, 2);
@@ -282,7 +296,15 @@ THtmlEditorTableForm::THtmlEditorTableForm(QWidget* parent) : QDialog(parent) {
     c->addWidget(new QLabel(QStringLiteral(" Alinhamento Vertical ")), 1, 3);
     c->addWidget(cbCelVertical, 1, 4, 1, 2);
     c->addWidget(cbNoWrap, 2, 0, 1, 2);
-    c->addWidget(btnCorCelula, 2, 3, 1, 2);
+    auto* efeitos = new QGroupBox(QStringLiteral(" Efeitos "));
+    EffectsGroup = efeitos;
+    auto* e = new QGridLayout(efeitos);
+    e->addWidget(new QLabel(QStringLiteral("Imagem de Fundo:")), 0, 0);
+    e->addWidget(edCelImagem, 0, 1, 1, 2);
+    e->addWidget(btnCelImagem, 0, 3);
+    e->addWidget(btnCorLimiteCelula, 1, 1);
+    e->addWidget(btnCorCelula, 1, 2, 1, 2);
+    c->addWidget(efeitos, 3, 0, 1, 6);
     v->addWidget(celula);
 
     auto* buttons = new QHBoxLayout;
@@ -294,7 +316,20 @@ THtmlEditorTableForm::THtmlEditorTableForm(QWidget* parent) : QDialog(parent) {
     v->addLayout(buttons);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnImagem, &QPushButton::clicked, this, [this] { chooseImage(edImagem); });
+    connect(btnCelImagem, &QPushButton::clicked, this, [this] { chooseImage(edCelImagem); });
+    ImageFolder = QCoreApplication::applicationDirPath();
     SetProps(THtmlTableProps{}, false);
+}
+
+void THtmlEditorTableForm::chooseImage(QLineEdit* into) {
+    const QString filter = QStringLiteral("Imagens (*.jpg *.png *.gif)");
+    const QString chosen =
+        ChooseImage ? ChooseImage(ImageFolder)
+                    : QFileDialog::getOpenFileName(this, QStringLiteral("Imagem"), ImageFolder, filter);
+    if (chosen.isEmpty()) return;
+    into->setText(chosen);
+    ImageFolder = QFileInfo(chosen).absolutePath();
 }
 
 void THtmlEditorTableForm::SetProps(const THtmlTableProps& p, bool modify) {
@@ -309,6 +344,7 @@ void THtmlEditorTableForm::SetProps(const THtmlTableProps& p, bool modify) {
     edEspessura->setText(QString::number(p.border));
     btnCorLimite->SetColor(p.borderColor);
     btnCorFundo->SetColor(p.background);
+    edImagem->setText(p.backgroundImage);
     edCelLargura->setText(p.cellWidth ? QString::number(p.cellWidth) : QString());
     cbCelPercentL->setChecked(p.cellWidthPercent);
     edCelAltura->setText(p.cellHeight ? QString::number(p.cellHeight) : QString());
@@ -317,6 +353,8 @@ void THtmlEditorTableForm::SetProps(const THtmlTableProps& p, bool modify) {
     cbCelVertical->setCurrentIndex(p.cellVAlign);
     cbNoWrap->setChecked(p.noWrap);
     btnCorCelula->SetColor(p.cellBackground);
+    btnCorLimiteCelula->SetColor(p.cellBorderColor);
+    edCelImagem->setText(p.cellBackgroundImage);
     CellGroup->setEnabled(!modify || p.hasCell);
     btnOk->setText(modify ? QStringLiteral("Modify") : QStringLiteral("Inserir Tabela"));
     btnCancelar->setText(modify ? QStringLiteral("Close") : QStringLiteral("Cancelar"));
@@ -335,6 +373,7 @@ THtmlTableProps THtmlEditorTableForm::Props() const {
     p.border = numberOf(edEspessura);
     p.borderColor = btnCorLimite->Color();
     p.background = btnCorFundo->Color();
+    p.backgroundImage = edImagem->text().trimmed();
     p.hasCell = CellGroup->isEnabled();
     p.cellWidth = numberOf(edCelLargura);
     p.cellWidthPercent = cbCelPercentL->isChecked();
@@ -344,6 +383,8 @@ THtmlTableProps THtmlEditorTableForm::Props() const {
     p.cellVAlign = cbCelVertical->currentIndex();
     p.noWrap = cbNoWrap->isChecked();
     p.cellBackground = btnCorCelula->Color();
+    p.cellBorderColor = btnCorLimiteCelula->Color();
+    p.cellBackgroundImage = edCelImagem->text().trimmed();
     return p;
 }
 

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSyntaxHighlighter>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -80,13 +81,15 @@ struct THtmlTableProps {
     bool widthPercent = true;
     int spacing = 1, padding = 1, align = 0, border = 1;
     QColor borderColor, background;
+    QString backgroundImage; // a picture file, empty: none
     // The cell under the caret.
     bool hasCell = true;
     int cellWidth = 0, cellHeight = 0;
     bool cellWidthPercent = true, cellHeightPercent = false;
     int cellAlign = 0, cellVAlign = 0;
     bool noWrap = false;
-    QColor cellBackground;
+    QColor cellBackground, cellBorderColor;
+    QString cellBackgroundImage;
 };
 
 class THtmlEditorTableForm : public QDialog {
@@ -101,9 +104,21 @@ public:
     QLineEdit *edCelLargura, *edCelAltura;
     QCheckBox *cbPercent, *cbCelPercentL, *cbCelPercentA, *cbNoWrap;
     QComboBox *cbAlinhamento, *cbCelAlinhamento, *cbCelVertical;
-    THtmlColorButton *btnCorLimite, *btnCorFundo, *btnCorCelula;
+    THtmlColorButton *btnCorLimite, *btnCorFundo, *btnCorCelula, *btnCorLimiteCelula;
+    // The table's background picture ("Imagem:") and the cell's (" Efeitos ", "Imagem de
+    // Fundo:"), each chosen with its "..." button.
+    QLineEdit *edImagem, *edCelImagem;
+    QPushButton *btnImagem, *btnCelImagem;
     QPushButton *btnOk, *btnCancelar;
     QWidget* CellGroup = nullptr;
+    QWidget* EffectsGroup = nullptr;
+    // The picture chooser (tests put their own): a file, or empty; it starts in `folder`.
+    std::function<QString(const QString& folder)> ChooseImage;
+    // Where the picture chooser starts: the program's folder.
+    QString ImageFolder;
+
+private:
+    void chooseImage(QLineEdit* into);
 };
 
 // "Propriedades da Página": the title and the four colours.

@@ -148,8 +148,11 @@ QList<TImportField> DestinationFields(db::Transaction& tr, const QString& table)
     d.execute();
     QHash<QString, QString> domains;
     while (d.next()) domains.insert(d.value(0).toString(), d.value(1).toString());
-    for (TImportField& f : fields)
+    const QStringList key = TablePrimaryKeyFields(tr, table).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (TImportField& f : fields) {
         if (domains.value(f.name) == QLatin1String("D_BOOL")) f.boolean = true;
+        f.key = key.contains(f.name);
+    }
     return fields;
 }
 
@@ -237,12 +240,20 @@ TImportResult RunImport(db::Transaction& tr, const QString& table, const QList<T
             ++r.errors; // a short row: no value for a linked field
         } else {
             try {
+                bool semChave = false;
                 for (const Bound& b : bound) {
                     const QVariant v = SourceValue(row.at(b.sourcePos), *b.dest, b.sourceBoolean);
+                    // A key the source could not give (an ODBC driver reads a value it cannot
+                    // convert as null) would take a generated one: the row is not the source's.
+                    if (b.dest->key && (v.isNull() || !v.isValid())) semChave = true;
                     for (int p : b.positions) insert.setParam(p, v);
                 }
-                insert.execute();
-                ++r.created;
+                if (semChave) {
+                    ++r.errors;
+                } else {
+                    insert.execute();
+                    ++r.created;
+                }
             } catch (const db::DbError& e) {
                 if (e.kind() == db::ErrorKind::LostConnect) throw;
                 // A value the column refuses, or the server undoing the failed statement

@@ -38,6 +38,7 @@ struct TImportField {
     int size = 0;
     TValueKind kind = TValueKind::Text;
     bool boolean = false; // BOOLEAN, or a small integer of the program's boolean domain
+    bool key = false;     // of the destination's primary key
 };
 
 // A destination field linked to a source field: both by position in their lists.
@@ -116,7 +117,8 @@ using TImportProgress = std::function<bool(int rows)>;
 
 // Inserts every row of the source's table into the destination in the caller's
 // transaction (started when idle, left open): one prepared statement for all rows, a
-// row whose insert fails (or a text row without a linked field) counted as an error.
+// row whose insert fails (or a text row without a linked field, or a linked key with no
+// value, as a source gives for a key it cannot convert) counted as an error.
 // Throws TImportError when the destination is not an import table or the source cannot
 // be read.
 TImportResult RunImport(db::Transaction& tr, const QString& table, const QList<TImportField>& dest,

@@ -12,33 +12,68 @@ namespace token_int {
 
 constexpr qint64 kBlock = 64 * 1024;
 
-// The bytes at the end of the buffer that start a UTF-8 sequence it does not finish.
-qsizetype IncompleteTail(const QByteArray& b) {
-    for (qsizetype i = b.size() - 1; i >= 0 && i >= b.size() - 4; --i) {
-        const auto c = static_cast<unsigned char>(b.at(i));
-        if ((c & 0xC0) == 0x80) continue; // a continuation byte
-        const qsizetype need = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-        return b.size() - i < need ? b.size() - i : 0;
-    }
-    return 0;
-}
+// What the file's bytes are, read a block at a time: valid UTF-8 to the end (a sequence
+// cut short at the end of the file is not, as DecodeTextFile has it), whether any
+// character took more than one byte, and the first line (from 1) that is not UTF-8.
+struct Utf8Scan {
+    bool valid = true;
+    bool multiByte = false;
+    int firstBadLine = 0;
+};
 
-// True when the file's bytes are valid UTF-8 to the end, read a block at a time; a
-// sequence cut short at the end of the file is not (as DecodeTextFile has it).
-bool IsUtf8File(QFile& f) {
-    QByteArray carry;
+Utf8Scan ScanUtf8(QFile& f) {
+    Utf8Scan r;
+    int line = 1, need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    const auto bad = [&] {
+        if (r.valid) r.firstBadLine = line;
+        r.valid = false;
+    };
     while (!f.atEnd()) {
         const QByteArray block = f.read(kBlock);
         if (block.isEmpty()) break;
-        const QByteArray buf = carry + block;
-        const qsizetype cut = IncompleteTail(buf);
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = utf8.decode(QByteArrayView(buf).first(buf.size() - cut)); // decoding is lazy
-        Q_UNUSED(text);
-        if (utf8.hasError()) return false;
-        carry = buf.right(cut);
+        for (const char ch : block) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (need > 0) {
+                if (b >= lo && b <= hi) {
+                    lo = 0x80;
+                    hi = 0xBF;
+                    if (--need == 0) r.multiByte = true;
+                    continue;
+                }
+                // The sequence broke off: this byte starts afresh.
+                bad();
+                need = 0;
+                lo = 0x80;
+                hi = 0xBF;
+            }
+            if (b == '\n') ++line;
+            if (b < 0x80) continue;
+            if (b >= 0xC2 && b <= 0xDF) {
+                need = 1;
+            } else if (b == 0xE0) {
+                need = 2;
+                lo = 0xA0;
+            } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+                need = 2;
+            } else if (b == 0xED) {
+                need = 2;
+                hi = 0x9F;
+            } else if (b == 0xF0) {
+                need = 3;
+                lo = 0x90;
+            } else if (b >= 0xF1 && b <= 0xF3) {
+                need = 3;
+            } else if (b == 0xF4) {
+                need = 3;
+                hi = 0x8F;
+            } else {
+                bad();
+            }
+        }
     }
-    return carry.isEmpty();
+    if (need > 0) bad();
+    return r;
 }
 
 } // namespace token_int
@@ -54,8 +89,19 @@ TTokenReader::TTokenReader(const QString& strFileName, QChar cDelimiter, bool bQ
     const QByteArray head = m_file.peek(4);
     if (const auto bom = QStringConverter::encodingForData(head)) {
         m_decoder = std::make_unique<QStringDecoder>(*bom); // skips the mark
-    } else if (token_int::IsUtf8File(m_file)) {
-        m_decoder = std::make_unique<QStringDecoder>(QStringConverter::Utf8);
+    } else {
+        const token_int::Utf8Scan scan = token_int::ScanUtf8(m_file);
+        if (scan.valid) {
+            m_decoder = std::make_unique<QStringDecoder>(QStringConverter::Utf8);
+        } else if (scan.multiByte) {
+            // UTF-8 characters in some lines and bytes that are not UTF-8 in others: read
+            // whole in either set, one part of the file would be wrong.
+            throw TImportError(
+                QStringLiteral("O ficheiro \"%1\" mistura codificações de caracteres: a linha %2 "
+                               "não está em UTF-8, como as restantes.")
+                    .arg(strFileName)
+                    .arg(scan.firstBadLine));
+        }
     }
     m_file.seek(0);
     fill();
@@ -107,6 +153,7 @@ QString TTokenReader::GetNextToken() {
     }
     QString token;
     bool inside = false;
+    bool crInside = false; // a CR inside quotes, whose LF is the same line break
     while (m_pos < m_text.size()) {
         const QChar c = m_text.at(m_pos++);
         if (m_pos >= m_text.size()) fill();
@@ -116,9 +163,11 @@ QString TTokenReader::GetNextToken() {
                                    .arg(m_limits.lineChars));
         if (m_quoted && c == QLatin1Char('"')) {
             inside = !inside;
+            crInside = false;
             token += c;
             continue;
         }
+        if (c != QLatin1Char('\n')) crInside = false;
         const bool lineFeed = c == QLatin1Char('\n') || c == QChar(0);
         const bool ending = lineFeed || c == m_delimiter || c == QLatin1Char('\r');
         if (!ending) {
@@ -126,7 +175,16 @@ QString TTokenReader::GetNextToken() {
             continue;
         }
         if (inside) {
-            token += m_delimiter;
+            // A quoted field keeps its delimiters and line breaks (one "\n" for CR LF).
+            if (c == QLatin1Char('\r')) {
+                token += QLatin1Char('\n');
+                crInside = true;
+            } else if (c == QLatin1Char('\n')) {
+                if (!crInside) token += c;
+                crInside = false;
+            } else if (c != QChar(0)) {
+                token += c;
+            }
             continue;
         }
         if (!token.isEmpty() && token.back() == QLatin1Char('\\')) {

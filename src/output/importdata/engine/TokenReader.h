@@ -29,7 +29,9 @@ public:
 
 // Reads a delimited text file token by token, a block at a time. The file is decoded as
 // DecodeTextFile decides for the whole of it (byte-order mark, UTF-8, else
-// Windows-1252), so every field of one file is read in the same character set.
+// Windows-1252), so every field of one file is read in the same character set; a file
+// with UTF-8 characters in some lines and bytes that are not UTF-8 in others is refused,
+// naming the first such line. A quoted field keeps its delimiters and line breaks.
 class TTokenReader {
 public:
     // The token that marks the end of a line.

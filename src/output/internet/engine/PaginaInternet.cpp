@@ -1,5 +1,6 @@
 #include "output/internet/engine/PaginaInternet.h"
 
+#include "output/html/engine/HtmlStructure.h"
 #include "platform/net/HttpClient.h"
 
 #include <QDir>
@@ -180,7 +181,29 @@ TPaginaInternet BuscarPagina(const QUrl& endereco, const TLimitesInternet& limit
     }
     p.html = PareceHtml(tipo, endereco.path(), dados);
     p.texto = Decodificar(dados, tipo, p.html);
-    if (!p.html || !p.estado.isEmpty()) return p;
+    bool simplificada = false;
+    if (p.html) {
+        // The text browser's layout of nested markup grows with every level, so what it
+        // gets is bounded in structure first: deeper levels flattened, too many elements
+        // refused.
+        const html::BoundedHtml b = html::BoundStructure(p.texto, limites.estrutura);
+        if (!b.refused.isEmpty()) {
+            p.texto = QStringLiteral("<p>%1</p>").arg(b.refused.toHtmlEscaped());
+            p.estado = b.refused;
+            return p;
+        }
+        p.texto = b.html;
+        simplificada = b.flattened;
+    }
+    const auto dizerSimplificada = [&p, simplificada] {
+        if (simplificada && p.estado.isEmpty())
+            p.estado = QString::fromUtf8(
+                "A página tem níveis encadeados a mais: os mais profundos foram simplificados.");
+    };
+    if (!p.html || !p.estado.isEmpty()) {
+        dizerSimplificada();
+        return p;
+    }
 
     const QStringList imagens = Imagens(p.texto);
     for (int i = 0; i < imagens.size(); ++i) {
@@ -221,6 +244,7 @@ TPaginaInternet BuscarPagina(const QUrl& endereco, const TLimitesInternet& limit
         p.imagens.insert(imagens[i], bytes);
         p.imagens.insert(url.toString(), bytes);
     }
+    dizerSimplificada();
     return p;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // What the browser tab shows: a page fetched over http(s) or read from a local file,
-// with its pictures, within bounds (size, pictures, time, redirects). No scripts, forms
-// or cookies: the page is handed to a text browser as it came.
+// with its pictures, within bounds (size, pictures, time, redirects, and the structure
+// the text browser lays out). No scripts, forms or cookies.
+
+#include "output/html/engine/HtmlStructure.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,6 +16,7 @@ namespace kv {
 
 struct TLimitesInternet {
     qint64 pagina = 8 << 20;
+    html::StructureLimits estrutura; // of what the text browser lays out
     qint64 imagem = 4 << 20;
     int imagens = 200;
     int segundos = 20; // per request

@@ -14,10 +14,8 @@ namespace kv {
 QString TextoSms(const QString& typed) {
     QString t = typed;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (t.isEmpty()) return {};
-    QString r;
-    for (const QString& linha : t.split(QLatin1Char('\n'))) r += linha + QLatin1String("\r\n");
-    return r;
+    // Lines are separated, not ended, by CR LF: a whole line of 160 characters fits.
+    return t.split(QLatin1Char('\n')).join(QLatin1String("\r\n"));
 }
 
 int FaltamCaracteres(const QString& typed) {

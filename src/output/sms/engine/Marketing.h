@@ -13,7 +13,7 @@ namespace kv {
 
 class DataSet;
 
-// The message box's limit and what is left of it: each line counts with its CR LF.
+// The message box's limit and what is left of it: the lines with a CR LF between them.
 constexpr int kSmsMaxCaracteres = 160;
 QString TextoSms(const QString& typed);
 int FaltamCaracteres(const QString& typed);

@@ -102,6 +102,13 @@ bool TbvSMSHttp::SendMessage(TbvSMSMessage& m, QString& result) {
             erro = r.error;
             return {};
         }
+        // Only a successful answer says anything of the message, whatever its body reads.
+        if (r.status < 200 || r.status > 299) {
+            erro = QString::fromUtf8("O servidor de SMS respondeu com o erro %1.").arg(r.status);
+            const QString linha = ResultLine(r.body);
+            if (!linha.isEmpty()) erro += QStringLiteral(" (") + linha + QLatin1Char(')');
+            return {};
+        }
         return r.body.isEmpty() ? QByteArray(" ") : r.body;
     };
     if (m_gateway.host.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "output/sms/engine/Marketing.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
@@ -89,7 +90,11 @@ TBulkEmailsSMSAccountsForm::TBulkEmailsSMSAccountsForm(TMyDM& dm, QWidget* paren
     actSair->setObjectName(QStringLiteral("actSair"));
     AddBar(QStringLiteral("Sistema"))->addLargeButton(actSair);
     connect(actSair, &QAction::triggered, this, [this] {
-        if (CanClose()) done(QDialog::Accepted);
+        // What was saved is kept; only a row still being typed is asked about.
+        m_saindo = true;
+        const bool pode = CanClose();
+        m_saindo = false;
+        if (pode) done(QDialog::Accepted);
     });
 
     const auto texto = [this](const char* campo, const char* nome) {
@@ -180,17 +185,42 @@ void TBulkEmailsSMSAccountsForm::mostrarPagina() {
     Paginas->setCurrentWidget(sms ? pgSms : pgEmails);
 }
 
+TBulkEmailsSMSAccountsForm::~TBulkEmailsSMSAccountsForm() = default;
+
+bool TBulkEmailsSMSAccountsForm::HasUnsavedChanges() {
+    return TContentForm::HasUnsavedChanges() || (!m_saindo && ibtContas->pendingWrites() > 0);
+}
+
 bool TBulkEmailsSMSAccountsForm::Execute() {
+    const auto terminar = [this](bool gravar) {
+        if (ibtContas->active()) ibtContas->close();
+        if (m_tr && m_tr->isActive()) gravar ? m_tr->commit() : m_tr->rollback();
+        ibtContas->postInto(nullptr);
+        ibtContas->setReadTransaction(nullptr);
+        m_tr.reset();
+    };
     try {
+        m_tr = std::make_unique<kv::db::Transaction>(DataModule().WorkDatabase(),
+                                                     kv::db::TransactionOptions::writing());
+        m_tr->start();
+        ibtContas->setReadTransaction(m_tr.get());
+        ibtContas->postInto(m_tr.get());
         ibtContas->open();
         if (ibtContas->insertSql().isEmpty()) ibtContas->generateModifySql();
     } catch (const std::exception& e) {
         ReportActionError(e);
+        terminar(false);
         return false;
     }
     mostrarPagina();
     const bool ok = ShowModal() == QDialog::Accepted;
-    ibtContas->close();
+    try {
+        terminar(ok);
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+        terminar(false);
+        return false;
+    }
     return ok;
 }
 

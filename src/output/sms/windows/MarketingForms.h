@@ -8,6 +8,7 @@
 #include "platform/ui/GridView.h"
 
 #include <QVariant>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -21,6 +22,9 @@ class QToolButton;
 
 namespace kv {
 class FibDataSet;
+namespace db {
+class Transaction;
+}
 namespace ui {
 class TDBGrid;
 class TDataBinder;
@@ -35,8 +39,12 @@ class TBulkEmailsSMSAccountsForm : public TContentForm {
 public:
     static constexpr int kMenu = 80400;
     explicit TBulkEmailsSMSAccountsForm(TMyDM& dm, QWidget* parent = nullptr);
-    // True when left with "Sair".
+    ~TBulkEmailsSMSAccountsForm() override;
+    // True when left with "Sair". What was saved ("Guardar", "Apagar") is written in the
+    // dialog's own transaction: "Sair" commits it, any other way out rolls it back (after
+    // asking, when rows were saved).
     bool Execute();
+    bool HasUnsavedChanges() override;
 
     kv::FibDataSet* ibtContas = nullptr;
     kv::ui::TDataSetActions* Actions = nullptr;
@@ -51,6 +59,8 @@ public:
 private:
     void mostrarPagina();
     QString m_chaveEscrita;
+    std::unique_ptr<kv::db::Transaction> m_tr;
+    bool m_saindo = false;
 };
 
 class TSMSEditorForm : public TContentForm {

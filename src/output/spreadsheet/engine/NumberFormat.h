@@ -1,17 +1,15 @@
 #pragma once
 
-// How a cell's value shows under its number format, with the Portuguese decimal comma and
-// "." between thousands. A bounded set of formats is known: "General", "0", "0.00",
-// "#,##0", "#,##0.00", "0%", "0.00%", "dd-mm-yyyy", "dd-mm-yyyy hh:mm" and amounts in
-// euros (any of the number ones with "€"); any other code shows as General.
+// How a cell's value shows under its number format (FormatCellValue, kept with the
+// workbook model so that every grid of the program shows it alike), and the formula a
+// summary command writes.
 
+#include "platform/data/CellFormat.h"
 #include "platform/data/Spreadsheet.h"
 
 #include <QString>
 
 namespace kv {
-
-QString FormatCellValue(const SheetCell& value, const QString& numberFormat);
 
 // The formula a summary command writes below a selection: by its tag 0 "SUM",
 // 1 "AVERAGE", 2 "COUNT", 3 "MAX", 4 "MIN" over the selection's A1 reference.

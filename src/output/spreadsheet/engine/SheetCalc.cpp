@@ -424,9 +424,11 @@ void SheetCalc::rebuild() {
     calculate(true);
 }
 
-void SheetCalc::setInput(int sheet, int row, int column, const QString& text, RefStyle style) {
+void SheetCalc::setInput(int sheet, int row, int column, const QString& typed, RefStyle style,
+                         FormulaSyntax syntax) {
     checkSheet(sheet);
-    if (text.startsWith(u'=') && text.size() > 1) {
+    if (typed.startsWith(u'=') && typed.size() > 1) {
+        const QString text = syntax == FormulaSyntax::Local ? FormulaToFile(typed) : typed;
         std::vector<FormulaInstr> program = readFormula(sheet, row, column, text, style);
         // Kept as typed (its line breaks too), unless it needs writing in A1 style with ",".
         bool semicolon = false, inText = false;
@@ -453,7 +455,7 @@ void SheetCalc::setInput(int sheet, int row, int column, const QString& text, Re
         if (automatic() && m_held == 0) calculate(false);
         return;
     }
-    setValue(sheet, row, column, text.isEmpty() ? SheetCell() : Workbook::CsvValue(text, QLatin1Char(',')));
+    setValue(sheet, row, column, typed.isEmpty() ? SheetCell() : Workbook::CsvValue(typed, QLatin1Char(',')));
 }
 
 void SheetCalc::setValue(int sheet, int row, int column, const SheetCell& value) {
@@ -498,18 +500,21 @@ void SheetCalc::clear(int sheet, int row, int column) {
     setValue(sheet, row, column, SheetCell());
 }
 
-QString SheetCalc::formulaText(int sheet, int row, int column, RefStyle style) const {
+QString SheetCalc::formulaText(int sheet, int row, int column, RefStyle style, FormulaSyntax syntax) const {
     if (sheet < 0 || sheet >= m_book.sheets.size()) return {};
     const QString stored = m_book.sheets[sheet].formula(row, column);
-    if (style == RefStyle::A1 || stored.isEmpty()) return stored;
+    const auto shown = [syntax](const QString& f) {
+        return syntax == FormulaSyntax::Local ? FormulaToLocal(f) : f;
+    };
+    if (style == RefStyle::A1 || stored.isEmpty()) return shown(stored);
     const quint32 node = findCell(keyOf(sheet, row, column));
-    if (node == kNone || m_cells[node].formula < 0) return stored;
+    if (node == kNone || m_cells[node].formula < 0) return shown(stored);
     const Formula& f = m_formulas[m_cells[node].formula];
-    return WriteFormula(programOf(f), writeContext(row, column, style));
+    return shown(WriteFormula(programOf(f), writeContext(row, column, style)));
 }
 
-QString SheetCalc::inputText(int sheet, int row, int column, RefStyle style) const {
-    const QString f = formulaText(sheet, row, column, style);
+QString SheetCalc::inputText(int sheet, int row, int column, RefStyle style, FormulaSyntax syntax) const {
+    const QString f = formulaText(sheet, row, column, style, syntax);
     if (!f.isEmpty()) return f;
     if (sheet < 0 || sheet >= m_book.sheets.size()) return {};
     return Sheet::CellText(m_book.sheets[sheet].cell(row, column));

@@ -37,19 +37,22 @@ public:
     // does not read keeps its text and shows "#NAME?".
     void rebuild();
 
-    // What the user typed: "=..." is a formula (read in the style given; kept as typed,
-    // or written back in A1 style with "," when typed in R1C1 or with ";"), anything else a value as the
-    // sheet reads Portuguese text ("1,5", "31-12-2024"), empty text clears the cell. A formula that does not
-    // read throws FormulaError and leaves the cell as it was.
-    void setInput(int sheet, int row, int column, const QString& text, RefStyle style = RefStyle::A1);
+    // What the user typed: "=..." is a formula (read in the style and syntax given; kept as
+    // typed, or written back in A1 style and the file's form when typed otherwise), anything
+    // else a value as the sheet reads Portuguese text ("1,5", "31-12-2024"), empty text clears
+    // the cell. A formula that does not read throws FormulaError and leaves the cell as it was.
+    void setInput(int sheet, int row, int column, const QString& text, RefStyle style = RefStyle::A1,
+                  FormulaSyntax syntax = FormulaSyntax::File);
     void setValue(int sheet, int row, int column, const SheetCell& value);
     void clear(int sheet, int row, int column);
 
-    // The cell's formula as shown: A1 as stored, or R1C1 relative to the cell; empty
-    // for a value.
-    QString formulaText(int sheet, int row, int column, RefStyle style = RefStyle::A1) const;
+    // The cell's formula as shown: A1 as stored, or R1C1 relative to the cell, in the
+    // syntax given; empty for a value.
+    QString formulaText(int sheet, int row, int column, RefStyle style = RefStyle::A1,
+                        FormulaSyntax syntax = FormulaSyntax::File) const;
     // What the cell-text box shows: the formula, else the value's text.
-    QString inputText(int sheet, int row, int column, RefStyle style = RefStyle::A1) const;
+    QString inputText(int sheet, int row, int column, RefStyle style = RefStyle::A1,
+                      FormulaSyntax syntax = FormulaSyntax::File) const;
 
     // Automatic: every change recalculates its dependents at once. Manual: changes wait
     // for recalculate(), or for automatic mode to be turned on again, which recalculates

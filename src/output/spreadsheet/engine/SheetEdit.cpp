@@ -519,7 +519,7 @@ void SheetEditor::setText(int sheet, int row, int column, const QString& text, b
     try {
         if (!joins) touch(sheet, row, column);
         if (parse)
-            m_calc.setInput(sheet, row, column, text);
+            m_calc.setInput(sheet, row, column, text, RefStyle::A1, FormulaSyntax::Local);
         else
             m_calc.setValue(sheet, row, column, text.isEmpty() ? SheetCell() : SheetCell(text));
     } catch (...) {
@@ -583,33 +583,69 @@ void SheetEditor::unmerge(int sheet, const CellRange& r) {
     });
 }
 
+void SheetEditor::drawLines(int sheet, const CellRange& r, EdgeLine leftEdge, EdgeLine topEdge,
+                            EdgeLine rightEdge, EdgeLine bottomEdge, EdgeLine inner) {
+    // Every edge is a left or a top line: the right edge is the left line of the column
+    // after the range, the bottom edge the top line of the row below it.
+    auto left = [&](int column, EdgeLine e) {
+        if (e == EdgeLine::Keep || column >= kSheetMaxColumns) return;
+        for (int row = r.top; row <= r.bottom; ++row) {
+            touch(sheet, row, column);
+            restyle(sheet, row, column, [&](CellStyle& st) { st.left = lineOf(e); });
+        }
+    };
+    auto top = [&](int row, EdgeLine e) {
+        if (e == EdgeLine::Keep || row >= kSheetMaxRows) return;
+        for (int column = r.left; column <= r.right; ++column) {
+            touch(sheet, row, column);
+            restyle(sheet, row, column, [&](CellStyle& st) { st.top = lineOf(e); });
+        }
+    };
+    left(r.left, leftEdge);
+    for (int column = r.left + 1; column <= r.right; ++column) left(column, inner);
+    left(r.right + 1, rightEdge);
+    top(r.top, topEdge);
+    for (int row = r.top + 1; row <= r.bottom; ++row) top(row, inner);
+    top(r.bottom + 1, bottomEdge);
+}
+
 void SheetEditor::setBorders(int sheet, const CellRange& r, int tag) {
     checkRange(sheet, r);
     if (tag < 0 || tag >= int(BorderPresets().size())) return;
     const BorderPreset& p = BorderPresets()[tag];
-    run(p.caption, [&] {
-        // Every edge is a left or a top line: the right edge is the left line of the column
-        // after the range, the bottom edge the top line of the row below it.
-        auto left = [&](int column, EdgeLine e) {
-            if (e == EdgeLine::Keep || column >= kSheetMaxColumns) return;
-            for (int row = r.top; row <= r.bottom; ++row) {
-                touch(sheet, row, column);
-                restyle(sheet, row, column, [&](CellStyle& st) { st.left = lineOf(e); });
-            }
-        };
-        auto top = [&](int row, EdgeLine e) {
-            if (e == EdgeLine::Keep || row >= kSheetMaxRows) return;
-            for (int column = r.left; column <= r.right; ++column) {
-                touch(sheet, row, column);
-                restyle(sheet, row, column, [&](CellStyle& st) { st.top = lineOf(e); });
-            }
-        };
-        left(r.left, p.left);
-        for (int column = r.left + 1; column <= r.right; ++column) left(column, p.inner);
-        left(r.right + 1, p.right);
-        top(r.top, p.top);
-        for (int row = r.top + 1; row <= r.bottom; ++row) top(row, p.inner);
-        top(r.bottom + 1, p.bottom);
+    run(p.caption, [&] { drawLines(sheet, r, p.left, p.top, p.right, p.bottom, p.inner); });
+}
+
+void SheetEditor::formatCells(int sheet, const CellRange& r, const CellFormatChange& change,
+                              const QString& description) {
+    checkRange(sheet, r);
+    if (change.isEmpty()) return;
+    const auto edge = [](const std::optional<LineStyle>& line) {
+        if (!line) return EdgeLine::Keep;
+        switch (*line) {
+        case LineStyle::Thin:
+            return EdgeLine::Thin;
+        case LineStyle::Thick:
+            return EdgeLine::Thick;
+        case LineStyle::Double:
+            return EdgeLine::Double;
+        case LineStyle::None:
+            break;
+        }
+        return EdgeLine::Default;
+    };
+    CellFormatChange cellsOnly = change;
+    cellsOnly.left = cellsOnly.top = cellsOnly.right = cellsOnly.bottom = cellsOnly.inner = std::nullopt;
+    run(description, [&] {
+        if (!cellsOnly.isEmpty())
+            for (int column = r.left; column <= r.right; ++column)
+                for (int row = r.top; row <= r.bottom; ++row) {
+                    touch(sheet, row, column);
+                    restyle(sheet, row, column, [&](CellStyle& st) { ApplyCellFormat(st, cellsOnly); });
+                }
+        if (change.hasLines())
+            drawLines(sheet, r, edge(change.left), edge(change.top), edge(change.right), edge(change.bottom),
+                      edge(change.inner));
     });
 }
 
@@ -906,23 +942,16 @@ void SheetEditor::convertToValues(int sheet, const CellRange& r) {
 }
 
 void SheetEditor::format(int sheet, const CellRange& r, const FontChange& f, const QString& description) {
-    checkRange(sheet, r);
-    run(description, [&] {
-        for (int column = r.left; column <= r.right; ++column)
-            for (int row = r.top; row <= r.bottom; ++row) {
-                touch(sheet, row, column);
-                restyle(sheet, row, column, [&](CellStyle& st) {
-                    if (f.name) st.fontName = *f.name;
-                    if (f.size) st.fontSize = *f.size;
-                    if (f.color) st.color = *f.color;
-                    if (f.align) st.align = *f.align;
-                    if (f.bold) st.bold = *f.bold;
-                    if (f.italic) st.italic = *f.italic;
-                    if (f.underline) st.underline = *f.underline;
-                    if (f.strikeOut) st.strikeOut = *f.strikeOut;
-                });
-            }
-    });
+    CellFormatChange change;
+    change.fontName = f.name;
+    change.fontSize = f.size;
+    change.color = f.color;
+    change.align = f.align;
+    change.bold = f.bold;
+    change.italic = f.italic;
+    change.underline = f.underline;
+    change.strikeOut = f.strikeOut;
+    formatCells(sheet, r, change, description);
 }
 
 SheetClip SheetEditor::copy(int sheet, const CellRange& r) const {
@@ -1018,7 +1047,8 @@ void SheetEditor::pasteText(int sheet, int row, int column, const QString& text)
                 const QStringList fields = lines[r].split(u'\t');
                 for (int c = 0; c < fields.size(); ++c) {
                     try {
-                        m_calc.setInput(sheet, row + r, column + c, fields[c]);
+                        m_calc.setInput(sheet, row + r, column + c, fields[c], RefStyle::A1,
+                                        FormulaSyntax::Local);
                     } catch (const FormulaError&) {
                         m_calc.setValue(sheet, row + r, column + c, fields[c]);
                     }

@@ -6,6 +6,7 @@
 // cannot bring back. No cell carries anything for undo, and the list keeps 100 steps.
 
 #include "output/spreadsheet/engine/SheetCalc.h"
+#include "platform/data/CellFormat.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -83,7 +84,8 @@ public:
 
     static constexpr int kMaxSteps = 100;
 
-    // Typed text into a cell: parsed ("=" makes a formula, "1,5" a number) or kept as
+    // Typed text into a cell: parsed ("=" makes a formula in the sheet's form, with the
+    // decimal comma and ";" between arguments; "1,5" a number) or kept as
     // plain text, as the cell-text box keeps it while typing. Plain texts typed into one
     // cell one after the other, and the parsed one that ends them, are one step. A
     // formula that does not read throws FormulaError and changes nothing.
@@ -109,6 +111,10 @@ public:
     void convertToValues(int sheet, const CellRange& range);
     // Column by column over the range; `description` names the step.
     void format(int sheet, const CellRange& range, const FontChange& change, const QString& description);
+    // What the cell-format dialog chose, in one step: the cells' number format, alignment,
+    // font and fill, and the lines of the range's outline and between its cells.
+    void formatCells(int sheet, const CellRange& range, const CellFormatChange& change,
+                     const QString& description);
 
     SheetClip copy(int sheet, const CellRange& range) const;
     SheetClip cut(int sheet, const CellRange& range);
@@ -175,6 +181,8 @@ private:
     template <typename F> void run(const QString& description, F&& change);
 
     void putCell(int sheet, int row, int column, const SheetCellData* data);
+    void drawLines(int sheet, const CellRange& range, EdgeLine left, EdgeLine top, EdgeLine right,
+                   EdgeLine bottom, EdgeLine inner);
     void restyle(int sheet, int row, int column, const std::function<void(CellStyle&)>& change);
     void swapCells(Step& step);
     void doStructure(Step& step);

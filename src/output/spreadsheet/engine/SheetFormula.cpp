@@ -766,6 +766,99 @@ QString RewriteFormula(const QString& text, int fromRow, int fromColumn, int toR
     return WriteFormula(program, write);
 }
 
+namespace formula_syntax {
+
+bool isWordChar(QChar c) {
+    return formula_read::isNameChar(c) || c == u'$';
+}
+
+// Copies the literal that starts at `i` ("text", 'sheet', [R1C1 offset]) and moves past it.
+void copyQuoted(const QString& s, qsizetype& i, QString& out) {
+    const QChar open = s[i];
+    const QChar close = open == u'[' ? QChar(u']') : open;
+    out += s[i++];
+    while (i < s.size()) {
+        const QChar c = s[i++];
+        out += c;
+        if (c != close) continue;
+        // A doubled quote stays inside the text.
+        if (close != u']' && i < s.size() && s[i] == close) {
+            out += s[i++];
+            continue;
+        }
+        return;
+    }
+}
+
+// Rewrites the numbers and separators of a formula's text, leaving texts, sheet names,
+// words and references alone.
+QString convert(const QString& s, bool toLocal) {
+    QString out;
+    out.reserve(s.size());
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c == u'"' || c == u'\'' || c == u'[') {
+            copyQuoted(s, i, out);
+            continue;
+        }
+        // In the sheet's form a number may start with its decimal comma (",5") where a
+        // value is expected: after an operator, "(", ";" or at the start.
+        const auto valueExpected = [&] {
+            qsizetype k = i - 1;
+            while (k >= 0 && s[k] == u' ') --k;
+            return k < 0 || QStringView(u"=+-*/^&(<>;").contains(s[k]);
+        };
+        const bool leadingPoint = i + 1 < s.size() && formula_read::isDigit(s[i + 1]) &&
+                                  (c == u'.' || (!toLocal && c == u',' && valueExpected()));
+        const bool number = formula_read::isDigit(c) || leadingPoint;
+        if (!number && isWordChar(c)) {
+            while (i < s.size() && isWordChar(s[i])) out += s[i++];
+            continue;
+        }
+        if (number) {
+            while (i < s.size() && formula_read::isDigit(s[i])) out += s[i++];
+            // The decimal part: a point, or in the sheet's form a comma, before a digit.
+            const bool decimal = i + 1 < s.size() && formula_read::isDigit(s[i + 1]) &&
+                                 (s[i] == u'.' || (!toLocal && s[i] == u','));
+            if (decimal) {
+                out += toLocal ? u',' : u'.';
+                ++i;
+                while (i < s.size() && formula_read::isDigit(s[i])) out += s[i++];
+            }
+            if (i < s.size() && (s[i] == u'E' || s[i] == u'e')) {
+                qsizetype p = i + 1;
+                if (p < s.size() && (s[p] == u'+' || s[p] == u'-')) ++p;
+                if (p < s.size() && formula_read::isDigit(s[p])) {
+                    while (i < p) out += s[i++];
+                    while (i < s.size() && formula_read::isDigit(s[i])) out += s[i++];
+                }
+            }
+            // A name that starts with digits ("1A") is left as it is.
+            while (i < s.size() && isWordChar(s[i]) && s[i] != u'.') out += s[i++];
+            continue;
+        }
+        if (toLocal && c == u',')
+            out += u';';
+        else if (!toLocal && c == u';')
+            out += u',';
+        else
+            out += c;
+        ++i;
+    }
+    return out;
+}
+
+} // namespace formula_syntax
+
+QString FormulaToFile(const QString& local) {
+    return formula_syntax::convert(local, false);
+}
+
+QString FormulaToLocal(const QString& file) {
+    return formula_syntax::convert(file, true);
+}
+
 QString MoveFormula(const QString& text, int fromRow, int fromColumn, int toRow, int toColumn,
                     const QStringList& sheetNames) {
     const int dr = toRow - fromRow, dc = toColumn - fromColumn;

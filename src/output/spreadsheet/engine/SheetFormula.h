@@ -140,6 +140,18 @@ using CellMover = std::function<std::optional<CellAddress>(const CellAddress&, s
 using AreaMover = std::function<std::optional<AreaAddress>(const AreaAddress&, std::uint8_t flags)>;
 QString RewriteFormula(const QString& text, int fromRow, int fromColumn, int toRow, int toColumn,
                        const QStringList& sheetNames, const CellMover& moveCell, const AreaMover& moveArea);
+// How a formula is written: as the workbook file stores it (decimal point, "," between
+// arguments), or as a Portuguese sheet shows and takes it (decimal comma, ";" between
+// arguments; a number typed with a point still reads). A comma right after the digits
+// of a number and before another digit is its decimal comma; any other comma still
+// separates arguments.
+enum class FormulaSyntax { File, Local };
+// A formula typed in the sheet's form, in the file's form; texts, sheet names and
+// references as they are.
+QString FormulaToFile(const QString& local);
+// A stored formula in the sheet's form.
+QString FormulaToLocal(const QString& file);
+
 // A sheet name as a formula writes it: quoted when it is not a plain word.
 QString QuotedSheetName(const QString& name);
 // "B2" from row 1, column 1 (with "$" where absolute).

@@ -139,8 +139,8 @@ void TSheetGrid::SetSheetIndex(int sheet) {
         &editor->workbook(), sheet,
         [this](int row, int column, const QString& text) { return Write(row, column, text); },
         [editor, sheet](int row, int column, bool r1c1) {
-            return editor->calc().formulaText(sheet, row, column,
-                                              r1c1 ? kv::RefStyle::R1C1 : kv::RefStyle::A1);
+            return editor->calc().formulaText(
+                sheet, row, column, r1c1 ? kv::RefStyle::R1C1 : kv::RefStyle::A1, kv::FormulaSyntax::Local);
         });
     horizontalHeader()->reset();
     verticalHeader()->reset();

@@ -8,6 +8,7 @@
 #include "output/spreadsheet/windows/SheetModifyDialog.h"
 #include "output/spreadsheet/windows/SheetPrinter.h"
 #include "platform/data/Messages.h"
+#include "platform/ui/CellFormatDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -226,6 +227,20 @@ CellRange TSpreadSheetMainForm::selection() const {
     return SpreadBook->Selection();
 }
 
+void TSpreadSheetMainForm::FormatarCelulas() {
+    const CellRange r = selection();
+    const int s = ActiveSheet();
+    if (!r.isValid() || s < 0 || s >= m_book.sheets.size()) return;
+    const kv::Sheet& sheet = m_book.sheets[s];
+    kv::ui::TCellFormatDialog::Options options;
+    options.manyCells = r.top != r.bottom || r.left != r.right;
+    kv::ui::TCellFormatDialog dialog(m_book.style(sheet.style(r.top, r.left)), sheet.cell(r.top, r.left),
+                                     options, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const kv::CellFormatChange change = dialog.Change();
+    Change([&] { m_editor->formatCells(s, r, change, QStringLiteral("Formatar células")); });
+}
+
 void TSpreadSheetMainForm::format(const kv::FontChange& change, const QString& description) {
     if (FIsUpdate) return;
     Change([&] { m_editor->format(ActiveSheet(), selection(), change, description); });
@@ -351,7 +366,7 @@ void TSpreadSheetMainForm::RefreshFromSelection() {
     actSublinhado->setChecked(st.underline);
     actRasurado->setChecked(st.strikeOut);
     const kv::RefStyle refs = sheet.view.r1c1 ? kv::RefStyle::R1C1 : kv::RefStyle::A1;
-    if (!m_textTyping) edtTexto->setText(m_calc->inputText(s, r.top, r.left, refs));
+    if (!m_textTyping) edtTexto->setText(m_calc->inputText(s, r.top, r.left, refs, kv::FormulaSyntax::Local));
     FontName->setCurrentFont(QFont(st.fontName));
     FontSize->setEditText(QString::number(st.fontSize));
     // The palette's colour, else black.

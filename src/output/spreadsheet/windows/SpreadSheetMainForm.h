@@ -83,6 +83,9 @@ public:
 
     // The ribbon follows the selection's top-left cell and the workbook's options.
     void RefreshFromSelection();
+    // "Formatar Células...": the cell-format dialog over the selection, from its top-left
+    // cell's style; what it changes is one step.
+    void FormatarCelulas();
     // The summary of the selection by the tag (0 "SUM" … 4 "MIN") into the cell below it.
     void Summary(int tag);
     // The border preset of the tag on the selection.

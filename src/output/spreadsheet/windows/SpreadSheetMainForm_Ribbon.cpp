@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFontComboBox>
-#include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -186,27 +185,8 @@ void TSpreadSheetMainForm::buildCommands() {
     actInserirLinhas->setObjectName(QStringLiteral("actInserirLinhas"));
 
     mnuFormatar = new QMenu(QStringLiteral("Formatar"), this);
-    actFormatarCelulas = mnuFormatar->addAction(QString::fromUtf8("Formatar Células..."), this, [this] {
-        const kv::CellRange r = SpreadBook->Selection();
-        const kv::CellStyle& st = Book().style(Book().sheets[ActiveSheet()].style(r.top, r.left));
-        QFont font(st.fontName);
-        font.setPointSizeF(st.fontSize);
-        font.setBold(st.bold);
-        font.setItalic(st.italic);
-        font.setUnderline(st.underline);
-        font.setStrikeOut(st.strikeOut);
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this, QString::fromUtf8("Formatar Células"));
-        if (!ok) return;
-        kv::FontChange change;
-        change.name = chosen.family();
-        change.size = chosen.pointSizeF();
-        change.bold = chosen.bold();
-        change.italic = chosen.italic();
-        change.underline = chosen.underline();
-        change.strikeOut = chosen.strikeOut();
-        format(change, QString::fromUtf8("Formatar células"));
-    });
+    actFormatarCelulas =
+        mnuFormatar->addAction(QString::fromUtf8("Formatar Células..."), this, [this] { FormatarCelulas(); });
     const auto hide = [this](kv::HideTarget target, bool hidden) {
         return [this, target, hidden] {
             Change([&] { Editor().setHidden(ActiveSheet(), SpreadBook->Selection(), target, hidden); });

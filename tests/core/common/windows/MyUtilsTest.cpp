@@ -42,17 +42,22 @@ TEST_P(RoundToDecimalsTest, RoundsHalfAwayFromZeroOnTheDecimalForm) {
     EXPECT_FALSE(std::signbit(got) && got == 0.0) << "negative zero";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RoundToDecimalsTest,
-                         ::testing::Values(RoundCase{0, 2.49, 2}, RoundCase{0, 2.5, 3}, RoundCase{0, 1.49, 1},
-                                           RoundCase{0, 2.48, 2}, RoundCase{0, -2.6, -3},
-                                           RoundCase{0, -2.5, -3}, RoundCase{0, 0.5, 1},
-                                           RoundCase{2, 1.005, 1.01}, RoundCase{2, 2.345, 2.35},
-                                           RoundCase{2, 0.115, 0.12}, RoundCase{2, -1.005, -1.01},
-                                           RoundCase{2, 10.125, 10.13}, RoundCase{2, 2.344, 2.34},
-                                           RoundCase{2, 7.0, 7.0}, RoundCase{2, 123456789.125, 123456789.13},
-                                           RoundCase{2, 9.995, 10.0}, RoundCase{2, 0.1 + 0.2, 0.3},
-                                           RoundCase{2, -0.004, 0.0}, RoundCase{3, 1.23, 1.23},
-                                           RoundCase{-1, 125.0, 130.0}, RoundCase{2, 1e20, 1e20}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RoundToDecimalsTest,
+    ::testing::Values(RoundCase{0, 2.49, 2}, RoundCase{0, 2.5, 3}, RoundCase{0, 1.49, 1},
+                      RoundCase{0, 2.48, 2}, RoundCase{0, -2.6, -3}, RoundCase{0, -2.5, -3},
+                      RoundCase{0, 0.5, 1}, RoundCase{2, 1.005, 1.01}, RoundCase{2, 2.345, 2.35},
+                      RoundCase{2, 0.115, 0.12}, RoundCase{2, -1.005, -1.01}, RoundCase{2, 10.125, 10.13},
+                      RoundCase{2, 2.344, 2.34}, RoundCase{2, 7.0, 7.0},
+                      RoundCase{2, 123456789.125, 123456789.13}, RoundCase{2, 9.995, 10.0},
+                      RoundCase{2, 0.1 + 0.2, 0.3}, RoundCase{2, -0.004, 0.0}, RoundCase{3, 1.23, 1.23},
+                      RoundCase{-1, 125.0, 130.0}, RoundCase{2, 1e20, 1e20},
+                      // Computed half cents, stored just below the half.
+                      RoundCase{2, 3.5 * 1.15, 4.03}, RoundCase{2, 1.5 * 1.15, 1.73},
+                      RoundCase{2, 2.5 * 1.43, 3.58}, RoundCase{2, -(1.5 * 2.05), -3.08},
+                      RoundCase{6, 1234567.1234565, 1234567.123457},
+                      RoundCase{2, 12345678.125 * 1.0, 12345678.13}, RoundCase{0, 0.49999999999999994, 1},
+                      RoundCase{2, 2.0049999, 2.0}));
 
 TEST(MyUtils, DateAndTimeTexts) {
     const QDate d(2024, 3, 7);

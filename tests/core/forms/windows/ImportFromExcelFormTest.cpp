@@ -2,12 +2,18 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 #include "core/forms/windows/SpreadsheetModel.h"
+#include "platform/data/CellFormat.h"
 #include "platform/data/MemTable.h"
+#include "platform/ui/CellFormatDialog.h"
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -59,6 +65,48 @@ TEST_F(ImportFromExcelWindow, TypingPastingAndCuttingWorkOnTheSheet) {
     ASSERT_TRUE(form.LoadFile(file));
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(sheet.cell(r, c), saved.cell(r, c)) << r << "," << c;
+}
+
+// "Formatar Células": the spreadsheet tool's dialog, without the lines this grid does not
+// draw; the selected cells show their new number format, the others stay as they were.
+TEST_F(ImportFromExcelWindow, FormatCellsChangesTheSelectionsNumberFormat) {
+    TImportFromExcelForm form(*dm);
+    QApplication::clipboard()->setText("1234,5\t2\r\n0,251\tx\r\n");
+    select(form.SheetView(), 0, 0, 0, 0);
+    form.PasteAtCurrent();
+    const QAbstractItemModel* m = form.SheetView()->model();
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), QStringLiteral("1234,5"));
+    select(form.SheetView(), 0, 0, 1, 0);
+    kvtest::onModal<ui::TCellFormatDialog>([](ui::TCellFormatDialog* d) {
+        QStringList paginas;
+        for (int i = 0; i < d->Paginas->count(); ++i) paginas << d->Paginas->tabText(i);
+        EXPECT_FALSE(paginas.contains(QStringLiteral("Limites")));
+        EXPECT_TRUE(paginas.contains(QStringLiteral("Número")));
+        d->cbCategoria->setCurrentIndex(int(NumberCategory::Number));
+        emit d->cbCategoria->activated(int(NumberCategory::Number));
+        d->edCasas->setValue(2);
+        d->cbMilhares->setChecked(true);
+        d->accept();
+    });
+    form.FormatCells();
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), QStringLiteral("1.234,50"));
+    EXPECT_EQ(m->data(m->index(1, 0)).toString(), QStringLiteral("0,25")) << "0,251 in two decimals";
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), QStringLiteral("2")) << "outside the selection";
+    // The values themselves stay as they were; a cancelled dialog changes nothing.
+    EXPECT_EQ(form.SheetModel()->Sheet().cell(0, 0), 1234.5);
+    kvtest::onModal<ui::TCellFormatDialog>([](ui::TCellFormatDialog* d) {
+        d->cbCategoria->setCurrentIndex(int(NumberCategory::Percent));
+        emit d->cbCategoria->activated(int(NumberCategory::Percent));
+        d->reject();
+    });
+    form.FormatCells();
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), QStringLiteral("1.234,50"));
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+        form.resize(1366, 768);
+        form.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(out + QStringLiteral("/importar-excel-formatos.png")));
+    }
 }
 
 // Every sheet of a workbook is a tab; each keeps its edits and marks while another shows.

@@ -1,4 +1,5 @@
 #include "output/agenda/engine/AgendaCalendario.h"
+#include "output/agenda/engine/AgendaVistas.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,81 @@ TEST(AgendaRecorrencia, RulesEndsAndExclusions) {
     EXPECT_FALSE(
         FimDaRecorrencia(Padrao(Lisboa(2024, 3, 18, 10), 30, QStringLiteral("RRULE:FREQ=DAILY")), kLisboa));
     EXPECT_FALSE(ValidarRegra(QStringLiteral("FREQ=NUNCA")).isEmpty());
+}
+
+// Monthly on the last day, on the n-th weekday, or on the start's own day (which months
+// without it skip).
+TEST(AgendaRecorrencia, MonthlyOnTheLastDayOrTheNthWeekday) {
+    struct Caso {
+        const char* nome;
+        QDateTime inicio;
+        TRepeticao r;
+        QStringList esperadas;
+    };
+    TRepeticao ultimo{TRepeticao::Mensal, 1, {}, {}, 4};
+    ultimo.mensal = TRepeticao::UltimoDia;
+    TRepeticao segundaTerca{TRepeticao::Mensal, 1, {}, {}, 6};
+    segundaTerca.mensal = TRepeticao::DiaDaSemana;
+    segundaTerca.ordinal = 2;
+    segundaTerca.diaDaSemana = 2;
+    TRepeticao ultimaSexta{TRepeticao::Mensal, 1, {}, {}, 3};
+    ultimaSexta.mensal = TRepeticao::DiaDaSemana;
+    ultimaSexta.ordinal = -1;
+    ultimaSexta.diaDaSemana = 5;
+    const TRepeticao dia31{TRepeticao::Mensal, 1, {}, {}, 4};
+    const Caso casos[] = {
+        {"the month's end from the 31st",
+         Lisboa(2024, 1, 31, 9),
+         ultimo,
+         {"2024-01-31 09:00", "2024-02-29 09:00", "2024-03-31 09:00", "2024-04-30 09:00"}},
+        {"the second Tuesday for six months",
+         Lisboa(2024, 1, 9, 9),
+         segundaTerca,
+         {"2024-01-09 09:00", "2024-02-13 09:00", "2024-03-12 09:00", "2024-04-09 09:00", "2024-05-14 09:00",
+          "2024-06-11 09:00"}},
+        {"the last Friday",
+         Lisboa(2024, 1, 26, 9),
+         ultimaSexta,
+         {"2024-01-26 09:00", "2024-02-23 09:00", "2024-03-29 09:00"}},
+        {"the 31st skips the shorter months",
+         Lisboa(2024, 1, 31, 9),
+         dia31,
+         {"2024-01-31 09:00", "2024-03-31 09:00", "2024-05-31 09:00", "2024-07-31 09:00"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString regra = RegraDaRepeticao(c.r);
+        const TEvento p = Padrao(c.inicio, 60, QStringLiteral("RRULE:") + regra);
+        const QVector<TOcorrencia> v =
+            Expandir({{p, {}}}, Lisboa(2024, 1, 1, 0).toUTC(), Lisboa(2025, 1, 1, 0).toUTC(), kLisboa);
+        EXPECT_EQ(Locais(v), c.esperadas) << regra.toStdString();
+        // The editor reads its own rule back whole.
+        bool completa = false;
+        const TRepeticao volta = RepeticaoDaRegra(regra, &completa);
+        EXPECT_TRUE(completa);
+        EXPECT_EQ(volta.mensal, c.r.mensal);
+        if (c.r.mensal == TRepeticao::DiaDaSemana) {
+            EXPECT_EQ(volta.ordinal, c.r.ordinal);
+            EXPECT_EQ(volta.diaDaSemana, c.r.diaDaSemana);
+        }
+    }
+    EXPECT_EQ(RegraDaRepeticao(ultimo), QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=4"));
+    EXPECT_EQ(RegraDaRepeticao(segundaTerca), QStringLiteral("FREQ=MONTHLY;BYDAY=2TU;COUNT=6"));
+    EXPECT_EQ(RegraDaRepeticao(ultimaSexta), QStringLiteral("FREQ=MONTHLY;BYDAY=-1FR;COUNT=3"));
+    // What a plain monthly repetition does on a day above 28 is said; below it, nothing.
+    EXPECT_EQ(
+        AvisoDiaDoMes(QDate(2024, 1, 31)),
+        QStringLiteral("Os meses que não têm o dia 31 ficam sem ocorrência. Para repetir no fim de cada mês, "
+                       "escolha \"último dia do mês\"."));
+    EXPECT_TRUE(AvisoDiaDoMes(QDate(2024, 1, 28)).isEmpty());
+    EXPECT_EQ(DiaDaSemanaDoMes(2, 2), QStringLiteral("a segunda terça-feira"));
+    EXPECT_EQ(DiaDaSemanaDoMes(-1, 7), QStringLiteral("o último domingo"));
+    // Parts the editor has no field for are told apart.
+    bool completa = true;
+    RepeticaoDaRegra(QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=15"), &completa);
+    EXPECT_FALSE(completa);
+    RepeticaoDaRegra(QStringLiteral("FREQ=WEEKLY;BYDAY=2TU"), &completa);
+    EXPECT_FALSE(completa);
 }
 
 TEST(AgendaRecorrencia, ChangedAndDeletedOccurrences) {

@@ -301,6 +301,18 @@ TEST_F(AgendaFixture, RefusedFilesWriteNothing) {
          "incompleto"},
         {"bad value", Calendario(Vevento("m", "Mau", "ontem", "20240506T100000Z")), "erros"},
         {"no start", Calendario("BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Sem\r\nEND:VEVENT\r\n"), "DTSTART"},
+        // A start that is written but names no day.
+        {"30 February", Calendario(Vevento("f", "Fevereiro", "20250230T100000Z", "20250230T110000Z")),
+         "data de início (DTSTART) inválida"},
+        {"month 13", Calendario(Vevento("t", "Treze", "20251301", "20251302")),
+         "data de início (DTSTART) inválida"},
+        {"2025-99-99", Calendario(Vevento("n", "Noventa", "2025-99-99", "20250101")), "inválida"},
+        {"an end that is no day", Calendario(Vevento("e", "Fim", "20250101T100000Z", "20250231T100000Z")),
+         "data de fim (DTEND) inválida"},
+        {"good and bad",
+         Calendario(Vevento("b", "Bom", "20250101T100000Z", "20250101T110000Z") +
+                    Vevento("f", "Fevereiro", "20250230T100000Z", "20250230T110000Z")),
+         "\"Fevereiro\""},
         {"not a calendar", "olá\r\n", "não é um calendário"},
     };
     const QString bom = pasta.file(QStringLiteral("bom.ics"));
@@ -318,6 +330,26 @@ TEST_F(AgendaFixture, RefusedFilesWriteNothing) {
     }
     // Nor did the refused sync give the agenda's event a UID.
     EXPECT_TRUE(scalar(QStringLiteral("SELECT SYNC_ID FROM USER_AGENDA")).isNull());
+}
+
+// An event without a valid start (as older imports left) is never written to a file.
+TEST_F(AgendaFixture, AnEventWithoutAStartIsNotExported) {
+    TEvento semInicio;
+    semInicio.titulo = QStringLiteral("Sem início");
+    semInicio.syncId = QStringLiteral("sem-inicio");
+    TEvento bom;
+    bom.titulo = QStringLiteral("Bom");
+    bom.syncId = QStringLiteral("bom");
+    bom.inicio = HoraUtc(2025, 1, 6, 10);
+    bom.fim = HoraUtc(2025, 1, 6, 11);
+    const QByteArray texto = EscreverICalendar({{semInicio, {}}, {bom, {}}}, kTzLisboa);
+    EXPECT_FALSE(texto.contains("00000000")) << texto.toStdString();
+    EXPECT_FALSE(texto.contains("sem-inicio"));
+    EXPECT_TRUE(texto.contains("DTSTART:20250106T100000Z"));
+    // What is written reads back.
+    const TCalendarioLido lido = LerICalendar(texto, kTzLisboa);
+    EXPECT_TRUE(lido.erro.isEmpty()) << lido.erro.toStdString();
+    EXPECT_EQ(titulos(lido.eventos), QStringList{QStringLiteral("Bom")});
 }
 
 TEST_F(AgendaFixture, PatternsGoThroughAFileAndBack) {

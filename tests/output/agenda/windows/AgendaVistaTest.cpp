@@ -11,6 +11,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
@@ -265,6 +266,52 @@ TEST_F(AgendaVistaFixture, TheEditorWritesAWeeklyRepetitionAndDropsItOnCancel) {
     dlg.edFim->setDateTime(QDateTime(QDate(2024, 3, 25), QTime(8, 0)));
     EXPECT_EQ(dlg.Ler(e), QStringLiteral("O campo \"Fim\" não pode ser anterior ao \"Início\"."));
     EXPECT_EQ(e.fim, local(25, 10).toUTC());
+}
+
+// Monthly: on the start's day (which the editor says the shorter months skip), on the
+// month's last day, or on the n-th weekday, each read back as it was chosen.
+TEST_F(AgendaVistaFixture, TheEditorOffersTheMonthsLastDayAndTheNthWeekday) {
+    TAgendaEventoForm dlg;
+    TEvento e;
+    e.inicio = QDateTime(QDate(2024, 1, 31), QTime(9, 0), zona).toUTC();
+    e.fim = e.inicio.addSecs(3600);
+    dlg.Mostrar(e, {}, zona);
+    dlg.cbRepeticao->setCurrentIndex(TRepeticao::Mensal);
+    EXPECT_TRUE(dlg.rbDiaDoMes->isChecked());
+    EXPECT_EQ(dlg.rbDiaDoMes->text(), QStringLiteral("dia 31"));
+    EXPECT_EQ(dlg.rbUltimoDia->text(), QStringLiteral("último dia do mês"));
+    EXPECT_TRUE(dlg.lblAvisoMes->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.lblAvisoMes->text().contains(QStringLiteral("dia 31 ficam sem ocorrência")));
+    // The start's place in the month is proposed: the fifth Wednesday is the "last".
+    EXPECT_EQ(dlg.cbDiaDaSemana->currentText(), QStringLiteral("quarta-feira"));
+    TEvento lido = e;
+    ASSERT_TRUE(dlg.Ler(lido).isEmpty());
+    EXPECT_EQ(LerRegra(lido.recorrenciaInfo).rrule, QStringLiteral("FREQ=MONTHLY"));
+
+    dlg.rbUltimoDia->setChecked(true);
+    EXPECT_FALSE(dlg.lblAvisoMes->isVisibleTo(&dlg));
+    ASSERT_TRUE(dlg.Ler(lido).isEmpty());
+    EXPECT_EQ(LerRegra(lido.recorrenciaInfo).rrule, QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=-1"));
+
+    dlg.cbOrdinal->setCurrentIndex(1);
+    dlg.cbDiaDaSemana->setCurrentIndex(1);
+    emit dlg.cbDiaDaSemana->activated(1);
+    EXPECT_TRUE(dlg.rbDiaDaSemana->isChecked());
+    ASSERT_TRUE(dlg.Ler(lido).isEmpty());
+    EXPECT_EQ(LerRegra(lido.recorrenciaInfo).rrule, QStringLiteral("FREQ=MONTHLY;BYDAY=2TU"));
+    // Shown again, the repetition reads as it was written.
+    TAgendaEventoForm outro;
+    outro.Mostrar(lido, {}, zona);
+    EXPECT_TRUE(outro.rbDiaDaSemana->isChecked());
+    EXPECT_EQ(outro.cbOrdinal->currentIndex(), 1);
+    EXPECT_EQ(outro.cbDiaDaSemana->currentText(), QStringLiteral("terça-feira"));
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        dlg.rbDiaDoMes->setChecked(true);
+        dlg.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg.grab().save(out + QStringLiteral("/agenda-evento-mensal.png")));
+    }
 }
 
 TEST_F(AgendaVistaFixture, InAWeeklySeriesOneOccurrenceMovesOrGoesAndTheOthersStay) {

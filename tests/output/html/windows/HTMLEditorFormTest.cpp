@@ -19,14 +19,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextTable>
+#include <functional>
 
 using namespace kv;
 
@@ -204,6 +208,70 @@ TEST_F(HTMLEditorTest, TablesInsertedAndModified) {
     EXPECT_FALSE(f.TableDialog()->edCelLargura->isEnabledTo(f.TableDialog()));
 }
 
+// The table's background picture, the cell's " Efeitos " (its picture and border colour)
+// kept in the document and read back by the dialog; "Mostrar Moldura" outlines a table
+// that has no border of its own.
+TEST_F(HTMLEditorTest, TablePicturesCellEffectsAndTheFrameShown) {
+    THTMLEditorForm f(*dm);
+    f.resize(900, 600);
+    f.show();
+    QImage fundo(8, 8, QImage::Format_RGB32);
+    fundo.fill(Qt::yellow);
+    const QString imagem = dir.filePath(QStringLiteral("fundo.png"));
+    ASSERT_TRUE(fundo.save(imagem));
+    const QString celula = dir.filePath(QStringLiteral("celula.png"));
+    ASSERT_TRUE(fundo.save(celula));
+    QStringList pastas;
+    kvtest::onModal<THtmlEditorTableForm>([&](THtmlEditorTableForm* d) {
+        const auto* efeitos = d->EffectsGroup;
+        ASSERT_NE(efeitos, nullptr);
+        EXPECT_EQ(static_cast<const QGroupBox*>(efeitos)->title(), QStringLiteral(" Efeitos "));
+        EXPECT_TRUE(d->CellGroup->isAncestorOf(efeitos));
+        EXPECT_TRUE(efeitos->isAncestorOf(d->edCelImagem));
+        EXPECT_TRUE(efeitos->isAncestorOf(d->btnCorLimiteCelula));
+        EXPECT_EQ(d->btnCorLimiteCelula->text(), QStringLiteral("Border Color..."));
+        d->ChooseImage = [&](const QString& pasta) {
+            pastas << pasta;
+            return pastas.size() == 1 ? imagem : celula;
+        };
+        d->btnImagem->click();
+        d->btnCelImagem->click();
+        EXPECT_EQ(d->edImagem->text(), imagem);
+        EXPECT_EQ(d->edCelImagem->text(), celula);
+        d->btnCorLimiteCelula->SetColor(QColor(Qt::red));
+        d->edEspessura->setText(QStringLiteral("0"));
+        d->btnOk->click();
+    });
+    f.actInserirTabela->trigger();
+    // The chooser starts in the program's folder, then where the last picture was.
+    ASSERT_EQ(pastas.size(), 2);
+    EXPECT_EQ(pastas[0], QCoreApplication::applicationDirPath());
+    EXPECT_EQ(pastas[1], dir.path());
+    const QString html = f.Source();
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("background=\"%1\"").arg(QUrl::fromLocalFile(imagem).toString())))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QUrl::fromLocalFile(celula).toString()));
+    THtmlTableProps lidas = f.CurrentTableProps();
+    EXPECT_EQ(lidas.backgroundImage, imagem);
+    EXPECT_EQ(lidas.cellBackgroundImage, celula);
+    EXPECT_EQ(lidas.cellBorderColor, QColor(Qt::red));
+
+    // "Mostrar Moldura": pressed at start; off, the borderless table leaves no line.
+    EXPECT_TRUE(f.actMostrarMoldura->isCheckable());
+    EXPECT_TRUE(f.actMostrarMoldura->isChecked());
+    EXPECT_TRUE(f.Editor->ShowFrames());
+    const QImage com = f.Editor->viewport()->grab().toImage();
+    f.actMostrarMoldura->trigger();
+    EXPECT_FALSE(f.Editor->ShowFrames());
+    EXPECT_FALSE(f.actMostrarMoldura->isChecked());
+    const QImage sem = f.Editor->viewport()->grab().toImage();
+    EXPECT_NE(com, sem) << "the frame is drawn only while shown";
+    f.actMostrarMoldura->trigger();
+    EXPECT_TRUE(f.Editor->ShowFrames());
+    screenshot(&f, QStringLiteral("html-moldura"));
+}
+
 TEST_F(HTMLEditorTest, ControlsAreNumberedAndThePageKeepsItsTitleColoursAndPicture) {
     THTMLEditorForm f(*dm);
     f.actControlo[0]->trigger();
@@ -298,6 +366,81 @@ TEST_F(HTMLEditorTest, TooLargeOrTooDeepIsRefusedAndTheDocumentStays) {
     EXPECT_EQ(texts[1], QStringLiteral("O HTML tem mais de 256 níveis encadeados e não pode ser aberto."));
     EXPECT_EQ(f.Source(), QStringLiteral("<p>fica</p>"));
     EXPECT_TRUE(f.DocumentFileName().isEmpty());
+}
+
+// Nested tables and blocks: loaded, inserted or pasted, within the structural bound or
+// refused with its reason, the document as it was.
+TEST_F(HTMLEditorTest, NestedMarkupIsOpenedWithinTheBoundOrRefused) {
+    const auto repetir = [](const QString& s, int n) {
+        QString r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const auto tabelas = [&](int n) {
+        return repetir(QStringLiteral("<table><tr><td>x"), n) + QStringLiteral("fundo") +
+               repetir(QStringLiteral("</td></tr></table>"), n);
+    };
+    const QString tabelasAMais =
+        QStringLiteral("O HTML tem tabelas encadeadas em mais de 8 níveis e não pode ser aberto.");
+    struct Caso {
+        const char* nome;
+        QString html;
+        const char* recusa; // empty: opened
+    };
+    const Caso casos[] = {
+        {"8 tables", tabelas(8), ""},
+        {"10 tables", tabelas(10), "tabelas"},
+        {"30 tables", tabelas(30), "tabelas"},
+        {"3,000 tables", tabelas(3000), "níveis"},
+        {"100,000 blocks", repetir(QStringLiteral("<div>"), 100000) + QStringLiteral("meio"), "níveis"},
+    };
+    const auto profundidade = [](QTextDocument* d) {
+        int mais = 0;
+        const std::function<void(QTextFrame*, int)> descer = [&](QTextFrame* f, int n) {
+            if (qobject_cast<QTextTable*>(f)) ++n;
+            mais = std::max(mais, n);
+            for (QTextFrame* c : f->childFrames()) descer(c, n);
+        };
+        descer(d->rootFrame(), 0);
+        return mais;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        THTMLEditorForm f(*dm);
+        ASSERT_TRUE(f.SetSource(QStringLiteral("<p>fica</p>")));
+        texts.clear();
+        const bool aberto = QLatin1String(c.recusa).isEmpty();
+        EXPECT_EQ(f.SetSource(c.html), aberto);
+        // Inserted and pasted after what the document has.
+        f.Editor->moveCursor(QTextCursor::End);
+        EXPECT_EQ(f.InsertHtml(c.html), aberto);
+        f.Editor->moveCursor(QTextCursor::End);
+        QMimeData colado;
+        colado.setHtml(c.html);
+        f.Editor->insertFromMimeData(&colado);
+        if (aberto) {
+            EXPECT_TRUE(texts.isEmpty()) << shown();
+            EXPECT_EQ(profundidade(f.Editor->document()), 8);
+            EXPECT_EQ(f.Editor->toPlainText().count(QStringLiteral("fundo")), 3);
+            // Inside the deepest cell, the same tables would be sixteen deep: refused.
+            QTextCursor dentro(f.Editor->document());
+            dentro.setPosition(f.Editor->toPlainText().indexOf(QStringLiteral("fundo")));
+            f.Editor->setTextCursor(dentro);
+            EXPECT_FALSE(f.InsertHtml(c.html));
+            f.Editor->insertFromMimeData(&colado);
+            EXPECT_EQ(texts, QStringList(2, tabelasAMais));
+            EXPECT_EQ(profundidade(f.Editor->document()), 8);
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 3) << shown();
+        for (const QString& t : texts)
+            EXPECT_EQ(
+                t, QString::fromUtf8(c.recusa) == QLatin1String("tabelas")
+                       ? tabelasAMais
+                       : QStringLiteral("O HTML tem mais de 256 níveis encadeados e não pode ser aberto."));
+        EXPECT_EQ(f.Source(), QStringLiteral("<p>fica</p>"));
+        EXPECT_EQ(f.Editor->toPlainText(), QStringLiteral("fica"));
+    }
 }
 
 TEST_F(HTMLEditorTest, TheComposerHasTheEditorsCommands) {

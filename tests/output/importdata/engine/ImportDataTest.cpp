@@ -50,6 +50,26 @@ struct ImportFixture : ::testing::Test {
         }
         return out;
     }
+    // An SQLite file made through the ODBC driver with the statements given: its connection
+    // string, or empty when Qt's ODBC driver or the SQLite one is not installed.
+    QString sqliteOdbc(const QString& name, const QStringList& statements) {
+        if (!OdbcDriverAvailable()) return {};
+        const QString conn = QStringLiteral("DRIVER=SQLite3;DATABASE=") + dir.file(name);
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("preparar"));
+            db.setDatabaseName(conn);
+            if (db.open()) {
+                QSqlQuery q(db);
+                ok = true;
+                for (const QString& st : statements) ok = ok && q.exec(st);
+                q.finish();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("preparar"));
+        return ok ? conn : QString();
+    }
     TImportResult runText(const QString& path, QChar delimiter, bool quoted, bool header,
                           std::initializer_list<std::pair<const char*, int>> l) {
         TSourceSettings s;
@@ -102,6 +122,9 @@ TEST(TokenReader, EachFileGivesItsTokens) {
         {"comma, CR LF", "a,b\r\nc,d\r\n", ',', false, "a|b|¶|c|d|¶"},
         {"LF only keeps the last field", "a,b\nc,d\n", ',', false, "a|b|¶|c|d|¶"},
         {"quoted option keeps the quotes", "a,\"b,c\",d\n", ',', true, "a|\"b,c\"|d|¶"},
+        {"a quoted line break stays one", "a;\"Multi\r\nlinha\";b\r\nc\n", ';', true,
+         "a|\"Multi\nlinha\"|b|¶|c|¶"},
+        {"a quoted LF and a lone CR", "\"x\ny\rz\",w\n", ',', true, "\"x\ny\nz\"|w|¶"},
         {"without the option a quote is text", "a,\"b,c\",d\n", ',', false, "a|\"b|c\"|d|¶"},
         {"backslash before the delimiter", "a\\,b,c\n", ',', false, "a,b|c|¶"},
         {"backslash before a line feed", "a\\\nb\n", ';', false, "a;b|¶"},
@@ -153,6 +176,44 @@ TEST(TokenReader, TextIsDecodedForTheWholeFileAndLimitsRefuse) {
         },
         TImportError);
     EXPECT_THROW(TTokenReader(dir.file(QStringLiteral("missing.txt")), QLatin1Char(','), false), TImportError);
+}
+
+TEST(TokenReader, AFileMixingUtf8AndOtherBytesIsRefusedNamingTheLine) {
+    kvtest::TempDir dir;
+    struct Caso {
+        const char* nome;
+        QByteArray content;
+        int line; // 0: read
+        const char* tokens;
+    };
+    const Caso casos[] = {
+        {"UTF-8, then Windows-1252", "\xc3\x81rvore;1\nJos\xc3\xa9;2\nJos\xe9;3\n", 3, ""},
+        {"Windows-1252, then UTF-8", "Jos\xe9;1\n\xc3\x81rvore;2\n", 1, ""},
+        {"UTF-8 cut at the end", "\xc3\x81rvore;1\nfim\xc3", 2, ""},
+        {"plain Windows-1252", "\xc1rvore;1\nJos\xe9;2\n", 0, "Árvore|1|¶|José|2|¶"},
+        {"plain UTF-8", "\xc3\x81rvore;1\n", 0, "Árvore|1|¶"},
+        // An overlong or surrogate sequence is no UTF-8.
+        {"overlong, with UTF-8 elsewhere", "\xc3\xa9\n\xc0\xaf\n", 2, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString f = kvtest::writeFile(dir.file(QStringLiteral("m.txt")), c.content);
+        if (c.line == 0) {
+            EXPECT_EQ(Tokens(f, QLatin1Char(';'), false), QString::fromUtf8(c.tokens));
+            continue;
+        }
+        try {
+            TTokenReader r(f, QLatin1Char(';'), false);
+            ADD_FAILURE() << "read";
+        } catch (const TImportError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("O ficheiro \"%1\" mistura codificações de caracteres: a linha %2 "
+                                     "não está em UTF-8, como as restantes.")
+                          .arg(f)
+                          .arg(c.line));
+        }
+        EXPECT_THROW(AnalyseTextFile(f, QLatin1Char(';'), false, false), TImportError);
+    }
 }
 
 TEST(TextAnalysis, HeaderNamesOrNumberedFieldsAndTheGuessedTypes) {
@@ -225,6 +286,20 @@ TEST_F(ImportFixture, TextRowsImportQuotedRaggedAndRefusedAsCounted) {
     EXPECT_EQ(kvtest::count(sys.company(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), before);
 }
 
+TEST_F(ImportFixture, AQuotedLineBreakIsStoredAsALineBreak) {
+    const QString f =
+        file(QStringLiteral("quebra.txt"), "\"Multi\r\nlinha\";\"Rua 1;\nCasa 2\"\r\nSimples;Rua 3\r\n");
+    const TImportResult r = runText(f, QLatin1Char(';'), true, false, {{"NOME", 0}, {"MORADA", 1}});
+    EXPECT_EQ(r.created, 2);
+    EXPECT_EQ(r.errors, 0);
+    kv::db::Query q(tr, QStringLiteral("SELECT MORADA FROM CLIENTES WHERE NOME = :NOME"));
+    q.setParam(QStringLiteral("NOME"), QStringLiteral("Multi\nlinha"));
+    q.execute();
+    ASSERT_TRUE(q.next()) << "stored with its line break";
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Rua 1;\nCasa 2"));
+    EXPECT_EQ(clientes(QStringLiteral("NOME = 'Simples' AND MORADA = 'Rua 3'")), 1);
+}
+
 TEST_F(ImportFixture, ARowTheServerRefusesIsUndoneAloneAndCounted) {
     const int before = clientes();
     // The second row repeats the first one's key: the server refuses that insert only.
@@ -290,24 +365,12 @@ TEST_F(ImportFixture, AFirebirdDatabaseListsItsTablesAndImports) {
 }
 
 TEST_F(ImportFixture, AnOdbcConnectionStringOverSqliteListsATableAndImports) {
-    if (!OdbcDriverAvailable()) GTEST_SKIP() << "Qt's ODBC driver (libqt6sql6-odbc) is not installed";
-    const QString file = dir.file(QStringLiteral("origem.db"));
-    const QString conn = QStringLiteral("DRIVER=SQLite3;DATABASE=") + file;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("preparar"));
-        db.setDatabaseName(conn);
-        if (!db.open()) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("preparar"));
-            GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc, unixodbc) is not installed";
-        }
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE pessoas (nome TEXT, morada TEXT)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO pessoas VALUES ('Ana', 'Rua 1'), ('Rui', 'Rua 2')")));
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("preparar"));
+    const QString conn =
+        sqliteOdbc(QStringLiteral("origem.db"),
+                   {QStringLiteral("CREATE TABLE pessoas (nome TEXT, morada TEXT)"),
+                    QStringLiteral("INSERT INTO pessoas VALUES ('Ana', 'Rua 1'), ('Rui', 'Rua 2')")});
+    if (conn.isEmpty())
+        GTEST_SKIP() << "Qt's ODBC driver or the SQLite ODBC driver (libsqliteodbc) is not installed";
     TSourceSettings s;
     s.kind = TSrcDBType::sdtADO;
     s.connection = conn;
@@ -322,6 +385,34 @@ TEST_F(ImportFixture, AnOdbcConnectionStringOverSqliteListsATableAndImports) {
     EXPECT_EQ(r.created, 2);
     EXPECT_EQ(clientes(QStringLiteral("NOME = 'Rui' AND MORADA = 'Rua 2'")), 1);
     EXPECT_EQ(clientes(), before + 2);
+    source.reset();
+}
+
+// An integer key the source holds as text: the ODBC driver reads it as null, which would
+// take a generated key; the row is counted as an error instead.
+TEST_F(ImportFixture, AnOdbcKeyThatCannotBeConvertedIsAnError) {
+    const QString conn = sqliteOdbc(
+        QStringLiteral("chaves.db"),
+        {QStringLiteral("CREATE TABLE pessoas (id INTEGER, nome TEXT)"),
+         QStringLiteral("INSERT INTO pessoas VALUES ('abc', 'Ana'), (9101, 'Rui'), (NULL, 'Eva')")});
+    if (conn.isEmpty())
+        GTEST_SKIP() << "Qt's ODBC driver or the SQLite ODBC driver (libsqliteodbc) is not installed";
+    TSourceSettings s;
+    s.kind = TSrcDBType::sdtADO;
+    s.connection = conn;
+    auto source = MakeSource(s);
+    const int before = clientes();
+    const QList<TImportField> dest = DestinationFields(tr, QStringLiteral("CLIENTES"));
+    EXPECT_TRUE(std::any_of(dest.begin(), dest.end(),
+                            [](const TImportField& f) { return f.key && f.name == QLatin1String("ID"); }));
+    const TImportResult r = RunImport(tr, QStringLiteral("CLIENTES"), dest, links({{"ID", 0}, {"NOME", 1}}),
+                                      *source, QStringLiteral("pessoas"));
+    EXPECT_EQ(r.created, 1);
+    EXPECT_EQ(r.errors, 2);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("Erros Detectados: 2")));
+    EXPECT_EQ(clientes(), before + 1);
+    EXPECT_EQ(clientes(QStringLiteral("ID = 9101 AND NOME = 'Rui'")), 1);
+    EXPECT_EQ(clientes(QStringLiteral("NOME IN ('Ana', 'Eva')")), 0);
     source.reset();
 }
 

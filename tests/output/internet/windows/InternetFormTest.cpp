@@ -8,6 +8,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
+#include "output/html/engine/HtmlStructure.h"
 #include "output/internet/windows/InternetForm.h"
 #include "output/windows/OutputWindows.h"
 #include "platform/data/MyIniFile.h"
@@ -22,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextFrame>
+#include <QTextTable>
 
 using namespace kv;
 
@@ -191,6 +194,67 @@ TEST_F(InternetFormTest, HomeAndSearchPagesComeFromTheSettingsAndTheCommandNeeds
     EXPECT_EQ(janela->Historico().Actual(), url("/Inicio"));
     dm->Settings()->WriteString(QStringLiteral("Internet"), QStringLiteral("PaginaInicial"), QString());
     dm->Settings()->WriteString(QStringLiteral("Internet"), QStringLiteral("PaginaPesquisa"), QString());
+}
+
+// Nested markup reaches the text browser within the structural bound: deep tables and
+// blocks are shown flattened, a page of too many elements is refused with its reason.
+TEST_F(InternetFormTest, NestedMarkupIsShownWithinTheBoundOrRefused) {
+    const auto repetir = [](const QByteArray& s, int n) {
+        QByteArray r;
+        r.reserve(s.size() * n);
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const auto tabelas = [&](int n) {
+        return repetir("<table><tr><td>x", n) + "fundo" + repetir("</td></tr></table>", n);
+    };
+    // The tables Qt was given, as a tree of frames.
+    const std::function<int(QTextFrame*)> profundidade = [&](QTextFrame* f) {
+        int mais = 0;
+        for (QTextFrame* c : f->childFrames()) mais = std::max(mais, profundidade(c));
+        return mais + (qobject_cast<QTextTable*>(f) ? 1 : 0);
+    };
+    const kv::html::StructureLimits limites;
+    struct Caso {
+        const char* nome;
+        QByteArray pagina;
+        int tabelas;        // nested in what is shown, at most
+        const char* estado; // the status line
+        const char* texto;  // shown
+    };
+    const QString simplificada =
+        QString::fromUtf8("A página tem níveis encadeados a mais: os mais profundos foram simplificados.");
+    const Caso casos[] = {
+        {"10 tables", tabelas(10), limites.tables, "simplificada", "fundo"},
+        {"30 tables", tabelas(30), limites.tables, "simplificada", "fundo"},
+        {"3,000 tables", tabelas(3000), limites.tables, "simplificada", "fundo"},
+        {"100,000 blocks", repetir("<div>", 100000) + "meio" + repetir("</div>", 100000), 0, "simplificada",
+         "meio"},
+        {"a page of too many cells", "<table>" + repetir("<tr><td>c</td></tr>", 30000) + "</table>", 0,
+         "A página é demasiado complexa para ser mostrada.",
+         "A página é demasiado complexa para ser mostrada."},
+    };
+    QTemporaryDir dir;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString caminho = dir.filePath(QStringLiteral("pagina.html"));
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.pagina);
+        f.close();
+        ASSERT_NO_FATAL_FAILURE(abrir(caminho));
+        // The tables past the bound are gone; so are more, when what is inside them is much.
+        const int tabelas = profundidade(form->Browser->document()->rootFrame());
+        EXPECT_LE(tabelas, c.tabelas);
+        EXPECT_EQ(tabelas == c.tabelas, std::string(c.nome) != "3,000 tables") << tabelas;
+        EXPECT_EQ(form->lblEstado->text(), QLatin1String(c.estado) == QLatin1String("simplificada")
+                                               ? simplificada
+                                               : QString::fromUtf8(c.estado));
+        EXPECT_TRUE(form->Browser->toPlainText().contains(QString::fromUtf8(c.texto)));
+        // Laid out whole, as the window shows it.
+        form->Browser->document()->setTextWidth(1000);
+        EXPECT_GT(form->Browser->document()->size().height(), 0);
+    }
 }
 
 TEST_F(InternetFormTest, Screenshot) {

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace kv;
@@ -162,6 +163,90 @@ TEST_F(PrimeiraFactura, AnInvoiceClosedAfterTheFirstRunPrintsWithEverythingOnIt)
     EXPECT_FALSE(semCertificado.simplified().contains(hash + QStringLiteral(" -")))
         << semCertificado.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+// A customer's usual discount (12.345 %) on an invoice, a delivery note and an order:
+// each print-out's summary carries the whole discount, so that what it prints adds up.
+TEST_F(PrimeiraFactura, TheDiscountPrintedIsTheWholeOneAndTheSummaryAddsUp) {
+    auto dm = std::make_unique<TMyDM>();
+    ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << shown();
+    ASSERT_TRUE(dm->InitEmpresa(kFirstCompanyName)) << shown();
+    kvtest::SystemFixture::exec(
+        dm->WorkDatabase(),
+        QString::fromUtf8(
+            "UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras do Norte, Lda', EMPRESA_NIF = '501234567' "
+            "WHERE FILIAL = '';\n"
+            "INSERT INTO CLIENTES (NOME, NIF, DESCONTO) VALUES ('Construções Sá', '123456789', "
+            "12.345);\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A1', 'Tijolo maciço');\n"));
+    const QVariant cliente =
+        kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT ID FROM CLIENTES WHERE NIF = '123456789'"));
+    const QVariant normal =
+        kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT ID FROM TAB_IVAS WHERE TIPO = 2"));
+    const int ano = QDate::currentDate().year();
+    // 20.00 less 12.345 % (2.47) and 23 % on the rest: 21.56.
+    for (const char* tipo : {"FT", "GR"}) {
+        QObject owner;
+        TDocTables* t =
+            MakeDocTables(*dm, QLatin1String(tipo) == QLatin1String("GR") ? tdGuiasRemessa : tdVendasCompras,
+                          teCliente, &owner);
+        t->Open();
+        TDocumento doc(*dm);
+        doc.Bind(*t);
+        doc.InstallLineHandlers();
+        doc.SetTipoDoc(QString::fromLatin1(tipo));
+        doc.SetSerie(dm->Serie());
+        doc.FilterDocMaster();
+        ASSERT_TRUE(doc.NovoDocumento(true));
+        t->Master->setValue("ENTIDADE_ID", cliente);
+        doc.SetEntidade(cliente);
+        ASSERT_EQ(t->Master->value("DESCONTO_FINAL").toDouble(), 12.345);
+        MemTable* l = t->MemLinhas;
+        l->setValue("Codigo", QStringLiteral("A1"));
+        l->setValue("REF_ARTIGO", QStringLiteral("A1"));
+        l->setValue("Descricao", QString::fromUtf8("Tijolo maciço"));
+        l->setValue("Iva", normal);
+        l->setValue("Qtd", 1.0);
+        l->setValue("Preco", 20.0);
+        l->post();
+        ASSERT_TRUE(TDocPostings(doc, *dm).Fechar().Gravado) << shown();
+    }
+    // The order as its engine stores it: the invoice's figures.
+    kvtest::SystemFixture::exec(
+        dm->WorkDatabase(),
+        QStringLiteral(
+            "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+            "DESCONTO_FINAL, T_ILIQUIDO, T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, TOTAL) "
+            "SELECT 'ENC', 'A', ANO, 1, DATA, 1, 0, ENTIDADE_ID, DESCONTO_FINAL, T_ILIQUIDO, "
+            "T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, TOTAL FROM DOCUMENTOS WHERE TIPO_DOC = "
+            "'FT';\n"
+            "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, "
+            "QTD, PRECO, IVA_TAXA, ILIQUIDO) SELECT 'ENC', 'A', ANO, 1, LINHA, CODIGO, DESCRICAO, QTD, "
+            "PRECO, IVA_TAXA, ILIQUIDO FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC = 'FT';\n"));
+    const QLocale pt;
+    const struct {
+        const char* tipo;
+        int tipoRelatorio;
+    } impressos[] = {{"FT", 11}, {"GR", 11}, {"ENC", 14}};
+    for (const auto& i : impressos) {
+        SCOPED_TRACE(i.tipo);
+        const TDocKey chave{QString::fromLatin1(i.tipo), QStringLiteral("A"), 1, ano, {}};
+        const QString pdf = TReportDM::Of(*dm).PrintDocToPDF(chave, QString(), -1, i.tipoRelatorio, true);
+        ASSERT_FALSE(pdf.isEmpty()) << shown();
+        const QString texto = PdfText(pdf).simplified();
+        EXPECT_TRUE(
+            texto.contains(QString::fromUtf8("Total Ilíquido 20,00 Descontos 2,47 IVA 4,03 Total 21,56")))
+            << texto.toStdString();
+        // And the figures printed add up.
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                QString::fromUtf8("Total Ilíquido (\\S+) Descontos (\\S+) IVA (\\S+) Total (\\S+)"))
+                .match(texto);
+        ASSERT_TRUE(m.hasMatch()) << texto.toStdString();
+        const auto n = [&](int i) { return pt.toDouble(m.captured(i)); };
+        EXPECT_NEAR(n(1) - n(2) + n(3), n(4), 1e-9);
+    }
+    EXPECT_TRUE(texts.isEmpty() || texts == QStringList{QString::fromUtf8(kAvisoChaveLocal)}) << shown();
 }
 
 struct ModelosImpressos : CompanyUserFixture {
@@ -507,6 +592,52 @@ TEST_F(ModelosImpressos, EveryDocumentKindPrintsToPdfWithItsShippedTemplate) {
             EXPECT_TRUE(impressos.contains(m.ficheiro)) << m.ficheiro.toStdString();
         }
     }
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+// Each document template prints its own pair of the company's headers and footers, and
+// only that pair: sales documents the first, goods movements the second, settlements and
+// measurement reports the third.
+TEST_F(ModelosImpressos, EveryDocumentTemplatePrintsItsPairOfHeaderAndFooter) {
+    kvtest::SystemFixture::exec(
+        dm->WorkDatabase(),
+        QString::fromUtf8("UPDATE TAB_GERAL SET DOC_CABECALHO1 = 'Topo Vendas', DOC_RODAPE1 = 'Pé Vendas', "
+                          "DOC_CABECALHO2 = 'Topo Mercadorias', DOC_RODAPE2 = 'Pé Mercadorias', "
+                          "DOC_CABECALHO3 = '{\\rtf1\\ansi Topo \\b Liquidações\\b0}', "
+                          "DOC_RODAPE3 = 'Pé Liquidações';"));
+    const QStringList pares[] = {
+        {QStringLiteral("Topo Vendas"), QString::fromUtf8("Pé Vendas")},
+        {QStringLiteral("Topo Mercadorias"), QString::fromUtf8("Pé Mercadorias")},
+        {QString::fromUtf8("Topo Liquidações"), QString::fromUtf8("Pé Liquidações")},
+    };
+    const QHash<QString, int> parDe = {
+        {QStringLiteral("Factura.xml"), 0},        {QStringLiteral("Orcamento.xml"), 0},
+        {QStringLiteral("Encomenda.xml"), 0},      {QStringLiteral("GuiaRemessa.xml"), 1},
+        {QStringLiteral("MovimentoStock.xml"), 1}, {QStringLiteral("Inventario.xml"), 1},
+        {QStringLiteral("Producao.xml"), 1},       {QStringLiteral("Recibo.xml"), 2},
+        {QStringLiteral("Pagamento.xml"), 2},      {QStringLiteral("AutoMedicao.xml"), 2},
+    };
+    TReportDM& modulo = TReportDM::Of(*dm);
+    int vistos = 0;
+    for (const TModeloPadrao& m : ModelosPadrao()) {
+        if (!ReportFamily(m.tipoRelatorio)) continue; // a cheque is printed on the bank's form
+        SCOPED_TRACE(m.ficheiro.toStdString());
+        ASSERT_TRUE(parDe.contains(m.ficheiro));
+        const QString pdf = modulo.PrintDocToPDF(chaveDo(m.ficheiro), m.ficheiro, 1, m.tipoRelatorio, true);
+        ASSERT_FALSE(pdf.isEmpty()) << shown();
+        const QString texto = PdfText(pdf).simplified();
+        for (int par = 0; par < 3; ++par)
+            for (const QString& t : pares[par])
+                EXPECT_EQ(texto.contains(t), par == parDe.value(m.ficheiro)) << t.toStdString() << "\n"
+                                                                             << texto.toStdString();
+        // The header comes before the document's own title, the footer after its lines.
+        const QStringList& proprio = pares[parDe.value(m.ficheiro)];
+        EXPECT_LT(texto.indexOf(proprio[0]), texto.indexOf(QStringLiteral("A/"))) << texto.toStdString();
+        EXPECT_GT(texto.lastIndexOf(proprio[1]), texto.indexOf(QStringLiteral("A/")));
+        QFile::remove(pdf);
+        ++vistos;
+    }
+    EXPECT_EQ(vistos, parDe.size());
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

@@ -36,6 +36,7 @@ TEST(SmsGateway, EachAnswerGivesItsResult) {
         const char* msgId;
         int pedidos;
         const char* resultado;
+        int estadoEnvio = 200, estadoRelatorio = 200;
     };
     const Caso casos[] = {
         {"aceite", "xx\r\nResult=1|msgid=ABC123;ok\r\nfim", "Result=ENTREGUE|\r\n", 0, true, "ABC123", 2,
@@ -46,6 +47,15 @@ TEST(SmsGateway, EachAnswerGivesItsResult) {
          "A resposta do servidor de SMS não foi compreendida: <html>erro 500</html>"},
         {"relatório sem resposta", "Result=1|msgid=Z9;", "Result=X", 2500, true, "Z9", 2,
          "Result=1|msgid=Z9;\r\nO serviço não respondeu a tempo."},
+        // An answer that is no success says nothing of the message, whatever its body reads.
+        {"erro 500", "Result=1|msgid=X1;", "", 0, false, "", 1,
+         "O servidor de SMS respondeu com o erro 500. (Result=1|msgid=X1;)", 500},
+        {"erro 404 sem Result", "<html>não existe</html>", "", 0, false, "", 1,
+         "O servidor de SMS respondeu com o erro 404.", 404},
+        {"aceite com 201", "Result=1|msgid=Q;", "Result=OK", 0, true, "Q", 2,
+         "Result=1|msgid=Q;\r\nResult=OK", 201},
+        {"relatório com erro 503", "Result=1|msgid=Z9;", "Result=1|", 0, true, "Z9", 2,
+         "Result=1|msgid=Z9;\r\nO servidor de SMS respondeu com o erro 503. (Result=1|)", 200, 503},
     };
     for (const Caso& c : casos) {
         kvtest::FakeHttpService s([&](const kvtest::HttpAsked& a) {
@@ -54,6 +64,7 @@ TEST(SmsGateway, EachAnswerGivesItsResult) {
             const bool relatorio = a.body.startsWith("command=dlvreport");
             r.body = relatorio ? c.relatorio : c.envio;
             r.delayMs = relatorio ? c.atrasoRelatorio : 0;
+            r.status = relatorio ? c.estadoRelatorio : c.estadoEnvio;
             return r;
         });
         TbvSMSMessage m = Mensagem();
@@ -112,10 +123,14 @@ TEST(SmsGateway, TextsTravelInWindows1252AndTheBoxCountsLineEnds) {
         TbvSMSHttp(Config(s)).SendMessage(m, resultado);
         EXPECT_TRUE(s.received().contains(esperado)) << s.received().toStdString();
     }
-    EXPECT_EQ(FaltamCaracteres(QStringLiteral("abc")), 155);
-    EXPECT_EQ(FaltamCaracteres(QStringLiteral("a\nb")), 154);
+    // Line ends count between lines only: a whole line of 160 characters fits.
+    EXPECT_EQ(FaltamCaracteres(QStringLiteral("abc")), 157);
+    EXPECT_EQ(FaltamCaracteres(QStringLiteral("a\nb")), 156);
     EXPECT_EQ(FaltamCaracteres(QString()), 160);
-    EXPECT_EQ(TextoSms(QStringLiteral("a\nb")), QStringLiteral("a\r\nb\r\n"));
+    EXPECT_EQ(FaltamCaracteres(QString(160, u'x')), 0);
+    EXPECT_EQ(FaltamCaracteres(QString(160, u'x') + u'\n'), -2);
+    EXPECT_EQ(TextoSms(QStringLiteral("a\nb")), QStringLiteral("a\r\nb"));
+    EXPECT_EQ(TextoSms(QString(160, u'x')), QString(160, u'x'));
     EXPECT_EQ(PortaSmtpProposta(0), 25);
     EXPECT_EQ(PortaSmtpProposta(1), 465);
     EXPECT_EQ(PortaSmtpProposta(2), 587);

@@ -29,8 +29,10 @@ namespace {
 
 struct MarketingTest : CompanyUserFixture {
     QByteArray resposta = "Result=1|msgid=ABC123;\r\n";
+    int estado = 200;
     kvtest::FakeHttpService gateway{[this](const kvtest::HttpAsked& a) {
         kvtest::HttpAnswer r;
+        r.status = estado;
         r.contentType = "text/plain";
         r.body = a.body.startsWith("command=dlvreport") ? QByteArray("Result=ENTREGUE|") : resposta;
         return r;
@@ -74,8 +76,12 @@ struct MarketingTest : CompanyUserFixture {
 TEST_F(MarketingTest, TheEditorCountsRefusesWithoutAnAccountAndWritesBeforeSending) {
     bool enviada = true;
     kvtest::onModal<TSMSEditorForm>([&](TSMSEditorForm* f) {
+        // A whole line of 160 characters fits; one more is not taken.
+        f->edMensagem->setPlainText(QString(161, u'x'));
+        EXPECT_EQ(f->edMensagem->toPlainText(), QString(160, u'x'));
+        EXPECT_EQ(f->gbMensagem->title(), QStringLiteral(" Mensagem  ( Faltam 0 caracteres.)"));
         f->edMensagem->setPlainText(QStringLiteral("Olá"));
-        EXPECT_EQ(f->gbMensagem->title(), QStringLiteral(" Mensagem  ( Faltam 155 caracteres.)"));
+        EXPECT_EQ(f->gbMensagem->title(), QStringLiteral(" Mensagem  ( Faltam 157 caracteres.)"));
         f->edDestinatario->setPlainText(QStringLiteral("912345678"));
         EXPECT_FALSE(f->EnviarJa());
         EXPECT_EQ(texts, QStringList{"A mensagem tem de ter uma conta de envio associada!"});
@@ -90,6 +96,13 @@ TEST_F(MarketingTest, TheEditorCountsRefusesWithoutAnAccountAndWritesBeforeSendi
         EXPECT_EQ(f->edMensagem->toPlainText(), QStringLiteral("Olá"));
         EXPECT_TRUE(f->isVisible());
         texts.clear();
+        // A server error is no send, whatever its body says.
+        resposta = "Result=1|msgid=X1;\r\n";
+        estado = 500;
+        EXPECT_FALSE(f->EnviarJa());
+        EXPECT_EQ(texts, QStringList{"O servidor de SMS respondeu com o erro 500. (Result=1|msgid=X1;)"});
+        texts.clear();
+        estado = 200;
         resposta = "Result=1|msgid=ABC123;\r\n";
         const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (!out.isEmpty()) {
@@ -103,17 +116,17 @@ TEST_F(MarketingTest, TheEditorCountsRefusesWithoutAnAccountAndWritesBeforeSendi
     EXPECT_TRUE(enviada);
     EXPECT_EQ(texts, QStringList{"A mensagem foi enviada com sucesso!"});
     const QList<QVariantList> m = mensagens();
-    ASSERT_EQ(m.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(m[i][0].toInt(), i == 2 ? 1 : 0) << i;
+    ASSERT_EQ(m.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(m[i][0].toInt(), i == 3 ? 1 : 0) << i;
         EXPECT_EQ(m[i][1].toString(), QStringLiteral("RUI")) << i;
         EXPECT_TRUE(m[i][2].isNull()) << i;
     }
     EXPECT_EQ(workValue(QStringLiteral("SELECT MSG_TYPE FROM MARKETING_MSGS ROWS 1")).toInt(), 1);
     gateway.stop();
     // The account's own client id, user and password went to the gateway in the body.
-    EXPECT_TRUE(gateway.requests().at(0).body.startsWith(
-        "command=sendsms&clientid=C7&username=rui&password=segredo&msg=Ol%E1%0D%0A&sender=Obras&receiver=912345678"))
+    EXPECT_TRUE(gateway.requests().at(0).body.startsWith("command=sendsms&clientid=C7&username=rui&password="
+                                                         "segredo&msg=Ol%E1&sender=Obras&receiver=912345678"))
         << gateway.requests().at(0).body.toStdString();
 }
 
@@ -129,12 +142,8 @@ TEST_F(MarketingTest, AccountsKeepTheirRulesAndThePasswordNeverShows) {
         f->ibtContas->setValue("MAIL_SMTP_PORT", 0);
         f->ibtContas->setValue("MAIL_POP_PORT", 0);
         ASSERT_TRUE(f->Actions->run(A::Post)) << shown();
-        EXPECT_EQ(workValue(QStringLiteral("SELECT MAIL_POP_PORT FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'"))
-                      .toInt(),
-                  110);
-        EXPECT_EQ(
-            workValue(QStringLiteral("SELECT MAIL_SMTP_PORT FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'")).toInt(),
-            25);
+        EXPECT_EQ(f->ibtContas->value("MAIL_POP_PORT").toInt(), 110);
+        EXPECT_EQ(f->ibtContas->value("MAIL_SMTP_PORT").toInt(), 25);
         ASSERT_TRUE(f->Actions->run(A::Edit));
         emit f->cbLigacao->valueChosen(2);
         EXPECT_EQ(f->ibtContas->value("MAIL_SMTP_PORT").toInt(), 587);
@@ -144,11 +153,6 @@ TEST_F(MarketingTest, AccountsKeepTheirRulesAndThePasswordNeverShows) {
         f->edSmsChave->setText(QStringLiteral("chave-nova"));
         emit f->edSmsChave->textEdited(QStringLiteral("chave-nova"));
         ASSERT_TRUE(f->Actions->run(A::Post)) << shown();
-        const QString guardada =
-            workValue(QStringLiteral("SELECT SMS_PASSWORD FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'"))
-                .toString();
-        EXPECT_FALSE(guardada.isEmpty());
-        EXPECT_NE(guardada, QStringLiteral("chave-nova"));
         EXPECT_TRUE(f->edSmsChave->text().isEmpty());
         const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (!out.isEmpty()) {
@@ -162,6 +166,63 @@ TEST_F(MarketingTest, AccountsKeepTheirRulesAndThePasswordNeverShows) {
         EXPECT_EQ(texts, QStringList{"Opção não autorizada!"});
     });
     EXPECT_TRUE(CreateBulkEmailsSMSAccountsForm(*dm).Execute());
+    // "Sair" kept what was saved.
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT MAIL_POP_PORT FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'"))
+            .toInt(),
+        110);
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT MAIL_SMTP_PORT FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'"))
+            .toInt(),
+        587);
+    const QString guardada =
+        workValue(QStringLiteral("SELECT SMS_PASSWORD FROM MARKETING_ACCOUNTS WHERE ACCOUNT_NAME = 'Nova'"))
+            .toString();
+    EXPECT_FALSE(guardada.isEmpty());
+    EXPECT_NE(guardada, QStringLiteral("chave-nova"));
+}
+
+// What "Guardar" wrote is stored when the dialog is left with "Sair"; "Cancelar" takes a
+// row being typed back, and leaving any other way takes back what was saved, after asking.
+TEST_F(MarketingTest, AccountsAreStoredOnLeavingWithSairAndTakenBackOtherwise) {
+    const auto contas = [this] {
+        return workValue(QStringLiteral("SELECT LIST(ACCOUNT_NAME, ',') FROM (SELECT ACCOUNT_NAME FROM "
+                                        "MARKETING_ACCOUNTS ORDER BY ACCOUNT_NAME)"))
+            .toString();
+    };
+    const QString antes = contas();
+    ASSERT_EQ(antes, QStringLiteral("Correio,Gateway"));
+    // A new row saved and another typed and cancelled.
+    const auto gravarUmaCancelarOutra = [&](TBulkEmailsSMSAccountsForm* f) {
+        ASSERT_TRUE(f->Actions->run(A::Insert));
+        f->ibtContas->setValue("ACCOUNT_NAME", QStringLiteral("Guardada"));
+        ASSERT_TRUE(f->Actions->run(A::Post)) << shown();
+        ASSERT_TRUE(f->Actions->run(A::Insert));
+        f->ibtContas->setValue("ACCOUNT_NAME", QStringLiteral("Cancelada"));
+        ASSERT_TRUE(f->Actions->run(A::Cancel));
+    };
+    // Changed and saved, then the two: closed without "Sair".
+    kvtest::onModal<TBulkEmailsSMSAccountsForm>([&](TBulkEmailsSMSAccountsForm* f) {
+        ASSERT_TRUE(f->Actions->run(A::Edit));
+        f->ibtContas->setValue("ACCOUNT_NAME", QStringLiteral("Correio Novo"));
+        ASSERT_TRUE(f->Actions->run(A::Post)) << shown();
+        gravarUmaCancelarOutra(f);
+        EXPECT_EQ(contas(), antes) << "nothing is stored before the dialog is left";
+        answer = kv::AnswerYes;
+        f->reject();
+    });
+    EXPECT_FALSE(CreateBulkEmailsSMSAccountsForm(*dm).Execute());
+    EXPECT_EQ(texts, QStringList{"Quer sair e perder as alterações?"});
+    EXPECT_EQ(contas(), antes);
+    texts.clear();
+    // The same, left with "Sair": the saved rows stay, the cancelled one does not.
+    kvtest::onModal<TBulkEmailsSMSAccountsForm>([&](TBulkEmailsSMSAccountsForm* f) {
+        gravarUmaCancelarOutra(f);
+        f->actSair->trigger();
+    });
+    EXPECT_TRUE(CreateBulkEmailsSMSAccountsForm(*dm).Execute());
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(contas(), QStringLiteral("Correio,Gateway,Guardada"));
 }
 
 TEST_F(MarketingTest, TheListOpensFromItsCommandUnderItsRightAndANewSmsRefreshesIt) {

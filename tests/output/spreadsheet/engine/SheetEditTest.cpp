@@ -199,6 +199,47 @@ TEST_F(SheetEditTest, AFormulaThatDoesNotReadLeavesNoStep) {
     EXPECT_EQ(edit->undoList().size(), 1);
 }
 
+TEST_F(SheetEditTest, FormulasAreTypedWithTheDecimalCommaAndStoredInTheFilesForm) {
+    put(QStringLiteral("A1"), QStringLiteral("2,5"));
+    struct Case {
+        const char* typed;
+        const char* stored;
+        const char* shown;
+        const char* edited; // as the cell-text box shows it again
+    };
+    const std::vector<Case> cases = {
+        {"=SUM(1,5;1)", "=SUM(1.5,1)", "2,5", "=SUM(1,5;1)"},
+        {"=A1*1,5", "=A1*1.5", "3,75", "=A1*1,5"},
+        {"=ROUND(2,675;2)", "=ROUND(2.675,2)", "2,68", "=ROUND(2,675;2)"},
+        {"=ROUND(A1*,5; 0)", "=ROUND(A1*.5, 0)", "1", "=ROUND(A1*,5; 0)"},
+        // Typed with points and commas between references, as the file has them.
+        {"=A1*1.5", "=A1*1.5", "3,75", "=A1*1,5"},
+        {"=SUM(A1,A1;1)", "=SUM(A1,A1,1)", "6", "=SUM(A1;A1;1)"},
+        {"=2,5E1+Folha1!A1", "=2.5E1+Folha1!A1", "27,5", "=2,5E1+Folha1!A1"},
+        // Texts keep their commas and semicolons.
+        {"=CONCATENATE(\"1,5\";\"a;b\")", "=CONCATENATE(\"1,5\",\"a;b\")", "1,5a;b",
+         "=CONCATENATE(\"1,5\";\"a;b\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        put(QStringLiteral("B1"), QString::fromUtf8(c.typed));
+        EXPECT_EQ(formula("B1"), QString::fromUtf8(c.stored));
+        EXPECT_EQ(shown("B1"), QString::fromUtf8(c.shown));
+        EXPECT_EQ(calc->inputText(0, 0, 1, RefStyle::A1, FormulaSyntax::Local), QString::fromUtf8(c.edited));
+        // What the box shows, typed again, is the same formula.
+        put(QStringLiteral("B2"), calc->inputText(0, 0, 1, RefStyle::A1, FormulaSyntax::Local));
+        EXPECT_EQ(formula("B2"), QString::fromUtf8(c.stored));
+    }
+    // A pasted field reads as typed; the undo of a formula puts back its stored form.
+    edit->pasteText(0, 2, 0, QStringLiteral("=A1*1,5\t=ROUND(2,675;2)"));
+    EXPECT_EQ(formula("A3"), QStringLiteral("=A1*1.5"));
+    EXPECT_EQ(shown("B3"), QStringLiteral("2,68"));
+    put(QStringLiteral("A3"), QStringLiteral("1"));
+    edit->undo();
+    EXPECT_EQ(formula("A3"), QStringLiteral("=A1*1.5"));
+    EXPECT_EQ(shown("A3"), QStringLiteral("3,75"));
+}
+
 TEST_F(SheetEditTest, MergingKeepsTheTopLeftValueAndUndoBringsTheOthersBack) {
     put(QStringLiteral("B2"), QStringLiteral("x"));
     put(QStringLiteral("C3"), QStringLiteral("y"));

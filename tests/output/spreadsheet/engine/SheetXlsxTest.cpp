@@ -2,6 +2,7 @@
 // parts hold of the layout and styles.
 #include "output/spreadsheet/engine/SheetXlsx.h"
 #include "output/spreadsheet/engine/SheetCalc.h"
+#include "output/spreadsheet/engine/SheetEdit.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -188,6 +189,81 @@ TEST(SheetXlsx, ThePartsHoldTheFormulasLayoutAndStyles) {
     EXPECT_TRUE(styles.contains(QStringLiteral("<right style=\"thin\">")));
     EXPECT_TRUE(styles.contains(QStringLiteral("<bottom style=\"thin\">")));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// One sheet edited as the tool edits it.
+struct LivroEditado {
+    Workbook book = [] {
+        Workbook b;
+        b.sheets.resize(1);
+        b.sheets[0].name = QStringLiteral("Folha1");
+        return b;
+    }();
+    SheetCalc calc{book};
+    SheetEditor edit{calc};
+};
+
+TEST(SheetXlsx, FormulasTypedWithTheDecimalCommaAreWrittenWithPointsAndReadBack) {
+    LivroEditado livro;
+    Workbook& book = livro.book;
+    SheetEditor& edit = livro.edit;
+    edit.setText(0, 0, 0, QStringLiteral("2,5"));
+    edit.setText(0, 0, 1, QStringLiteral("=SUM(1,5;1)"));
+    edit.setText(0, 1, 1, QStringLiteral("=A1*1,5"));
+    edit.setText(0, 2, 1, QStringLiteral("=ROUND(2,675;2)"));
+    QTemporaryDir dir;
+    const QString sheet =
+        parts(WorkbookXlsxBytes(book, dir.path())).value(QStringLiteral("xl/worksheets/sheet1.xml"));
+    for (const char* xml : {"<f>SUM(1.5,1)</f><v>2.5</v>", "<f>A1*1.5</f><v>3.75</v>",
+                            "<f>ROUND(2.675,2)</f><v>2.68</v>", "<v>2.5</v>"})
+        EXPECT_TRUE(sheet.contains(QLatin1String(xml))) << xml << "\n" << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(QLatin1String(";")));
+
+    const QString name = dir.filePath(QStringLiteral("virgulas.xlsx"));
+    WriteWorkbookXlsx(book, name);
+    Workbook read = Workbook::ReadXlsx(name);
+    ASSERT_EQ(read.sheets.size(), 1);
+    const Sheet& s = read.sheets[0];
+    EXPECT_EQ(s.formula(0, 1), QStringLiteral("=SUM(1.5,1)"));
+    EXPECT_EQ(s.formula(2, 1), QStringLiteral("=ROUND(2.675,2)"));
+    SheetCalc again(read);
+    again.rebuild();
+    EXPECT_EQ(Sheet::CellText(read.sheets[0].cell(0, 1)), QStringLiteral("2,5"));
+    EXPECT_EQ(Sheet::CellText(read.sheets[0].cell(1, 1)), QStringLiteral("3,75"));
+    EXPECT_EQ(Sheet::CellText(read.sheets[0].cell(2, 1)), QStringLiteral("2,68"));
+    EXPECT_EQ(again.inputText(0, 1, 1, RefStyle::A1, FormulaSyntax::Local), QStringLiteral("=A1*1,5"));
+}
+
+// What "Formatar Células..." sets goes to the file and comes back: a boxed, right-aligned
+// amount in euros with a yellow fill.
+TEST(SheetXlsx, AFormattedCellReadsBackWithItsLinesAlignmentNumberFormatAndFill) {
+    LivroEditado livro;
+    Workbook& book = livro.book;
+    SheetEditor& edit = livro.edit;
+    edit.setText(0, 1, 1, QStringLiteral("1234,5"));
+    CellFormatChange f;
+    f.align = HAlign::Right;
+    f.numberFormat = QStringLiteral("#,##0.00 €");
+    f.fill = 0xFFFFFF00;
+    f.left = f.top = f.right = f.bottom = LineStyle::Thin;
+    edit.formatCells(0, CellRange{1, 1, 1, 1}, f, QStringLiteral("Formatar células"));
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("formatos.xlsx"));
+    WriteWorkbookXlsx(book, name);
+    const QString styles = parts(WorkbookXlsxBytes(book, dir.path())).value(QStringLiteral("xl/styles.xml"));
+    EXPECT_TRUE(styles.contains(QStringLiteral("horizontal=\"right\""))) << styles.toStdString();
+    const Workbook read = Workbook::ReadXlsxWhole(name);
+    const Sheet& s = read.sheets[0];
+    const CellStyle& b2 = read.style(s.style(1, 1));
+    EXPECT_EQ(b2.align, HAlign::Right);
+    EXPECT_EQ(b2.left, LineStyle::Thin);
+    EXPECT_EQ(b2.top, LineStyle::Thin);
+    EXPECT_EQ(b2.numberFormat, QStringLiteral("#,##0.00 €"));
+    EXPECT_EQ(b2.fill, 0xFFFFFF00u);
+    EXPECT_EQ(read.style(s.style(1, 2)).left, LineStyle::Thin) << "the right edge";
+    EXPECT_EQ(read.style(s.style(2, 1)).top, LineStyle::Thin) << "the bottom edge";
+    EXPECT_EQ(read.style(s.style(0, 1)).top, LineStyle::None);
+    EXPECT_EQ(FormatCellValue(s.cell(1, 1), b2.numberFormat), QStringLiteral("1.234,50 €"));
 }
 
 } // namespace

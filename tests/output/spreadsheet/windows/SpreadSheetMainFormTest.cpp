@@ -11,16 +11,22 @@
 #include "output/spreadsheet/windows/SheetModifyDialog.h"
 #include "output/spreadsheet/windows/SpreadSheetMainForm.h"
 #include "output/windows/OutputWindows.h"
+#include "platform/ui/CellFormatDialog.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +62,13 @@ struct SpreadSheetFormTest : CompanyUserFixture {
         form->SpreadBook->Refresh();
     }
     QString path(const char* name) { return dir.filePath(QLatin1String(name)); }
+    static void screenshotOf(QWidget* w, const QString& name) {
+        const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (out.isEmpty()) return;
+        w->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
 };
 
 TEST_F(SpreadSheetFormTest, TheCommandOpensTheTabOnlyWithItsRight) {
@@ -252,6 +265,76 @@ TEST_F(SpreadSheetFormTest, TheRibbonFollowsTheSelectionAndTheOptions) {
     EXPECT_EQ(form->edtReferencia->text(), QStringLiteral("C2:D3"));
     form->actNumerosColunas->trigger();
     EXPECT_EQ(form->edtReferencia->text(), QStringLiteral("R2C3:R3C4"));
+}
+
+// "Formatar Células...": the number format, the lines, the alignment and the fill of the
+// selection, in one step, shown by the grid and the cell-text box in the sheet's form.
+TEST_F(SpreadSheetFormTest, FormatCellsSetsNumbersLinesAlignmentAndFill) {
+    type(0, 0, QStringLiteral("1234,5"));
+    type(0, 1, QStringLiteral("0,125"));
+    type(1, 0, QStringLiteral("=A1*2,5"));
+    select(0, 0, 1, 0);
+    kvtest::onModal<ui::TCellFormatDialog>([&](ui::TCellFormatDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Formatar Células"));
+        QStringList paginas;
+        for (int i = 0; i < d->Paginas->count(); ++i) paginas << d->Paginas->tabText(i);
+        EXPECT_EQ(paginas, (QStringList{QStringLiteral("Número"), QStringLiteral("Alinhamento"),
+                                        QStringLiteral("Tipo de Letra"), QStringLiteral("Limites"),
+                                        QStringLiteral("Preenchimento")}));
+        d->cbCategoria->setCurrentIndex(int(NumberCategory::Currency));
+        emit d->cbCategoria->activated(int(NumberCategory::Currency));
+        d->edCasas->setValue(2);
+        EXPECT_EQ(d->lblExemplo->text(), QStringLiteral("1.234,50 €"));
+        d->cbHorizontal->setCurrentIndex(int(HAlign::Right));
+        emit d->cbHorizontal->activated(int(HAlign::Right));
+        d->btnContorno->click();
+        d->cbLinhas[3]->setCurrentIndex(4); // a double line below
+        d->SetFillColor(QColor(255, 255, 204));
+        screenshotOf(d, QStringLiteral("formatar-celulas"));
+        d->Paginas->setCurrentIndex(3);
+        screenshotOf(d, QStringLiteral("formatar-celulas-limites"));
+        d->accept();
+    });
+    form->actFormatarCelulas->trigger();
+    const CellStyle& a1 = form->Book().style(sheet().style(0, 0));
+    EXPECT_EQ(a1.numberFormat, QStringLiteral("#,##0.00 €"));
+    EXPECT_EQ(a1.align, HAlign::Right);
+    EXPECT_EQ(a1.fill, 0xFFFFFFCCu);
+    EXPECT_EQ(a1.left, LineStyle::Thin);
+    EXPECT_EQ(a1.top, LineStyle::Thin);
+    EXPECT_EQ(form->Book().style(sheet().style(1, 1)).left, LineStyle::Thin) << "the right edge";
+    EXPECT_EQ(form->Book().style(sheet().style(2, 0)).top, LineStyle::Double) << "the bottom edge";
+    EXPECT_EQ(form->Book().style(sheet().style(1, 0)).top, LineStyle::None) << "no line between the cells";
+    EXPECT_EQ(form->Book().style(sheet().style(0, 1)).numberFormat, QStringLiteral("General"));
+    // The grid shows the values in their format; the formula keeps the sheet's form.
+    QAbstractItemModel* m = form->SpreadBook->model();
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), QStringLiteral("1.234,50 €"));
+    EXPECT_EQ(m->data(m->index(1, 0)).toString(), QStringLiteral("3.086,25 €"));
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+              int(Qt::AlignRight));
+    select(1, 0);
+    EXPECT_EQ(form->edtTexto->text(), QStringLiteral("=A1*2,5"));
+    // A percentage with one decimal, on another cell; then the whole change is one step.
+    select(0, 1);
+    kvtest::onModal<ui::TCellFormatDialog>([&](ui::TCellFormatDialog* d) {
+        EXPECT_FALSE(d->cbLinhas[4]->isEnabled()) << "one cell has no lines between cells";
+        d->cbCategoria->setCurrentIndex(int(NumberCategory::Percent));
+        emit d->cbCategoria->activated(int(NumberCategory::Percent));
+        d->edCasas->setValue(1);
+        d->accept();
+    });
+    form->actFormatarCelulas->trigger();
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), QStringLiteral("12,5%"));
+    form->actDesfazer->trigger();
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), QStringLiteral("0,125"));
+    // Cancelled, nothing changes.
+    kvtest::onModal<ui::TCellFormatDialog>([&](ui::TCellFormatDialog* d) {
+        d->cbCategoria->setCurrentIndex(int(NumberCategory::Date));
+        emit d->cbCategoria->activated(int(NumberCategory::Date));
+        d->reject();
+    });
+    form->actFormatarCelulas->trigger();
+    EXPECT_EQ(form->Book().style(sheet().style(0, 1)).numberFormat, QStringLiteral("General"));
 }
 
 TEST_F(SpreadSheetFormTest, Screenshot) {
