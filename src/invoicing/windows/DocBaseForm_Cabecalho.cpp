@@ -550,6 +550,8 @@ QString TDocBaseForm::TextoDoEstado() const {
 
 void TDocBaseForm::ActualizarTotais() {
     if (!Documento) return;
+    // The margin goes with the totals: a stored document's too, read or shown again.
+    ActualizarMargemPercent();
     kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
     if (m_soTotal) {
         // A stored document as it was stored, one being typed as the engine counts it.
