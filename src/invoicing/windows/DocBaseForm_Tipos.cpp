@@ -16,7 +16,7 @@
 
 void TDocBaseForm::SetupDocSQL() {
     TMyDM& dm = DataModule();
-    _TabTipoDocSQL = CondicaoTiposEmissao(dm.UserID, ModoClientes ? 0 : 1, int(TipoDocumento));
+    _TabTipoDocSQL = CondicaoTiposEmissao(dm.UserID, DestinoDosTipos(), int(TipoDocumento));
     _TblDocWhereSQL = CondicaoTiposEmissao(dm.UserID, -1, int(TipoDocumento));
     if (!Tabelas) return;
     // The editor offers only what the user may issue; the kit's list is the category's.
