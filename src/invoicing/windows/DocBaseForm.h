@@ -169,6 +169,9 @@ public:
     virtual void DoAfterSkipDoc() {}
     // The type conditions for the current user and the master on its key.
     virtual void SetupDocSQL();
+    // Whose types the editor offers: the side's (0 customers, 1 suppliers) or, with -1,
+    // both sides'.
+    virtual int DestinoDosTipos() const { return ModoClientes ? 0 : 1; }
     virtual bool CheckCCBloqueada(bool AShowMsg);
     virtual bool CheckEntidadeIndicada(bool AShowMsg);
     // A code typed or chosen in the current line; true when the line got an article.

@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QDate>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
@@ -481,4 +482,104 @@ void TDocBaseForm::DataAlterada() {
         Documento->SetNumerador();
         ActualizarCabecalho();
     }
+}
+
+namespace docbase_cabecalho_int {
+
+QString Dinheiro(double v) {
+    return QLocale(QLocale::Portuguese, QLocale::Portugal).toString(v, 'f', 2);
+}
+
+QString EstadoDocumento(int estado) {
+    switch (estado) {
+    case -1:
+        return QStringLiteral("NOVO");
+    case 0:
+        return QStringLiteral("ABERTO");
+    case 1:
+        return QStringLiteral("FECHADO");
+    case 2:
+        return QStringLiteral("ANULADO");
+    case 3:
+        return QStringLiteral("BLOQUEADO");
+    default:
+        return {};
+    }
+}
+
+} // namespace docbase_cabecalho_int
+
+using docbase_cabecalho_int::Dinheiro;
+using docbase_cabecalho_int::EstadoDocumento;
+
+// ---------------------------------------------------------------- header and totals
+
+void TDocBaseForm::MostrarNomes() {
+    kv::FibDataSet* m = Tabelas->Master;
+    const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
+    lblEntidadeNome->setText(linha ? m->value(QStringLiteral("NOME")).toString() : QString());
+    const QVariant obra = linha ? m->value(QStringLiteral("OBRA_ID")) : QVariant();
+    lblObraNome->setText(
+        obra.isNull() || !Tabelas->Obras->active()
+            ? QString()
+            : Tabelas->Obras->lookup(QStringLiteral("ID"), obra, QStringLiteral("NOME")).toString());
+}
+
+void TDocBaseForm::ActualizarCabecalho() {
+    if (!Tabelas || !Documento) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
+    lblNumero->setText(linha ? TextoDoNumero() : QString());
+    lblSerie->setText(Documento->Serie());
+    lblEstado->setText(TextoDoEstado());
+    MostrarNomes();
+    MasterBinder->refresh();
+    ActualizarTotais();
+}
+
+QString TDocBaseForm::TextoDoNumero() const {
+    return Tabelas->Master->value(QStringLiteral("NUMERO")).toString();
+}
+
+QString TDocBaseForm::TextoDoEstado() const {
+    if (m_emUso) return QStringLiteral("!!EM USO!!");
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    if (!m || !m->active() || (m->isEmpty() && !m->isEditing())) return {};
+    return EstadoDocumento(EmInsercao() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+}
+
+void TDocBaseForm::ActualizarTotais() {
+    if (!Documento) return;
+    // The margin goes with the totals: a stored document's too, read or shown again.
+    ActualizarMargemPercent();
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    if (m_soTotal) {
+        // A stored document as it was stored, one being typed as the engine counts it.
+        const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
+                                 ? m->value(QStringLiteral("TOTAL")).toDouble()
+                                 : Documento->TotaisDoc().TTotal;
+        lblTotalDoc->setText(Dinheiro(total));
+        lblTotal->setText(Dinheiro(total));
+        return;
+    }
+    double iliquido, descontos, iva, total;
+    if (m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()) {
+        // A stored document as it was stored.
+        auto v = [m](const char* f) { return m->value(QString::fromLatin1(f)).toDouble(); };
+        iliquido = v("T_ILIQUIDO");
+        descontos = v("T_DESCONTO") + v("T_DESCONTO_FINAL");
+        iva = v("T_IVA");
+        total = v("TOTAL");
+    } else {
+        const TDocTotais& t = Documento->TotaisDoc();
+        iliquido = t.TIliquido;
+        descontos = t.TDesco + t.TDescoFinal;
+        iva = t.TIva;
+        total = t.TTotal;
+    }
+    lblIliquido->setText(Dinheiro(iliquido));
+    lblDescontos->setText(Dinheiro(descontos));
+    lblIva->setText(Dinheiro(iva));
+    lblTotalDoc->setText(Dinheiro(total));
+    lblTotal->setText(Dinheiro(total));
 }

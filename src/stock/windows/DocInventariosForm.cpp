@@ -218,17 +218,7 @@ void TDocInventariosForm::MostrarNomes() {
 
 bool TDocInventariosForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
     setWindowTitle(FormTitle);
-    TMyDM& dm = DataModule();
     if (!FilesOpened) {
-        if (!Tabelas) {
-            try {
-                Tabelas = MakeDocTables(dm, TipoDocumento, teCliente, this);
-            } catch (const std::exception& e) {
-                ReportActionError(e);
-                close();
-                return false;
-            }
-        }
         if (!OpenFiles()) {
             close();
             return false;

@@ -111,19 +111,6 @@ void TMovStocksObrasForm::CriarPaginas() {
 
 // ---------------------------------------------------------------- opening
 
-void TMovStocksObrasForm::SetupDocSQL() {
-    TDocBaseForm::SetupDocSQL();
-    if (!Tabelas) return;
-    // Types of either side: the header's side only picks the entity's table.
-    _TabTipoDocSQL = _TblDocWhereSQL;
-    kv::FibDataSet* t = Tabelas->TiposDoc;
-    const bool aberto = t->active();
-    if (aberto) t->close();
-    t->setCondition(QStringLiteral("Emissao"), _TabTipoDocSQL.sql, true, _TabTipoDocSQL.params);
-    t->applyConditions();
-    if (aberto) t->open();
-}
-
 bool TMovStocksObrasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
     setWindowTitle(FormTitle);
     TMyDM& dm = DataModule();

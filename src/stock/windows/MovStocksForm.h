@@ -34,7 +34,8 @@ public:
     ~TMovStocksObrasForm() override;
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
-    void SetupDocSQL() override;
+    // Types of either side: the header's side only picks the entity's table.
+    int DestinoDosTipos() const override { return -1; }
     void UpdateStocksCaption() override;
     // A stock document touches no current account: nothing to warn of.
     bool CheckCCBloqueada(bool) override { return true; }

@@ -18,6 +18,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
@@ -135,6 +136,30 @@ TEST_F(OrcamentosCapitulosTest, DownOnTheLastLineKeepsTheTextBeingTyped) {
     l->cancel();
     for (l->first(); !l->eof(); l->next()) descricoes << l->value("Descricao").toString();
     EXPECT_EQ(descricoes, (QStringList{"Paredes exteriores", "Cobertura"}));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+// A new budget's first line typed and kept with "Guardar Linha": the typed text is the
+// line's, and Esc afterwards leaves it.
+TEST_F(OrcamentosCapitulosTest, SaveLineKeepsTheFirstLineBeingTyped) {
+    main->resize(1366, 768);
+    main->show();
+    TOrcamentosCliForm* f = clientes();
+    ASSERT_TRUE(f && f->EmInsercao());
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 12);
+    MemTable* l = f->Tabelas->MemLinhas;
+    if (l->state() != DataSetState::Insert) ASSERT_TRUE(f->LinhasActions->run(kv::ui::TDataSetActions::Insert));
+    ASSERT_EQ(teclar(f, QStringLiteral("Descricao"), QStringLiteral("Fundacoes")), QStringLiteral("Fundacoes"));
+    QAction* guardar = f->LinhasActions->action(kv::ui::TDataSetActions::Post);
+    ASSERT_TRUE(guardar && guardar->isEnabled());
+    guardar->trigger();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(l->state(), DataSetState::Browse);
+    QTest::keyClick(f->LinhasGridView->view(), Qt::Key_Escape);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(l->recordCount(), 1);
+    l->first();
+    EXPECT_EQ(l->value("Descricao").toString(), QStringLiteral("Fundacoes"));
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

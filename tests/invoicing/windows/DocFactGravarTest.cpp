@@ -188,10 +188,18 @@ TEST_F(DocFactGravarTest, F8ClosesNumbersSignsAndPostsThenANewDocumentOrTheClose
     f->SetTipoDoc(QStringLiteral("FS"), QStringLiteral("A"));
     f->SetTipoDoc(QStringLiteral("FT"), QStringLiteral("A"));
     ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A1")}));
+    const QString margem = f->lblT_LUCRO2_PER->text();
+    EXPECT_NE(margem, QStringLiteral("0,00%"));
     f->FecharDocumento();
     EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
     EXPECT_EQ(f->Tabelas->Master->value("NUMERO").toInt(), 2);
+    // The closed document's margin, as it closed and when it is shown again.
+    EXPECT_EQ(f->lblT_LUCRO2_PER->text(), margem);
+    f->NovoDocumento();
+    EXPECT_EQ(f->lblT_LUCRO2_PER->text(), QStringLiteral("0,00%"));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 2, kAno));
+    EXPECT_EQ(f->lblT_LUCRO2_PER->text(), margem);
     EXPECT_FALSE(f->Tabelas->Master->isEditing());
     EXPECT_FALSE(f->SaveButton->isEnabled());
     EXPECT_FALSE(f->CloseButton->isEnabled());
