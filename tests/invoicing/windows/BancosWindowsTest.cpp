@@ -645,8 +645,8 @@ TEST_F(BancosWindowsTest, AChartsSavedFiltersApplyByCriteriaOrOwnPrivateText) {
         bool aplica;
         const char* legenda; // of the status bar
     };
-    const Caso casos[] = {{"DA GRELHA", true, "NOME_CONTA igual a Depósito a prazo"},
-                          {"DO GRAFICO", true, "NOME_CONTA igual a Depósito a prazo"},
+    const Caso casos[] = {{"DA GRELHA", true, "NOME da CONTA igual a Depósito a prazo"},
+                          {"DO GRAFICO", true, "NOME da CONTA igual a Depósito a prazo"},
                           {"TEXTO MEU", true, "TEXTO MEU"},
                           {"TEXTO PARTILHADO", false, ""}};
     for (const Caso& k : casos) {
@@ -947,7 +947,8 @@ TEST_F(BancosWindowsTest, ThePivotExportsAndPreviewsUnderItsRights) {
             continue;
         }
         EXPECT_TRUE(dados.contains("Total Geral"));
-        EXPECT_TRUE(dados.contains("500,00"));
+        // The XML carries the figure as data, the text and HTML as shown.
+        EXPECT_TRUE(dados.contains(k == 3 ? QByteArray(">500<") : QByteArray("500,00")));
     }
     SetExportFileChooser(anterior);
 

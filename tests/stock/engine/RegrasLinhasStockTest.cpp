@@ -527,7 +527,9 @@ TEST_F(RegrasLinhasStockTest, ASpreadsheetRowWithoutWarehouseIsRefusedLikeATyped
     ASSERT_TRUE(imp.ImportarLinhas(kv::Workbook::Read(file).sheets.value(0), {}));
     EXPECT_EQ(imp.RecordCount, 2);
     EXPECT_EQ(imp.ErrorCount, 1);
-    EXPECT_EQ(texts, QStringList{QString::fromUtf8(TRegrasLinhasStock::kSemArmazem)});
+    // The refusal is the row's reason in the import's result, not a box for each row.
+    EXPECT_EQ(imp.Erros, QStringList{QStringLiteral("Linha 2: ") + QString::fromUtf8(TRegrasLinhasStock::kSemArmazem)});
+    EXPECT_TRUE(texts.isEmpty()) << shown();
     // A row without a warehouse cell takes the one new lines take: the import's rows are
     // posted as bulk writes, which leave it as it was.
     QStringList linhas;

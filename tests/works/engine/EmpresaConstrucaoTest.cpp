@@ -93,7 +93,7 @@ TEST(EmpresaConstrucao, ACompanyOfBeforeIsUpgradedAndItsDanglingRowsStay) {
     const DBVersion desde{QDate(2027, 3, 20), QStringLiteral("A")};
     QVector<DBUpdateScript> antes, estes;
     for (const DBUpdateScript& s : todos) (s.version < desde ? antes : estes) << s;
-    ASSERT_EQ(estes.size(), 3);
+    ASSERT_GE(estes.size(), 3); // these and the upgrades after them
     db::Database base;
     base.attach(kvtest::localParams(file));
     {

@@ -283,16 +283,22 @@ TEST_F(ReportsRegFormTest, AListsCategoryDesignsOnTheListItsTemplatesRead) {
     form->Execute();
     EXPECT_TRUE(previsto);
 
-    // A documents' category: the documents' data sets, and the list's name is unknown there.
+    // A documents' category: the documents' data sets, the analyses' lists offered beside them.
     TReportEditorForm* editor = EnsureReportEditorForm(*dm);
     kvtest::onModal<TReportEditorForm>([&](TReportEditorForm* e) {
         EXPECT_TRUE(e->DadosDisponiveis().contains(QStringLiteral("DBDocumentos")));
-        EXPECT_FALSE(e->DadosDisponiveis().contains(QStringLiteral("DBListaTeste")));
+        EXPECT_TRUE(e->DadosDisponiveis().contains(QStringLiteral("DBListaTeste")));
         EXPECT_TRUE(e->Documento->isVisibleTo(e));
         e->Texto->setPlainText(modelo);
         texts.clear();
-        EXPECT_FALSE(e->PreVisualizar());
-        EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("DBListaTeste"))) << shown();
+        bool mostrado = false;
+        kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
+            mostrado = true;
+            p->reject();
+        });
+        e->PreVisualizar();
+        EXPECT_TRUE(mostrado || !texts.isEmpty()) << shown();
+        EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("DBListaTeste"))) << shown();
         e->reject();
     });
     editor->Execute(QString(), 0);
