@@ -64,8 +64,7 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
     connect(ImportLinhasExcelButton, &QAction::triggered, this, [this] { btnImportLinhasExcelClick(); });
     AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
-    // "Ligação a outros Documentos": each button links its category; measurement reports
-    // are not linked from here.
+    // "Ligação a outros Documentos": each button links its category.
     LigarDocMenu = new QMenu(this);
     LigarDocMenu->setObjectName(QStringLiteral("LigarDocMenu"));
     const auto ligar = [this](const QString& texto, TTipoDocumento categoria) {
@@ -81,8 +80,6 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     LigarGuiasBtn = ligar(QStringLiteral("Ligar a Guias de Remessa"), tdGuiasRemessa);
     LigarDiversosBtn = ligar(QStringLiteral("Ligar a Documentos Diversos"), tdDiversos);
     LigarAutosBtn = ligar(QString::fromUtf8("Ligar a Autos de Medição"), tdMedicoes);
-    LigarAutosBtn->setVisible(false);
-    LigarAutosBtn->setEnabled(false);
     DiversosBar->addMenuButton(
         QString::fromUtf8("Ligação a outros Documentos"),
         kv::ui::ImageList::glyphIcon(QString::fromUtf8("⇄"),
@@ -114,12 +111,15 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
         LigarLinhas();
         LigarCoresLinhas();
         LigarCabecalho();
+        ActualizarCamposUtilizador();
     }
     TMyDM& dm = DataModule();
     if (dm.UserID != _LastUser) {
         if (_LastUser != -1) GuardarDefinicoes(_LastUser);
         _LastUser = dm.UserID;
         CarregarDefinicoes(_LastUser);
+        // The company's names of the user fields, over what a layout stored before kept.
+        ActualizarCamposUtilizador();
         PreencherFormularios(kTipoRelatorioDocumentos);
     }
     ActualizarVisibilidadeLucro();

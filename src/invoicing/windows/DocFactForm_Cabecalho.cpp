@@ -94,10 +94,10 @@ kv::ui::TGridView VistaPagamentos() {
     };
     col("CAIXA_PK", "CAIXA", 80);
     col("CAIXA_SESSAO", "SESSÃO", 70);
-    col("PRESTACAO", "PAGAMENTO", 80);
-    col("FORMA_PAG_ID", "DESIGNAÇÃO", 140);
+    col("FORMA_PAG_ID", "PAGAMENTO", 80);
+    col("FORMA_PAG_NOME", "DESIGNAÇÃO", 140);
     col("VALOR", "TOTAL", 90);
-    col("TERMINAL", "TERMINAL", 90);
+    col("TERMINAL", "TERMINAL", 120);
     return v;
 }
 
@@ -280,12 +280,15 @@ void TDocFactForm::CriarCabecalho() {
     }
     {
         TRecordLayout u(Pagina(pcMain_Header, QStringLiteral("Campos do Utilizador")), b, 3);
+        const auto legenda = [&](const char* c, QWidget* w) {
+            if (QLabel* l = u.captionOf(w)) CamposUtilizador.insert(QString::fromLatin1(c), l);
+        };
         for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C"})
-            u.text(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':'));
+            legenda(c, u.text(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':')));
         for (const char* c : {"USER1N", "USER2N", "USER3N"})
-            u.number(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':'));
+            legenda(c, u.number(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':')));
         for (const char* c : {"USER1D", "USER2D", "USER3D"})
-            u.date(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':'));
+            legenda(c, u.date(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':')));
         u.finish();
     }
     for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
@@ -337,6 +340,8 @@ void TDocFactForm::CriarCabecalho() {
         PagamentosGrid->setReadOnly(true);
         l->addWidget(PagamentosGrid);
         pcMain_Header->addTab(tsPagamentos, QStringLiteral("POS Pagamentos"));
+        // A supplier's document has no point-of-sale payments.
+        pcMain_Header->setTabVisible(pcMain_Header->indexOf(tsPagamentos), ModoClientes);
     }
     connect(pcMain_Header, &QTabWidget::currentChanged, this, [this] { ActualizarPagamentosPOS(); });
 
@@ -373,6 +378,8 @@ void TDocFactForm::LigarCabecalho() {
     PrepararMoradasEntidade();
 
     kv::ui::AssignView(*IvasGrid, VistaIvas(), Tabelas->MemIvas);
+    // The payments with what the document and the tables say of them.
+    Tabelas->Pagamentos->setSelectSql(InvoicingSql("DocFact.PagamentosPOS"));
     kv::ui::AssignView(*PagamentosGrid, VistaPagamentos(), Tabelas->Pagamentos);
     // With the lock given up around a note's own write (the base's).
     LigarNotasAnexos();
@@ -381,6 +388,16 @@ void TDocFactForm::LigarCabecalho() {
     kv::FibDataSet* m = Tabelas->Master;
     const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoDoCabecalho(f.name().toUpper()); });
     m_desligarLinhas << [m, id] { m->onFieldChange.remove(id); };
+}
+
+void TDocFactForm::ActualizarCamposUtilizador() {
+    if (!Tabelas) return;
+    const QHash<QString, QString> cabecalho = NomesCamposUtilizador(Tabelas->CfgGeral, QStringLiteral("D_"));
+    for (auto it = cabecalho.cbegin(); it != cabecalho.cend(); ++it)
+        if (QLabel* l = CamposUtilizador.value(it.key())) l->setText(it.value() + QLatin1Char(':'));
+    const QHash<QString, QString> linhas = NomesCamposUtilizador(Tabelas->CfgGeral, QStringLiteral("A_"));
+    for (auto it = linhas.cbegin(); it != linhas.cend(); ++it)
+        if (LinhasGridView->columnOf(it.key()) >= 0) LinhasGridView->setColumnCaption(it.key(), it.value());
 }
 
 // ---------------------------------------------------------------- reactions

@@ -1191,6 +1191,14 @@ QString TDBGrid::firstEditableField() const {
 }
 
 void TDBGrid::watchEditor(QWidget* editor) {
+    // Once the delegate has made it up (decimals, range, value).
+    if (editorMade)
+        QMetaObject::invokeMethod(
+            this,
+            [this, e = QPointer<QWidget>(editor), campo = focusedField()] {
+                if (e && editorMade) editorMade(campo, e);
+            },
+            Qt::QueuedConnection);
     editor->installEventFilter(this);
     for (QWidget* w : editor->findChildren<QWidget*>()) w->installEventFilter(this);
     // The view puts its delegate's filter on the editor after this one, and the delegate

@@ -540,6 +540,9 @@ public:
     QString firstEditableField() const;
     // An editor the grid's delegates made: its keys go to editKeyDown.
     void watchEditor(QWidget* editor);
+    // Told of every cell editor made, with its field, once it is made up: a window shapes
+    // it further (a range, arrows).
+    std::function<void(const QString& field, QWidget* editor)> editorMade;
 
     // ---- layout: column widths, order, visibility and the captions the user gave
     void SaveLayout(TMyIniFile& ini, const QString& section) const;
