@@ -37,7 +37,24 @@ ALTER TABLE STOCK_MOVIMENTOS
     ADD REF_DOC_ANO INTEGER,
     ADD REF_DOC_NUMERO INTEGER,
     ADD REF_DOC_LINHA INTEGER,
-    ADD OPERADOR D_OPERADOR;
+    ADD OPERADOR D_OPERADOR,
+    -- What applying an entry found and did, so that reversing it and recalculating give
+    -- back what posting it left: the cost of its warehouse row and of the item's total
+    -- row before it (entries that average), and its type's price updates at the time
+    -- (STK_ACT_PCUSTO + 10 x STK_ACT_PCOMPRA + 100 x STK_ACT_PVENDA; NULL: applied before
+    -- they were kept).
+    ADD CUSTO_ANTERIOR D_VALOR,
+    ADD CUSTO_ANTERIOR_TOTAL D_VALOR,
+    ADD ACT_PRECOS SMALLINT;
+
+-- The article's cost, purchase price and average cost before its first entry that updated
+-- them (kept while such an entry is live, BASE_GUARDADA 1): the prices are derived from
+-- there and the live entries, and given back when none is left.
+ALTER TABLE ARTIGOS_PRECOS
+    ADD BASE_GUARDADA D_BOOL,
+    ADD BASE_PRECO_CUSTO D_VALOR,
+    ADD BASE_PRECO_COMPRA D_VALOR,
+    ADD BASE_PRECO_CUSTO_MEDIO D_VALOR;
 CREATE INDEX IX_STOCK_MOVIMENTOS_DOC ON STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ANULADO);
 CREATE INDEX IX_STOCK_MOVIMENTOS_ESTADO ON STOCK_MOVIMENTOS (ANULADO, STK_OK);
 CREATE INDEX IX_STOCK_MOVIMENTOS_REF_DOC ON STOCK_MOVIMENTOS (REF_DOC_TIPO_DOC, REF_DOC_SERIE, REF_DOC_ANO,
@@ -653,7 +670,9 @@ SELECT T.ID, T.ARTIGO_ID, T.OBRA_ID, T.QOC, T.QOF, T.QM,
          WHERE D.REF_ARTIGO IS NOT NULL AND D.TIPOVALOR IN (0, 1, 4, 5)
          GROUP BY D.REF_ARTIGO, D.OBRA_ID) T;
 
--- OBRAS_INFO: the financial summary of each works over its postings (base amounts):
+-- OBRAS_INFO: the financial summary of each works over its postings, in base amounts
+-- without VAT (TOTAL - IMPOSTO_VALOR), so that revenue, money received and costs compare
+-- like with like whatever a posting carried (VAT is not the company's):
 -- costs (kinds 0 and 1), invoiced (2) and received (3), budgets (4 suppliers, 5
 -- customers) and measurements (6, 7), the cost per square metre, and each kind's
 -- split by the articles' kind (materials, labour, equipment, subcontracts, others)
@@ -763,7 +782,8 @@ SELECT O.ID,
                     SUM(IIF(X.K = 5, X.L, 0)) AS ORCADO_CLI,
                     SUM(IIF(X.K = 6, X.V, 0)) AS MEDIDO_FOR,
                     SUM(IIF(X.K = 7, X.V, 0)) AS MEDIDO_CLI
-               FROM (SELECT MV.OBRA_ID, MV.TIPOVALOR AS K, SUM(COALESCE(MV.TOTAL_BASE, 0)) AS T,
+               FROM (SELECT MV.OBRA_ID, MV.TIPOVALOR AS K,
+                       SUM(COALESCE(MV.TOTAL_BASE, 0) - COALESCE(MV.IMPOSTO_VALOR_BASE, 0)) AS T,
                        SUM(COALESCE(MV.VALOR_BASE, 0) - COALESCE(MV.DESCONTO_BASE, 0)) AS L,
                        SUM(COALESCE(MV.VALOR_BASE, 0)) AS V
                   FROM OBRAS_MOVIMENTOS MV GROUP BY MV.OBRA_ID, MV.TIPOVALOR) X
@@ -799,7 +819,8 @@ SELECT O.ID,
                     SUM(IIF(X.K = 7 AND X.A = 2, X.T, 0)) AS MV_EQUIPAMENTOS,
                     SUM(IIF(X.K = 7 AND X.A = 3, X.T, 0)) AS MV_SUB_EMPREITADAS,
                     SUM(IIF(X.K = 7 AND X.A = 4, X.T, 0)) AS MV_OUTROS
-               FROM (SELECT D.OBRA_ID, D.TIPOVALOR AS K, D.TIPO_ARTIGO AS A, SUM(COALESCE(D.TOTAL_BASE, 0)) AS T
+               FROM (SELECT D.OBRA_ID, D.TIPOVALOR AS K, D.TIPO_ARTIGO AS A,
+                       SUM(COALESCE(D.TOTAL_BASE, 0) - COALESCE(D.IMPOSTO_VALOR_BASE, 0)) AS T
                   FROM OBRAS_MOVIMENTOS_DETALHE D GROUP BY D.OBRA_ID, D.TIPOVALOR, D.TIPO_ARTIGO) X
               GROUP BY X.OBRA_ID) D ON (D.OBRA_ID = O.ID);
 

@@ -39,6 +39,15 @@ CREATE TABLE ENCOMENDAS (
 
 CREATE SEQUENCE GEN_ENCOMENDAS_ID;
 
+-- The articles a reversal derives again from their live movements (MODO 0: costs and
+-- everything; 1: the article's prices), filled by PROCESSAR_STOCKS for its own call.
+CREATE GLOBAL TEMPORARY TABLE STOCK_REVERSAO_ARTIGOS (
+    ARTIGO  VARCHAR(40) NOT NULL,
+    CRU     VARCHAR(40),
+    MODO    SMALLINT NOT NULL,
+    CONSTRAINT PK_STOCK_REVERSAO_ARTIGOS PRIMARY KEY (ARTIGO)
+) ON COMMIT DELETE ROWS;
+
 SET TERM ^ ;
 
 CREATE TRIGGER ENCOMENDAS_BIU FOR ENCOMENDAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
@@ -60,7 +69,9 @@ SET TERM ^ ;
 -- discounts; then the average cost, the last, highest and lowest purchase prices, and
 -- the sale prices when VENDA (STK_ACT_PVENDA) asks: 3 always, 1 when the cost went
 -- down, 2 when it went up. Prices held with VAT (FACTOR_IVA > 1) are averaged without
--- it; prices copied from the entry are stored as they come.
+-- it; prices copied from the entry are stored as they come. The first such entry keeps
+-- the cost, purchase price and average cost it found (BASE_*): the recalculation and a
+-- reversal derive the prices from there.
 CREATE PROCEDURE ARTIGOS_PRECOS_ENTRADA (CODIGO VARCHAR(30), MODO SMALLINT, COMPRA SMALLINT, VENDA SMALLINT,
                                          STOCK_ANTES DOUBLE PRECISION, QTD DOUBLE PRECISION,
                                          PRECO DOUBLE PRECISION, PRECO_LIQUIDO DOUBLE PRECISION,
@@ -77,6 +88,10 @@ BEGIN
     EXECUTE PROCEDURE ARTIGOS_PRECOS_CHECK_INSERT :CODIGO RETURNING_VALUES :R;
     S = IIF(STOCK_ANTES > 0, STOCK_ANTES, 0);
     UPDATE ARTIGOS_PRECOS SET
+        BASE_PRECO_CUSTO = IIF(BASE_GUARDADA = 1, BASE_PRECO_CUSTO, PRECO_CUSTO),
+        BASE_PRECO_COMPRA = IIF(BASE_GUARDADA = 1, BASE_PRECO_COMPRA, PRECO_COMPRA),
+        BASE_PRECO_CUSTO_MEDIO = IIF(BASE_GUARDADA = 1, BASE_PRECO_CUSTO_MEDIO, PRECO_CUSTO_MEDIO),
+        BASE_GUARDADA = 1,
         PRECO_CUSTO = IIF(:MODO = 1,
                           ARREDONDAR(IIF(:S > 0 AND PRECO_CUSTO > 0,
                                          (:PRECO_LIQUIDO * :QTD + PRECO_CUSTO / :FACTOR_IVA * :S) / (:S + :QTD),
@@ -352,6 +367,147 @@ BEGIN
     RESULTADO = 1;
 END^
 
+-- The stock recalculation's pass over the articles' live movements (its body is in
+-- 312_stock_recalculation.sql); a reversal runs it for one article.
+CREATE PROCEDURE STOCK_RECALCULO_PASSAGEM (POR_LOTE INTEGER, OPERADOR VARCHAR(30), ARTIGO VARCHAR(40),
+                                           CRU VARCHAR(40), SO_PRECOS SMALLINT)
+RETURNS (ARTIGO_DE VARCHAR(40), ARTIGO_ATE VARCHAR(40), RESULTADO INTEGER)
+AS
+BEGIN
+    IF (1 = 0) THEN SUSPEND;
+END^
+
+-- After a reversal: the first and last entry and exit of a stock row (ARMAZEM_ID 0: the
+-- item in all warehouses) that named the document reversed (TIPO_DOC, SERIE, NUMERO,
+-- dated DATA) name the oldest and newest live applied movement of the row instead, in
+-- posting order (date, then ID), or nothing when there is none; a serial number's row
+-- takes the state of its newest live movement that gives one, and its summary follows
+-- its row 0. CRU: the article code as the movements hold it.
+CREATE PROCEDURE STOCK_ARMAZENS_SELOS (CRU VARCHAR(40), ARTIGO_ID VARCHAR(40), CODIGO VARCHAR(40),
+                                       IS_NUMSERIE SMALLINT, IS_REFERENCIA SMALLINT, IS_LOTE SMALLINT,
+                                       ARMAZEM_ID INTEGER, TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), NUMERO INTEGER,
+                                       DATA DATE)
+AS
+DECLARE VARIABLE ID BIGINT;
+DECLARE VARIABLE SELO SMALLINT;
+DECLARE VARIABLE ENTRADA SMALLINT;
+DECLARE VARIABLE ULTIMO SMALLINT;
+DECLARE VARIABLE ALTERADO SMALLINT = 0;
+DECLARE VARIABLE M_ID BIGINT;
+DECLARE VARIABLE M_NUMERO INTEGER;
+DECLARE VARIABLE M_TIPO VARCHAR(5);
+DECLARE VARIABLE M_SERIE VARCHAR(3);
+DECLARE VARIABLE M_DATA DATE;
+DECLARE VARIABLE M_QTD DOUBLE PRECISION;
+DECLARE VARIABLE M_VALOR DOUBLE PRECISION;
+DECLARE VARIABLE M_ARMZ INTEGER;
+DECLARE VARIABLE M_VEND INTEGER;
+DECLARE VARIABLE M_ENT BIGINT;
+DECLARE VARIABLE UE SMALLINT;
+DECLARE VARIABLE PE SMALLINT;
+DECLARE VARIABLE US SMALLINT;
+DECLARE VARIABLE PS SMALLINT;
+DECLARE VARIABLE ESTADO INTEGER;
+DECLARE VARIABLE ESTADO_ROW INTEGER;
+BEGIN
+    SELECT ID, ESTADO_ID,
+           IIF(UE_TIPO = :TIPO_DOC AND UE_SERIE = :SERIE AND UE_NUMERO = :NUMERO AND UE_DATA = :DATA, 1, 0),
+           IIF(PE_TIPO = :TIPO_DOC AND PE_SERIE = :SERIE AND PE_NUMERO = :NUMERO AND PE_DATA = :DATA, 1, 0),
+           IIF(US_TIPO = :TIPO_DOC AND US_SERIE = :SERIE AND US_NUMERO = :NUMERO AND US_DATA = :DATA, 1, 0),
+           IIF(PS_TIPO = :TIPO_DOC AND PS_SERIE = :SERIE AND PS_NUMERO = :NUMERO AND PS_DATA = :DATA, 1, 0)
+      FROM STOCK_ARMAZENS
+     WHERE ARTIGO_ID = :ARTIGO_ID AND CODIGO = :CODIGO AND ARMAZEM_ID = :ARMAZEM_ID AND IS_NUMSERIE = :IS_NUMSERIE
+       AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = :IS_LOTE
+      INTO :ID, :ESTADO_ROW, :UE, :PE, :US, :PS;
+    IF (ID IS NULL) THEN EXIT;
+    IF (IS_NUMSERIE = 1) THEN
+    BEGIN
+        ESTADO = NULL;
+        SELECT FIRST 1 ESTADO_ID FROM STOCK_MOVIMENTOS
+         WHERE ARTIGO_ID = :CRU AND IS_NUMSERIE = 1 AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = :IS_LOTE
+           AND ANULADO = 0 AND STK_OK = 1 AND ESTADO_ID IS NOT NULL AND UPPER(CODIGO) = :CODIGO
+           AND (:ARMAZEM_ID = 0 OR ARMAZEM_ID = :ARMAZEM_ID)
+         PLAN SORT (STOCK_MOVIMENTOS INDEX (IX_STOCK_MOVIMENTOS_ARTIGO))
+         ORDER BY DATA DESC, ID DESC
+          INTO :ESTADO;
+        IF (ESTADO IS NOT NULL AND ESTADO IS DISTINCT FROM ESTADO_ROW) THEN
+        BEGIN
+            UPDATE STOCK_ARMAZENS SET ESTADO_ID = :ESTADO WHERE ID = :ID;
+            IF (ARMAZEM_ID = 0) THEN
+                UPDATE ARTIGOS_NUMSERIES SET ESTADO = :ESTADO WHERE CODIGO = :ARTIGO_ID AND NUMSERIE = :CODIGO;
+        END
+    END
+    SELO = 0;
+    WHILE (SELO < 4) DO
+    BEGIN
+        -- 0 last entry, 1 first entry, 2 last exit, 3 first exit.
+        ENTRADA = IIF(SELO < 2, 1, -1);
+        ULTIMO = IIF(MOD(SELO, 2) = 0, 1, 0);
+        IF ((SELO = 0 AND UE = 1) OR (SELO = 1 AND PE = 1) OR (SELO = 2 AND US = 1) OR (SELO = 3 AND PS = 1)) THEN
+        BEGIN
+            M_ID = NULL;
+            IF (ULTIMO = 1) THEN
+                SELECT FIRST 1 ID FROM STOCK_MOVIMENTOS
+                 WHERE ARTIGO_ID = :CRU AND IS_NUMSERIE = :IS_NUMSERIE AND IS_REFERENCIA = :IS_REFERENCIA
+                   AND IS_LOTE = :IS_LOTE AND ANULADO = 0 AND STK_OK = 1 AND STK_DELTA = :ENTRADA
+                   AND UPPER(CODIGO) = :CODIGO AND (:ARMAZEM_ID = 0 OR ARMAZEM_ID = :ARMAZEM_ID)
+                 PLAN SORT (STOCK_MOVIMENTOS INDEX (IX_STOCK_MOVIMENTOS_ARTIGO))
+                 ORDER BY DATA DESC, ID DESC
+                  INTO :M_ID;
+            ELSE
+                SELECT FIRST 1 ID FROM STOCK_MOVIMENTOS
+                 WHERE ARTIGO_ID = :CRU AND IS_NUMSERIE = :IS_NUMSERIE AND IS_REFERENCIA = :IS_REFERENCIA
+                   AND IS_LOTE = :IS_LOTE AND ANULADO = 0 AND STK_OK = 1 AND STK_DELTA = :ENTRADA
+                   AND UPPER(CODIGO) = :CODIGO AND (:ARMAZEM_ID = 0 OR ARMAZEM_ID = :ARMAZEM_ID)
+                 PLAN SORT (STOCK_MOVIMENTOS INDEX (IX_STOCK_MOVIMENTOS_ARTIGO))
+                 ORDER BY DATA, ID
+                  INTO :M_ID;
+            M_NUMERO = NULL; M_TIPO = NULL; M_SERIE = NULL; M_DATA = NULL; M_QTD = NULL; M_VALOR = NULL;
+            M_ARMZ = NULL; M_VEND = NULL; M_ENT = NULL;
+            IF (M_ID IS NOT NULL) THEN
+                SELECT NUMERO, TIPO_DOC, SERIE, DATA, QTD_TOTAL, COALESCE(PRECO, 0), ARMAZEM_ID, VENDEDOR_ID,
+                       ENTIDADE_ID
+                  FROM STOCK_MOVIMENTOS WHERE ID = :M_ID
+                  INTO :M_NUMERO, :M_TIPO, :M_SERIE, :M_DATA, :M_QTD, :M_VALOR, :M_ARMZ, :M_VEND, :M_ENT;
+            IF (SELO = 0) THEN
+                UPDATE STOCK_ARMAZENS SET UE_NUMERO = :M_NUMERO, UE_TIPO = :M_TIPO, UE_SERIE = :M_SERIE,
+                                          UE_DATA = :M_DATA, UE_QTD = :M_QTD, UE_VALOR = :M_VALOR,
+                                          UE_ARMZ = :M_ARMZ, UE_VEND = :M_VEND, UE_ENT = :M_ENT
+                 WHERE ID = :ID;
+            ELSE IF (SELO = 1) THEN
+                UPDATE STOCK_ARMAZENS SET PE_NUMERO = :M_NUMERO, PE_TIPO = :M_TIPO, PE_SERIE = :M_SERIE,
+                                          PE_DATA = :M_DATA, PE_QTD = :M_QTD, PE_VALOR = :M_VALOR,
+                                          PE_ARMZ = :M_ARMZ, PE_VEND = :M_VEND, PE_ENT = :M_ENT
+                 WHERE ID = :ID;
+            ELSE IF (SELO = 2) THEN
+                UPDATE STOCK_ARMAZENS SET US_NUMERO = :M_NUMERO, US_TIPO = :M_TIPO, US_SERIE = :M_SERIE,
+                                          US_DATA = :M_DATA, US_QTD = :M_QTD, US_VALOR = :M_VALOR,
+                                          US_ARMZ = :M_ARMZ, US_VEND = :M_VEND, US_ENT = :M_ENT
+                 WHERE ID = :ID;
+            ELSE
+                UPDATE STOCK_ARMAZENS SET PS_NUMERO = :M_NUMERO, PS_TIPO = :M_TIPO, PS_SERIE = :M_SERIE,
+                                          PS_DATA = :M_DATA, PS_QTD = :M_QTD, PS_VALOR = :M_VALOR,
+                                          PS_ARMZ = :M_ARMZ, PS_VEND = :M_VEND, PS_ENT = :M_ENT
+                 WHERE ID = :ID;
+            ALTERADO = 1;
+        END
+        SELO = SELO + 1;
+    END
+    IF (ALTERADO = 1 AND IS_NUMSERIE = 1 AND ARMAZEM_ID = 0) THEN
+        MERGE INTO ARTIGOS_NUMSERIES N
+        USING (SELECT * FROM STOCK_ARMAZENS WHERE ID = :ID) S
+           ON N.CODIGO = S.ARTIGO_ID AND N.NUMSERIE = S.CODIGO
+        WHEN MATCHED THEN UPDATE SET
+            UE_NUMERO = S.UE_NUMERO, UE_TIPO = S.UE_TIPO, UE_SERIE = S.UE_SERIE, UE_DATA = S.UE_DATA,
+            UE_QTD = S.UE_QTD, UE_VALOR = S.UE_VALOR, UE_ARMZ = S.UE_ARMZ, UE_VEND = S.UE_VEND, UE_ENT = S.UE_ENT,
+            US_NUMERO = S.US_NUMERO, US_TIPO = S.US_TIPO, US_SERIE = S.US_SERIE, US_DATA = S.US_DATA,
+            US_QTD = S.US_QTD, US_VALOR = S.US_VALOR, US_ARMZ = S.US_ARMZ, US_VEND = S.US_VEND, US_ENT = S.US_ENT,
+            PE_NUMERO = S.PE_NUMERO, PE_TIPO = S.PE_TIPO, PE_SERIE = S.PE_SERIE, PE_DATA = S.PE_DATA,
+            PE_QTD = S.PE_QTD, PE_VALOR = S.PE_VALOR, PE_ARMZ = S.PE_ARMZ, PE_VEND = S.PE_VEND, PE_ENT = S.PE_ENT,
+            PS_NUMERO = S.PS_NUMERO, PS_TIPO = S.PS_TIPO, PS_SERIE = S.PS_SERIE, PS_DATA = S.PS_DATA,
+            PS_QTD = S.PS_QTD, PS_VALOR = S.PS_VALOR, PS_ARMZ = S.PS_ARMZ, PS_VEND = S.PS_VEND, PS_ENT = S.PS_ENT;
+END^
+
 -- Applies (DELTA 1) or reverses (-1) the live movement rows of a document, all of them
 -- or none: any failure raises and undoes the whole call, so a document is never left
 -- half applied. Rows are taken in the order every poster locks stock items (article,
@@ -369,14 +525,22 @@ END^
 -- changed).
 -- A stock row's STOCK moves by QTD x STK_DELTA x DELTA, rounded to six decimals.
 -- Applying an entry re-averages the row's cost on the row's own stock (prices held with
--- VAT when the article's purchase VAT is included are averaged without it); reversing
--- it takes its value back out of the average, so apply, reverse, apply ends where it
--- began. An entry of the customer side (DESTINO 0: a return) leaves the cost as it is.
--- Applying stamps the last (and, when still empty, the first) entry or exit; the totals
--- TE_/TS_ move by the movement's quantity and value (PRECO x QTD) in both directions; a
--- serial number's row takes the movement's state. The stock rows are written here, and
--- rounded as ARREDONDAR rounds, in line: a procedure or function call per row cost a
--- noticeable share of posting a long document.
+-- VAT when the article's purchase VAT is included are averaged without it) and keeps on
+-- the movement the costs it found and its type's price updates. An entry of the customer
+-- side (DESTINO 0: a return) leaves the cost as it is. Applying stamps the last (and,
+-- when still empty, the first) entry or exit; the totals TE_/TS_ move by the movement's
+-- quantity and value (PRECO x QTD) in both directions; a serial number's row takes the
+-- movement's state. The stock rows are written here, and rounded as ARREDONDAR rounds,
+-- in line: a procedure or function call per row cost a noticeable share of posting a
+-- long document.
+-- Reversing gives back what the document's rows changed, as if they had never been
+-- posted. Rows are taken back newest first. When no entry that averages the item follows
+-- a row (date, then ID), its entries' rows get back the cost they found; otherwise the
+-- item's article is derived again from its live movements (STOCK_RECALCULO_PASSAGEM), as
+-- the stock recalculation derives it, and so are the article's prices when the document
+-- updated them. The first and last entry and exit that named the document name the
+-- newest and oldest live movements instead (STOCK_ARMAZENS_SELOS): a row the document
+-- created is left empty, as it was.
 CREATE PROCEDURE PROCESSAR_STOCKS (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3),
                                    DELTA SMALLINT, OPERADOR VARCHAR(30))
 RETURNS (RESULTADO SMALLINT)
@@ -434,6 +598,20 @@ DECLARE VARIABLE K SMALLINT;
 DECLARE VARIABLE T SMALLINT;
 DECLARE VARIABLE WH INTEGER;
 DECLARE VARIABLE ANTES DOUBLE PRECISION;
+DECLARE VARIABLE CRU VARCHAR(40);
+DECLARE VARIABLE CA DOUBLE PRECISION;
+DECLARE VARIABLE CT DOUBLE PRECISION;
+DECLARE VARIABLE ACT SMALLINT;
+DECLARE VARIABLE CUSTO_ANTES DOUBLE PRECISION;
+DECLARE VARIABLE C0_ANTES DOUBLE PRECISION;
+DECLARE VARIABLE CW_ANTES DOUBLE PRECISION;
+DECLARE VARIABLE REPOR SMALLINT;
+DECLARE VARIABLE REPOR_CUSTO DOUBLE PRECISION;
+DECLARE VARIABLE REPOR_DATA DATE;
+DECLARE VARIABLE DATA_0 DATE;
+DECLARE VARIABLE DATA_W DATE;
+DECLARE VARIABLE TARDE SMALLINT;
+DECLARE VARIABLE MODO SMALLINT;
 BEGIN
     CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
     IF (DELTA IS NULL OR DELTA NOT IN (1, -1)) THEN EXCEPTION E_DELTA_INVALIDO;
@@ -448,6 +626,7 @@ BEGIN
     RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', '1');
     CASAS = 2;
     SELECT COALESCE(A_DECIMAIS_PRECO, 2) FROM TAB_GERAL WHERE FILIAL = '' INTO :CASAS;
+    DELETE FROM STOCK_REVERSAO_ARTIGOS;
     IF (DELTA = -1) THEN
         SELECT COALESCE(MAX(ANULADO), 0) + 1 FROM STOCK_MOVIMENTOS
          WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
@@ -458,14 +637,14 @@ BEGIN
                COALESCE(STK_OK, 0), COALESCE(PRECO, 0), COALESCE(PRECO_LIQUIDO, 0), DESCONTO_1, DESCONTO_2,
                DESCONTO_3, DATA, VENDEDOR_ID, ENTIDADE_ID, DESTINO, ESTADO_ID, REF_DOCUMENTO, REF_DOC_TIPO_DOC,
                COALESCE(REF_DOC_SERIE, '-'), REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA, HOR, VER,
-               UPPER(CODIGO_EXTRA), DATA_1, DATA_2
+               UPPER(CODIGO_EXTRA), DATA_1, DATA_2, ARTIGO_ID, CUSTO_ANTERIOR, CUSTO_ANTERIOR_TOTAL, ACT_PRECOS
           FROM STOCK_MOVIMENTOS
          WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND ANULADO = 0
          ORDER BY UPPER(ARTIGO_ID), COALESCE(IS_NUMSERIE, 0), COALESCE(IS_REFERENCIA, 0), COALESCE(IS_LOTE, 0),
-                  UPPER(CODIGO), ID
+                  UPPER(CODIGO), ID * :DELTA
           INTO :M_ID, :ART, :COD, :W, :IS_NS, :IS_REF, :IS_LT, :QTD, :SDELTA, :OK, :PRECO, :PL, :D1, :D2, :D3,
                :DATA, :VEND, :ENT, :DESTINO, :ESTADO, :REF_DOC, :REF_TIPO, :REF_SERIE, :REF_ANO, :REF_NUMERO,
-               :REF_LINHA, :HOR, :VER, :EXTRA, :DATA_1, :DATA_2
+               :REF_LINHA, :HOR, :VER, :EXTRA, :DATA_1, :DATA_2, :CRU, :CA, :CT, :ACT
     DO
     BEGIN
         -- The rows come sorted by article: one lookup per article.
@@ -506,11 +685,51 @@ BEGIN
             -- Goods a customer returns come back at the current cost (a sale price is no
             -- cost): only the other sides' entries move the average, in and, reversed, out.
             CUSTO = IIF(COALESCE(DESTINO, -1) <> 0 AND SDELTA = 1, 1, 0);
+            REPOR = 0;
+            -- Does an entry that averages the item follow, in posting order (date, then ID)?
+            -- Then its average depends on this row: the article is derived again.
+            TARDE = 0;
+            IF (EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS X
+                         WHERE X.ARTIGO_ID = :CRU AND X.IS_NUMSERIE = :IS_NS AND X.IS_REFERENCIA = :IS_REF
+                           AND X.IS_LOTE = :IS_LT AND X.ANULADO = 0 AND X.DATA >= :DATA AND X.STK_OK = 1
+                           AND X.STK_DELTA = 1 AND COALESCE(X.DESTINO, -1) <> 0 AND UPPER(X.CODIGO) = :COD
+                           AND (X.DATA > :DATA OR X.ID > :M_ID)
+                         PLAN (X INDEX (IX_STOCK_MOVIMENTOS_ARTIGO)))) THEN
+                TARDE = 1;
+            IF (DELTA = 1 AND TARDE = 1) THEN
+                UPDATE OR INSERT INTO STOCK_REVERSAO_ARTIGOS (ARTIGO, CRU, MODO) VALUES (:ART, :CRU, 0)
+                MATCHING (ARTIGO);
+            IF (DELTA = -1) THEN
+            BEGIN
+                MODO = NULL;
+                IF (TARDE = 1 OR (CUSTO = 1 AND ACT IS NULL)) THEN
+                    MODO = 0;
+                ELSE IF (CUSTO = 1) THEN
+                BEGIN
+                    -- The last to average: its rows get back the costs it found, dated by
+                    -- the newest entry that averaged them before it.
+                    REPOR = 1;
+                    SELECT MAX(X.DATA), MAX(IIF(X.ARMAZEM_ID = :W, X.DATA, NULL)) FROM STOCK_MOVIMENTOS X
+                     WHERE X.ARTIGO_ID = :CRU AND X.IS_NUMSERIE = :IS_NS AND X.IS_REFERENCIA = :IS_REF
+                       AND X.IS_LOTE = :IS_LT AND X.ANULADO = 0 AND X.STK_OK = 1 AND X.STK_DELTA = 1
+                       AND COALESCE(X.DESTINO, -1) <> 0 AND UPPER(X.CODIGO) = :COD AND X.ID <> :M_ID
+                     PLAN (X INDEX (IX_STOCK_MOVIMENTOS_ARTIGO))
+                      INTO :DATA_0, :DATA_W;
+                    IF (IS_NS = 0 AND IS_REF = 0 AND IS_LT = 0 AND MOD(ACT, 10) <> 0) THEN MODO = 1;
+                END
+                IF (MODO = 0) THEN
+                    UPDATE OR INSERT INTO STOCK_REVERSAO_ARTIGOS (ARTIGO, CRU, MODO) VALUES (:ART, :CRU, 0)
+                    MATCHING (ARTIGO);
+                ELSE IF (MODO = 1 AND NOT EXISTS (SELECT 1 FROM STOCK_REVERSAO_ARTIGOS WHERE ARTIGO = :ART)) THEN
+                    INSERT INTO STOCK_REVERSAO_ARTIGOS (ARTIGO, CRU, MODO) VALUES (:ART, :CRU, 1);
+            END
             -- Row 0 (S0), then the warehouse row (SW), each with its stock before.
             K = 0;
             WHILE (K < 2) DO
             BEGIN
                 WH = IIF(K = 0, 0, W);
+                REPOR_CUSTO = IIF(K = 0, CT, CA);
+                REPOR_DATA = IIF(K = 0, DATA_0, DATA_W);
                 T = 0;
                 WHILE (T < 2) DO
                 BEGIN
@@ -548,7 +767,7 @@ BEGIN
                             OPERADOR = :OPERADOR
                          WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WH
                            AND IS_NUMSERIE = :IS_NS AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT
-                        RETURNING OLD.STOCK INTO :ANTES;
+                        RETURNING OLD.STOCK, OLD.PRECO_CUSTO INTO :ANTES, :CUSTO_ANTES;
                     ELSE IF (DELTA = 1 AND SDELTA = -1) THEN
                         UPDATE STOCK_ARMAZENS SET
                             STOCK = ROUND(CAST(STOCK + :QTD * :SDELTA * :DELTA AS NUMERIC(18, 8)), 6),
@@ -573,19 +792,11 @@ BEGIN
                             OPERADOR = :OPERADOR
                          WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WH
                            AND IS_NUMSERIE = :IS_NS AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT
-                        RETURNING OLD.STOCK INTO :ANTES;
+                        RETURNING OLD.STOCK, OLD.PRECO_CUSTO INTO :ANTES, :CUSTO_ANTES;
                     ELSE
                         UPDATE STOCK_ARMAZENS SET
-                            PRECO_CUSTO = CASE
-                                WHEN :CUSTO = 1 AND :DELTA = 1 THEN
-                                    ROUND(CAST(IIF(STOCK > 0 AND PRECO_CUSTO > 0,
-                                                   (:PL * :QTD + PRECO_CUSTO / :F * STOCK) / (STOCK + :QTD), :PL)
-                                               * :F AS NUMERIC(18, 8)), :CASAS)
-                                WHEN :CUSTO = 1 AND STOCK - :QTD > 0 AND PRECO_CUSTO / :F * STOCK - :PL * :QTD > 0 THEN
-                                    ROUND(CAST((PRECO_CUSTO / :F * STOCK - :PL * :QTD) / (STOCK - :QTD) * :F
-                                               AS NUMERIC(18, 8)), :CASAS)
-                                ELSE PRECO_CUSTO END,
-                            DATA_PRECO_CUSTO = IIF(:CUSTO = 1 AND :DELTA = 1, :DATA, DATA_PRECO_CUSTO),
+                            PRECO_CUSTO = IIF(:REPOR = 1, :REPOR_CUSTO, PRECO_CUSTO),
+                            DATA_PRECO_CUSTO = IIF(:REPOR = 1, :REPOR_DATA, DATA_PRECO_CUSTO),
                             -- Quantities are summed in binary floating point: rounded to the six
                             -- decimals a quantity may have, a stock of 0.7 + 0.1 is 0.8.
                             STOCK = ROUND(CAST(STOCK + :QTD * :SDELTA * :DELTA AS NUMERIC(18, 8)), 6),
@@ -627,14 +838,23 @@ BEGIN
                             OPERADOR = :OPERADOR
                          WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WH
                            AND IS_NUMSERIE = :IS_NS AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT
-                        RETURNING OLD.STOCK INTO :ANTES;
+                        RETURNING OLD.STOCK, OLD.PRECO_CUSTO INTO :ANTES, :CUSTO_ANTES;
                     IF (ROW_COUNT > 0) THEN LEAVE;
                     EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :ART, :COD, :WH, :IS_NS, :IS_REF, :IS_LT
                         RETURNING_VALUES :X;
                     T = T + 1;
                 END
                 IF (T = 2) THEN EXCEPTION E_SEM_ARMAZEM;
-                IF (K = 0) THEN S0 = ANTES; ELSE SW = ANTES;
+                IF (K = 0) THEN
+                BEGIN
+                    S0 = ANTES;
+                    C0_ANTES = CUSTO_ANTES;
+                END
+                ELSE
+                BEGIN
+                    SW = ANTES;
+                    CW_ANTES = CUSTO_ANTES;
+                END
                 K = K + 1;
             END
             IF (PCUSTO <> 0 AND SDELTA = 1 AND DELTA = 1 AND IS_NS = 0 AND IS_REF = 0 AND IS_LT = 0
@@ -671,16 +891,51 @@ BEGIN
                     RETURNING_VALUES :R;
                 ENCOMENDAS = 1;
             END
-            UPDATE STOCK_MOVIMENTOS
-               SET STOCK_ANTERIOR = :SW,
-                   STOCK_POSTERIOR = ROUND(CAST(:SW + :QTD * :SDELTA * :DELTA AS NUMERIC(18, 8)), 6),
-                   STK_OK = IIF(:DELTA = 1, 1, 0), ANULADO = IIF(:DELTA = 1, 0, :G), OPERADOR = :OPERADOR
-             WHERE ID = :M_ID;
+            IF (DELTA = 1) THEN
+                UPDATE STOCK_MOVIMENTOS
+                   SET STOCK_ANTERIOR = :SW,
+                       STOCK_POSTERIOR = ROUND(CAST(:SW + :QTD * :SDELTA AS NUMERIC(18, 8)), 6),
+                       CUSTO_ANTERIOR = IIF(:CUSTO = 1, :CW_ANTES, NULL),
+                       CUSTO_ANTERIOR_TOTAL = IIF(:CUSTO = 1, :C0_ANTES, NULL),
+                       ACT_PRECOS = IIF(:PCUSTO = 0, 0, :PCUSTO + 10 * :PCOMPRA + 100 * :PVENDA),
+                       IS_NUMSERIE = :IS_NS, IS_REFERENCIA = :IS_REF, IS_LOTE = :IS_LT,
+                       STK_OK = 1, OPERADOR = :OPERADOR
+                 WHERE ID = :M_ID;
+            ELSE
+                UPDATE STOCK_MOVIMENTOS
+                   SET STOCK_ANTERIOR = :SW,
+                       STOCK_POSTERIOR = ROUND(CAST(:SW - :QTD * :SDELTA AS NUMERIC(18, 8)), 6),
+                       STK_OK = 0, ANULADO = :G, OPERADOR = :OPERADOR
+                 WHERE ID = :M_ID;
         END
         ELSE
             UPDATE STOCK_MOVIMENTOS SET ANULADO = IIF(:DELTA = 1, 0, :G), OPERADOR = :OPERADOR
              WHERE ID = :M_ID;
     END
+
+    IF (DELTA = -1) THEN
+    BEGIN
+        -- The rows' first and last movements that named the document, unless derived again.
+        FOR SELECT DISTINCT UPPER(ARTIGO_ID), ARTIGO_ID, UPPER(CODIGO), IS_NUMSERIE, IS_REFERENCIA, IS_LOTE,
+                            ARMAZEM_ID, DATA
+              FROM STOCK_MOVIMENTOS
+             WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND ANULADO = :G
+               AND ARMAZEM_ID > 0
+             ORDER BY 1, 4, 5, 6, 3, 7
+              INTO :ART, :CRU, :COD, :IS_NS, :IS_REF, :IS_LT, :W, :DATA
+        DO
+            IF (NOT EXISTS (SELECT 1 FROM STOCK_REVERSAO_ARTIGOS WHERE ARTIGO = :ART AND MODO = 0)) THEN
+            BEGIN
+                EXECUTE PROCEDURE STOCK_ARMAZENS_SELOS :CRU, :ART, :COD, COALESCE(:IS_NS, 0), COALESCE(:IS_REF, 0),
+                                                       COALESCE(:IS_LT, 0), 0, :TIPO_DOC, :SERIE, :NUMERO, :DATA;
+                EXECUTE PROCEDURE STOCK_ARMAZENS_SELOS :CRU, :ART, :COD, COALESCE(:IS_NS, 0), COALESCE(:IS_REF, 0),
+                                                       COALESCE(:IS_LT, 0), :W, :TIPO_DOC, :SERIE, :NUMERO, :DATA;
+            END
+    END
+    -- Articles whose costs (MODO 0) or prices (1) are derived again, in lock order.
+    FOR SELECT ARTIGO, CRU, MODO FROM STOCK_REVERSAO_ARTIGOS ORDER BY ARTIGO INTO :ART, :CRU, :MODO DO
+        FOR SELECT RESULTADO FROM STOCK_RECALCULO_PASSAGEM(1000000, :OPERADOR, :ART, :CRU, :MODO) INTO :X DO
+            X = NULL;
 
     EXECUTE PROCEDURE PROCESSA_DOCUMENTOS_PONTOS :TIPO_DOC, :SERIE, :ANO, :NUMERO, :DELTA RETURNING_VALUES :R;
     IF (ENCOMENDAS = 1) THEN

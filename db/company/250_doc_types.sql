@@ -6,8 +6,10 @@ SET TERM ^ ;
 -- (the current one), a warehouse when there is none, the types issued by the program from
 -- it (client and supplier measurement reports, stock documents and a production order among
 -- them) with a counter of the year in series A, and the final consumer (the tax authority's number for an unidentified
--- buyer). A company with any type is left as it is. RESULTADO 1 when the set was made,
--- 2 when the company already had types.
+-- buyer). Receipts and budgets post into their works: a receipt as received (value kind 3),
+-- an awarded customer budget as a sale budget (5) and a supplier's as a purchase budget (4).
+-- A company with any type is left as it is. RESULTADO 1 when the set was made, 2 when the
+-- company already had types.
 CREATE OR ALTER PROCEDURE PREPARAR_TIPOS_DOCUMENTO
 RETURNS (RESULTADO SMALLINT)
 AS
@@ -54,16 +56,16 @@ BEGIN
     VALUES ('GT', 'GUIA DE TRANSPORTE', 5, 0, NULL, -1, -1, 0, 1, 0, NULL, NULL, 0, 0, 1);
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
-    VALUES ('RE', 'RECIBO', 2, 0, NULL, 0, 1, 1, -1, 0, NULL, NULL, 0, 0, 0);
+    VALUES ('RE', 'RECIBO', 2, 0, NULL, 0, 1, 1, -1, 1, 3, 1, 0, 0, 0);
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
     VALUES ('PG', 'PAGAMENTO', 2, 1, NULL, 0, 0, 1, -1, 0, NULL, NULL, 0, 0, 0);
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
-    VALUES ('OR', 'ORÇAMENTO', 1, 0, NULL, 0, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);
+    VALUES ('OR', 'ORÇAMENTO', 1, 0, NULL, 0, -1, 0, 1, 1, 5, 2, 0, 0, 0);
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
-    VALUES ('ORF', 'ORÇAMENTO DE FORNECEDOR', 1, 1, NULL, 0, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);
+    VALUES ('ORF', 'ORÇAMENTO DE FORNECEDOR', 1, 1, NULL, 0, -1, 0, 1, 1, 4, 2, 0, 0, 0);
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
     VALUES ('ENC', 'ENCOMENDA DE CLIENTE', 4, 0, NULL, 0, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);

@@ -1285,7 +1285,9 @@ SET TERM ^ ;
 -- Posts a saved settlement (a receipt, or a payment for a type of DESTINO 1) into the
 -- works of its settled items: one movement per works, the money settled for it with the
 -- financial discount spread pro rata (TOTAL_BASE / ILIQUIDO_BASE), of the type's works
--- kind (1 and 3 negative). Replaces what it posted before (REF2TIPO 12 / 13); an advance
+-- kind (1 and 3 negative), the VAT in it apart (IMPOSTO_VALOR: each settled item's share of
+-- its own VAT, so that the works compare money received with revenue without VAT).
+-- Replaces what it posted before (REF2TIPO 12 / 13); an advance
 -- posts nothing. RESULTADO 1 posted, 2 no works kind; a missing or unsaved settlement
 -- raises.
 CREATE PROCEDURE SAVE_RECEBIMENTO_EM_OBRA (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
@@ -1308,6 +1310,7 @@ DECLARE VARIABLE RAZAO DOUBLE PRECISION;
 DECLARE VARIABLE SINAL SMALLINT;
 DECLARE VARIABLE OBRA BIGINT;
 DECLARE VARIABLE SOMA DOUBLE PRECISION;
+DECLARE VARIABLE IVA DOUBLE PRECISION;
 BEGIN
     CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
     SELECT COALESCE(DESTINO, 0), TIPOVALOR, LEFT(COALESCE(DESIGNACAO, TIPO_DOC) || ' ' || :SERIE || '/' || :NUMERO, 100)
@@ -1342,26 +1345,35 @@ BEGIN
     SINAL = IIF(TIPOVALOR IN (1, 3), -1, 1);
     RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', '1');
     DELETE FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = :REF AND REF2ID = :LIQ_ID;
-    FOR SELECT OBRA_ID, SUM(COALESCE(LIQUIDADO_BASE, 0))
+    -- The VAT in the money: each settled item's share of its own VAT.
+    FOR SELECT OBRA_ID, SUM(COALESCE(LIQUIDADO_BASE, 0)),
+               SUM(COALESCE(LIQUIDADO_BASE, 0) * IIF(ABS(COALESCE(REF_VALOR_BASE, 0)) < 0.0000005, 0,
+                                                     ABS(COALESCE(REF_IMPOSTO_BASE, 0) / REF_VALOR_BASE)))
           FROM LIQUIDACOES_CLI_DETALHE
          WHERE :DESTINO = 0 AND TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
            AND OBRA_ID IS NOT NULL
          GROUP BY OBRA_ID
         UNION ALL
-        SELECT OBRA_ID, SUM(COALESCE(LIQUIDADO_BASE, 0))
+        SELECT OBRA_ID, SUM(COALESCE(LIQUIDADO_BASE, 0)),
+               SUM(COALESCE(LIQUIDADO_BASE, 0) * IIF(ABS(COALESCE(REF_VALOR_BASE, 0)) < 0.0000005, 0,
+                                                     ABS(COALESCE(REF_IMPOSTO_BASE, 0) / REF_VALOR_BASE)))
           FROM LIQUIDACOES_FOR_DETALHE
          WHERE :DESTINO <> 0 AND TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
            AND OBRA_ID IS NOT NULL
          GROUP BY OBRA_ID
-          INTO :OBRA, :SOMA
+          INTO :OBRA, :SOMA, :IVA
     DO
+    BEGIN
+        SOMA = ABS(SOMA * RAZAO);
+        IVA = MINVALUE(ABS(IVA * RAZAO), SOMA);
         INSERT INTO OBRAS_MOVIMENTOS (OBRA_ID, DATA, DOCUMENTO, DESCRICAO, TIPO_DOC, SERIE, ENTIDADE_ID, VALOR,
                                       DESCONTO, IMPOSTO_VALOR, TOTAL, VALOR_BASE, DESCONTO_BASE, IMPOSTO_VALOR_BASE,
                                       TOTAL_BASE, MOEDA_ID, CAMBIO, TIPOVALOR, TIPOMOV, REF2TIPO, REF2ID)
         VALUES (:OBRA, :DATA_LIQ, :NUMERO, :DESIGNACAO, :TIPO_DOC, :SERIE, :ENTIDADE,
-                :SINAL * ABS(:SOMA * :RAZAO) * :CAMBIO, 0, 0, :SINAL * ABS(:SOMA * :RAZAO) * :CAMBIO,
-                :SINAL * ABS(:SOMA * :RAZAO), 0, 0, :SINAL * ABS(:SOMA * :RAZAO), :MOEDA, :CAMBIO, :TIPOVALOR,
+                :SINAL * (:SOMA - :IVA) * :CAMBIO, 0, :SINAL * :IVA * :CAMBIO, :SINAL * :SOMA * :CAMBIO,
+                :SINAL * (:SOMA - :IVA), 0, :SINAL * :IVA, :SINAL * :SOMA, :MOEDA, :CAMBIO, :TIPOVALOR,
                 :TIPOVALOR / 2, :REF, :LIQ_ID);
+    END
     RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
     RESULTADO = 1;
     WHEN ANY DO

@@ -2,6 +2,30 @@
 -- movement rows a closing writes, their works posting, reopening and voiding, and the
 -- ready types a company without any of the two categories gets.
 
+CREATE EXCEPTION E_ARMAZEM_DESTINO 'O armazém de destino tem de ser diferente do de origem.';
+CREATE EXCEPTION E_NUMSERIE_SEM_STOCK 'O número de série não está em stock no armazém de onde sai.';
+
+COMMIT;
+
+SET TERM ^ ;
+
+-- A serial number is one item: no posting, whatever its user's or type's rights on
+-- negative stock, takes it out of a warehouse where it is not. Checked on the warehouse
+-- row as it is written, under the row's lock: of two postings taking the same number out
+-- at once, the second finds it gone (every poster moves a warehouse row together with row
+-- 0, so row 0 follows). A number already below zero may still come back in.
+CREATE TRIGGER STOCK_ARMAZENS_NUMSERIE FOR STOCK_ARMAZENS ACTIVE BEFORE UPDATE POSITION 10 AS
+BEGIN
+    IF (NEW.IS_NUMSERIE = 1 AND NEW.ARMAZEM_ID > 0 AND NEW.STOCK < 0 AND NEW.STOCK < OLD.STOCK) THEN
+        EXCEPTION E_NUMSERIE_SEM_STOCK
+            'O número de série ' || NEW.CODIGO || ' do artigo ' || NEW.ARTIGO_ID
+            || ' não está em stock no armazém ' || NEW.ARMAZEM_ID || '.';
+END^
+
+SET TERM ; ^
+
+COMMIT;
+
 SET TERM ^ ;
 
 -- The live, not yet applied stock movement rows of a closed stock document, written
@@ -16,12 +40,16 @@ SET TERM ^ ;
 --   the type's), FASE null whatever was asked; phase 2 has nothing to write (2);
 -- - a transfer (category 6) an origin set in the header's warehouse and a destination
 --   set, of the opposite direction, in the line's; a line to the header's own warehouse
---   moves nothing. FASE null writes both sets, 1 the origin (departure), 2 the
---   destination (arrival); the rows keep the FASE they were written for. Phase 2 of a
---   transfer posted in one go, or whose arrival is already applied, answers 2.
+--   would move nothing and raises E_ARMAZEM_DESTINO naming it. FASE null writes both
+--   sets, 1 the origin (departure), 2 the destination (arrival); the rows keep the FASE
+--   they were written for. Phase 2 writes only the arrival of a departure posted alone:
+--   a transfer posted in one go, one whose arrival is already applied, and one that has
+--   not departed answer 2.
 -- Prices in base currency: PRECO = PRECO_LIQUIDO = the line's PRECO_BASE; a line of
 -- price 0 enters at the article's cost (without VAT), so that an entry never pulls an
--- average cost towards 0. A line without a warehouse raises E_SEM_ARMAZEM naming it.
+-- average cost towards 0. A line without a warehouse raises E_SEM_ARMAZEM naming it; a
+-- warehouse (the header's or a line's) that TAB_ARMAZENS does not hold raises
+-- E_ARMAZEM_INEXISTENTE: no stock is ever posted into a warehouse that does not exist.
 -- The master row is locked first; live applied rows of the phase raise E_DOC_JA_LANCADO;
 -- its live unapplied rows are replaced, so a second call leaves one set. RESULTADO 1
 -- written, 2 nothing to write.
@@ -97,13 +125,21 @@ BEGIN
     END
     ELSE IF (FASE = 2) THEN
     BEGIN
-        -- Posted in one go, or the arrival already applied: nothing more arrives.
+        -- Only what left alone arrives: not a transfer that never departed (its arrival
+        -- alone would make goods out of nothing), nor one posted in one go, nor an arrival
+        -- already applied.
+        IF (NOT EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS
+                         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+                           AND ANULADO = 0 AND FASE = 1)) THEN
+            EXIT;
         IF (EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS
                      WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
                        AND ANULADO = 0 AND (FASE IS NULL OR (FASE = 2 AND STK_OK = 1)))) THEN
             EXIT;
     END
     IF (CATEGORIA = 6 AND (ORIGEM IS NULL OR ORIGEM <= 0)) THEN ORIGEM = TIPO_ARMAZEM;
+    IF (ORIGEM > 0 AND NOT EXISTS (SELECT 1 FROM TAB_ARMAZENS WHERE ID = :ORIGEM)) THEN
+        EXCEPTION E_ARMAZEM_INEXISTENTE 'O armazém ' || ORIGEM || ' não existe.';
 
     -- The rows this call stands for: every live row, or those of its phase.
     IF (EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS
@@ -139,9 +175,20 @@ BEGIN
             IF (LW IS NULL OR LW <= 0 OR (CATEGORIA = 6 AND (ORIGEM IS NULL OR ORIGEM <= 0))) THEN
                 EXCEPTION E_SEM_ARMAZEM
                     'Existem linhas sem armazém: o documento não pode movimentar stock (linha ' || LINHA || ').';
+            IF (NOT EXISTS (SELECT 1 FROM TAB_ARMAZENS WHERE ID = :LW)) THEN
+                EXCEPTION E_ARMAZEM_INEXISTENTE 'Linha ' || LINHA || ': O armazém ' || LW || ' não existe.';
+            -- A transfer to where the goods already are would close moving nothing (a
+            -- departure posted alone with such a line never took it out: nothing arrives).
+            CONJUNTO = 1;
+            IF (CATEGORIA = 6 AND LW = ORIGEM) THEN
+            BEGIN
+                IF (FASE IS DISTINCT FROM 2) THEN
+                    EXCEPTION E_ARMAZEM_DESTINO
+                        'Linha ' || LINHA || ': O armazém de destino tem de ser diferente do de origem.';
+                CONJUNTO = 3;
+            END
             PRECO = ARREDONDAR(IIF(PB <> 0, PB, COALESCE(PRECO, 0)), 6);
             -- Set 1: the works line, or the transfer's departure; set 2 its arrival.
-            CONJUNTO = 1;
             WHILE (CONJUNTO <= 2) DO
             BEGIN
                 W = NULL;
@@ -150,7 +197,7 @@ BEGIN
                     IF (CONJUNTO = 1) THEN W = LW;
                     SENTIDO = SIGN(L_STK) * SIGN(QT);
                 END
-                ELSE IF (LW <> ORIGEM) THEN
+                ELSE
                 BEGIN
                     IF (CONJUNTO = 1 AND FASE IS DISTINCT FROM 2) THEN W = ORIGEM;
                     IF (CONJUNTO = 2 AND FASE IS DISTINCT FROM 1) THEN W = LW;

@@ -1,6 +1,7 @@
 -- Every closed document whose postings are still missing: the kinds before, and the
--- transfers tracked by delivery states confirmed without their arrival (phase 1 rows
--- live, no phase 2 rows) in a company that tracks them.
+-- transfers confirmed without their arrival (phase 1 rows live, no phase 2 rows), also
+-- when the company has stopped tracking transfers since they left: goods in transit
+-- always arrive.
 CREATE OR ALTER VIEW V_DOCUMENTOS_POR_LANCAR (TIPO_DOC, SERIE, ANO, NUMERO, LANCAMENTO) AS
 SELECT D.TIPO_DOC, D.SERIE, D.ANO, D.NUMERO, CAST('STOCK' AS VARCHAR(10))
   FROM DOCUMENTOS D
@@ -83,7 +84,6 @@ SELECT D.TIPO_DOC, D.SERIE, D.ANO, D.NUMERO, CAST('CHEGADA' AS VARCHAR(10))
   JOIN DOC_STOCKS_ESTADOS E ON (E.TIPO_DOC = D.TIPO_DOC AND E.SERIE = D.SERIE AND E.ANO = D.ANO
                                 AND E.NUMERO = D.NUMERO)
  WHERE D.ESTADO = 1 AND T.TIPO_DOC = 6 AND COALESCE(T.TIPO_STK, 0) <> 0 AND E.CONFIRMADO = 1
-   AND EXISTS (SELECT 1 FROM TAB_GERAL G WHERE G.FILIAL = '' AND G.STOCK_TA_USA_ESTADOS = 1)
    AND EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS S
                 WHERE S.TIPO_DOC = D.TIPO_DOC AND S.SERIE = D.SERIE AND S.ANO = D.ANO
                   AND S.NUMERO = D.NUMERO AND S.ANULADO = 0 AND S.FASE = 1)

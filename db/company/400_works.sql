@@ -7,7 +7,7 @@
 -- Postings set the transaction context POSTING while they write; outside it, rows they
 -- own are guarded (posted works rows, current-account rows, closed months).
 
-CREATE EXCEPTION E_MES_FECHADO 'O mês já está fechado para este funcionário: reabra o mês para alterar as horas ou os valores.';
+CREATE EXCEPTION E_MES_FECHADO 'O mês já está fechado para este funcionário: as horas e os valores pagos ficam como estão. Lance as correcções nos registos do mês seguinte.';
 
 -- Files kept with a works movement; they go with it.
 CREATE TABLE OBRAS_MOVIMENTOS_ANEXOS (
@@ -359,8 +359,10 @@ END^
 
 -- Rebuilds one employee's month in PESSOAL_INFO. Pay figures (SALARIO, unit, factors,
 -- VALOR_HORA) from the month's latest history row (DATA, HORA, ID), else from the
--- latest row of an earlier month, else from PESSOAL (TIPO_SALARIO the unit; VALOR_HORA,
--- else SALARIO / FACTOR_QTD); OBS from the month's latest history row; VALES, PREMIOS,
+-- latest row of an earlier month, else from PESSOAL (TIPO_SALARIO the unit); VALOR_HORA
+-- is the stored one, else SALARIO / the unit's FACTOR_QTD, and 0 when the salary has no
+-- work unit of TAB_UNIDADES_TRABALHO (a salary is never an hourly rate: such hours are
+-- not costed until the unit is given); OBS from the month's latest history row; VALES, PREMIOS,
 -- DESCONTOS, DEDUCOES the sums of the month's history rows; NUMERO_HORAS = sum of
 -- HORAS, TOTAL_HORAS = sum of HORAS x VALOR_HORA x FACTOR_VALOR; A_RECEBER = TOTAL_HORAS
 -- + PREMIOS - VALES - DESCONTOS - DEDUCOES (vouchers are advances). A month with neither
@@ -389,6 +391,7 @@ DECLARE VARIABLE HORAS_FACTOR DOUBLE PRECISION;
 DECLARE VARIABLE TOTAL_HORAS DOUBLE PRECISION;
 DECLARE VARIABLE HID BIGINT;
 DECLARE VARIABLE R SMALLINT;
+DECLARE VARIABLE LANCA SMALLINT = 0;
 BEGIN
     IF (PESSOAL_ID IS NULL OR ANO IS NULL OR MES IS NULL) THEN EXIT;
     SELECT 1, FECHADO, VALOR_HORA FROM PESSOAL_INFO I
@@ -414,7 +417,13 @@ BEGIN
           INTO :SALARIO, :UNIDADE, :FQ, :FV, :VH;
     FQ = COALESCE(NULLIF(FQ, 0), 1);
     FV = COALESCE(NULLIF(FV, 0), 1);
-    IF (COALESCE(VH, 0) = 0) THEN VH = COALESCE(SALARIO, 0) / FQ;
+    IF (COALESCE(VH, 0) = 0) THEN
+    BEGIN
+        VH = 0;
+        SELECT COALESCE(:SALARIO, 0) / COALESCE(NULLIF(U.FACTOR_QTD, 0), 1) FROM TAB_UNIDADES_TRABALHO U
+         WHERE U.UN_ID = :UNIDADE
+          INTO :VH;
+    END
 
     SELECT COUNT(*), COALESCE(SUM(H.VALES), 0), COALESCE(SUM(H.PREMIOS), 0), COALESCE(SUM(H.DESCONTOS), 0),
            COALESCE(SUM(H.DEDUCOES), 0)
@@ -439,12 +448,19 @@ BEGIN
             COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER))
     MATCHING (PESSOAL_ID, ANO, MES);
 
+    -- Hours costed at entry are costed again; with hours posted at entry, those of a month
+    -- that had no hourly value (posted without a cost) are costed now that there is one.
     IF (ANTES IS DISTINCT FROM VH) THEN
+    BEGIN
+        SELECT COALESCE(G.VENCIMENTOS_LANCA_HORAS, 0) FROM TAB_GERAL G WHERE G.FILIAL = '' INTO :LANCA;
         FOR SELECT H.ID FROM PESSOAL_HORAS H
-             WHERE H.PESSOAL_ID = :PESSOAL_ID AND H.ANO = :ANO AND H.MES = :MES AND H.OBRA_MOV_OK = 1
-               AND H.OBRA_MOV_FECHO = 0
+             WHERE H.PESSOAL_ID = :PESSOAL_ID AND H.ANO = :ANO AND H.MES = :MES AND H.OBRA_MOV_FECHO = 0
+               AND (H.OBRA_MOV_OK = 1
+                    OR (:LANCA = 1 AND :EXISTE = 1 AND COALESCE(:ANTES, 0) = 0 AND :VH > 0
+                        AND H.OBRA_ID IS NOT NULL))
               INTO :HID DO
             EXECUTE PROCEDURE SAVE_HORAS_PESSOAL_EM_OBRA :HID RETURNING_VALUES :R;
+    END
 END^
 
 -- A pay record changes its month and every later open month of the employee, which
@@ -460,6 +476,25 @@ BEGIN
          ORDER BY I.ANO, I.MES
           INTO :A, :M DO
         EXECUTE PROCEDURE PESSOAL_INFO_ACTUALIZAR :PESSOAL_ID, :A, :M;
+END^
+
+-- Every open month of one employee again (the employee's salary, unit or hourly value
+-- changed), or of every employee with hours or pay records in one month (PESSOAL_ID
+-- null: "Actualizar Dados" of the salaries). Closed months stay as they were paid.
+CREATE PROCEDURE PESSOAL_INFO_ACTUALIZAR_ABERTOS (PESSOAL_ID BIGINT, ANO SMALLINT, MES SMALLINT)
+AS
+DECLARE VARIABLE P BIGINT;
+DECLARE VARIABLE A SMALLINT;
+DECLARE VARIABLE M SMALLINT;
+BEGIN
+    FOR SELECT DISTINCT X.PESSOAL_ID, X.ANO, X.MES
+          FROM (SELECT I.PESSOAL_ID, I.ANO, I.MES FROM PESSOAL_INFO I WHERE I.FECHADO = 0
+                UNION SELECT H.PESSOAL_ID, H.ANO, H.MES FROM PESSOAL_HORAS H
+                UNION SELECT F.PESSOAL_ID, F.ANO, F.MES FROM PESSOAL_INFO_HIST F) X
+         WHERE (X.PESSOAL_ID = :PESSOAL_ID OR (:PESSOAL_ID IS NULL AND X.ANO = :ANO AND X.MES = :MES))
+           AND PESSOAL_MES_FECHADO(X.PESSOAL_ID, X.ANO, X.MES) = 0
+          INTO :P, :A, :M DO
+        EXECUTE PROCEDURE PESSOAL_INFO_ACTUALIZAR :P, :A, :M;
 END^
 
 -- Posts one equipment usage row to its works: replaces its movement (REF2TIPO 21,
@@ -895,6 +930,23 @@ BEGIN
     NEW.LASTCHANGE = CURRENT_TIMESTAMP;
 END^
 
+-- An employee's salary, its work unit or the hourly value changed: the open months that
+-- take their figures from the employee follow, and the hours costed at entry with them.
+CREATE TRIGGER PESSOAL_AU_VENCIMENTO FOR PESSOAL ACTIVE AFTER UPDATE POSITION 10 AS
+BEGIN
+    IF (NEW.SALARIO IS DISTINCT FROM OLD.SALARIO OR NEW.TIPO_SALARIO IS DISTINCT FROM OLD.TIPO_SALARIO
+        OR NEW.VALOR_HORA IS DISTINCT FROM OLD.VALOR_HORA) THEN
+        EXECUTE PROCEDURE PESSOAL_INFO_ACTUALIZAR_ABERTOS NEW.ID, NULL, NULL;
+END^
+
 SET TERM ; ^
+
+COMMIT;
+
+-- The work units a company starts with ("Tipo de Salário:"): hours per unit in FACTOR_QTD,
+-- so that a monthly salary of 1 600 gives 10,00 an hour.
+INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('H', 'HORA', 1, 1);
+INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('D', 'DIA', 8, 1);
+INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('MES', 'MÊS', 160, 1);
 
 COMMIT;

@@ -125,17 +125,19 @@ COMMIT;
 SET TERM ^ ;
 
 -- What was received is read from the payment lines whoever writes the unit (a new unit
--- has received nothing yet); the balance follows it and the final sale value.
+-- has received nothing yet); the balance follows it and the final sale value. Both are
+-- money, kept in cents: summed in binary floating point, a unit paid in full would be
+-- left a fraction of a cent short (or over) instead of nothing.
 CREATE TRIGGER OBRAS_FRACCOES_BIU FOR OBRAS_FRACCOES ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
 BEGIN
     IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_OBRAS_FRACCOES_ID;
     IF (INSERTING) THEN
         NEW.VALOR_RECEBIDO = 0;
     ELSE
-        SELECT COALESCE(SUM(P.VALOR), 0) FROM OBRAS_FRACCOES_PAGAMTS P
+        SELECT ARREDONDAR(COALESCE(SUM(P.VALOR), 0), 2) FROM OBRAS_FRACCOES_PAGAMTS P
          WHERE P.FRACCAO_ID = NEW.ID AND P.RECEBIDO = 1
           INTO NEW.VALOR_RECEBIDO;
-    NEW.VALOR_SALDO = COALESCE(NEW.VALOR_VENDA_FINAL, 0) - NEW.VALOR_RECEBIDO;
+    NEW.VALOR_SALDO = ARREDONDAR(COALESCE(NEW.VALOR_VENDA_FINAL, 0) - NEW.VALOR_RECEBIDO, 2);
     NEW.DISTRATE = COALESCE(NEW.DISTRATE, 0);
     NEW.FTH = COALESCE(NEW.FTH, 0);
     NEW.MUTUO = COALESCE(NEW.MUTUO, 0);

@@ -7,6 +7,11 @@
 SELECT SA.ARTIGO_ID, SA.CODIGO, SA.IS_REFERENCIA, SA.STOCK FROM STOCK_ARMAZENS SA
  WHERE SA.ARMAZEM_ID = :W AND SA.IS_NUMSERIE = 0 AND SA.IS_LOTE = 0
 
+-- name: Inventario.StocksLotesArmazem
+-- The batches of a warehouse with their stock (a batch line counts against its own).
+SELECT SA.ARTIGO_ID, SA.CODIGO, SA.STOCK FROM STOCK_ARMAZENS SA
+ WHERE SA.ARMAZEM_ID = :W AND SA.IS_NUMSERIE = 0 AND SA.IS_LOTE = 1
+
 -- A reference line is stored as a grid row too (ORDEM -1): with its line's stock and
 -- difference.
 -- name: Inventario.DiferencasDasReferencias

@@ -170,11 +170,10 @@ MATCHING (TIPO_DOC, SERIE, ANO, NUMERO)
 
 -- name: EstadosDocStocks.Documento
 -- A stock document with what its states depend on: its type's category, direction and
--- warehouse rights, and whether the company tracks transfers by states.
+-- warehouse rights.
 SELECT D.NUMERO, D.DATA, D.TIPO_DOC, D.SERIE, D.FILIAL, D.ANO, D.ARMAZEM_ID, D.ESTADO, D.TOTAL,
        T.TIPO_DOC AS CATEGORIA, COALESCE(T.TIPO_STK, 0) AS DIRECCAO, COALESCE(T.DOC_PSA, 0) AS DOC_PSA,
-       COALESCE(T.DOC_PSMA, 0) AS DOC_PSMA, A.NOME AS NOME_ARMAZEM,
-       COALESCE((SELECT FIRST 1 G.STOCK_TA_USA_ESTADOS FROM TAB_GERAL G WHERE G.FILIAL = ''), 0) AS USA_ESTADOS
+       COALESCE(T.DOC_PSMA, 0) AS DOC_PSMA, A.NOME AS NOME_ARMAZEM
   FROM DOC_STOCKS D
   JOIN TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC)
   LEFT JOIN TAB_ARMAZENS A ON (A.ID = D.ARMAZEM_ID AND A.ID > 0)
@@ -194,3 +193,7 @@ SELECT COUNT(*) FROM DOC_STOCKS_LINHAS D
 -- transfer take turns.
 SELECT D.ID FROM DOC_STOCKS D
  WHERE D.TIPO_DOC = :TIPO_DOC AND D.SERIE = :SERIE AND D.ANO = :ANO AND D.NUMERO = :NUMERO WITH LOCK
+
+-- name: Armazens.Existentes
+-- The company's warehouses, to refuse a line or header naming one that does not exist.
+SELECT ID FROM TAB_ARMAZENS WHERE ID > 0

@@ -4,6 +4,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/SelectSql.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -254,6 +255,89 @@ TEST_F(FibDataSetTest, FailedPostStaysInInsertWithValuesAndReportsTheError) {
     ds->post();
     EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE CODIGO = 'C099'").toString(), "Repetido");
     EXPECT_EQ(ds->recordCount(), 4);
+}
+
+// A text longer than its column is refused when it is given, naming the field by its
+// caption, whichever way it is written: the column's length comes from the database
+// for a data set over a table, from its definition for a memory table.
+TEST_F(FibDataSetTest, ATextLongerThanItsColumnIsRefusedWhenGiven) {
+    auto ds = entidades();
+    ds->open();
+    ds->fieldByName("NOME").setDisplayLabel(QStringLiteral("Nome"));
+    MemTable mem;
+    mem.addField("NOME", FieldType::String, 60).setDisplayLabel(QStringLiteral("Nome"));
+    mem.addField("ZONA", FieldType::FixedChar, 3).setUpperCase(true);
+    mem.addField("OBS", FieldType::Memo);
+    mem.open();
+    MemTable fonte;
+    fonte.addField("NOME", FieldType::String);
+    fonte.open();
+    fonte.appendRecord({{0, QString(61, QLatin1Char('n'))}});
+    const QString longo(61, QLatin1Char('n'));
+    const struct {
+        const char* name;
+        DataSet* ds;
+        std::function<void(DataSet&)> write;
+        const char* field;
+    } cases[] = {
+        {"typed into a table's data set", ds.get(), [&](DataSet& d) { d.setValue("NOME", longo); }, "Nome"},
+        {"typed into a memory table", &mem, [&](DataSet& d) { d.setValue("NOME", longo); }, "Nome"},
+        {"written with a row's values", &mem,
+         [&](DataSet&) {
+             mem.setValues({{mem.fieldIndex("NOME"), longo}});
+         },
+         "Nome"},
+        {"copied from another set's row", &mem,
+         [&](DataSet&) {
+             mem.setValues(fonte, {{0, mem.fieldIndex("NOME")}});
+         },
+         "Nome"},
+        {"turned to upper case", &mem, [&](DataSet& d) { d.setValue("ZONA", QStringLiteral("nort")); },
+         "ZONA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.ds->append();
+        try {
+            c.write(*c.ds);
+            ADD_FAILURE() << "taken";
+        } catch (const DataSetError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("O texto de \"%1\" tem ").arg(c.field)))
+                << e.message().toStdString();
+        }
+        EXPECT_TRUE(c.ds->fieldByName(c.field == QLatin1String("Nome") ? "NOME" : c.field).isNull());
+        c.ds->cancel();
+    }
+    // As long as the column, and a memo of any length, are taken.
+    mem.append();
+    mem.setValue("NOME", QString(60, QLatin1Char('n')));
+    mem.setValue("ZONA", QStringLiteral("nor"));
+    mem.setValue("OBS", QString(5000, QLatin1Char('o')));
+    mem.post();
+    EXPECT_EQ(mem.value("ZONA").toString(), "NOR");
+    ds->append();
+    ds->setValue("CODIGO", "C050");
+    ds->setValue("NOME", QString(60, QLatin1Char('n')));
+    ds->post();
+    EXPECT_EQ(fresh("SELECT CHAR_LENGTH(NOME) FROM ENTIDADES WHERE CODIGO = 'C050'").toInt(), 60);
+
+    // Saved into a column shorter than the one it was read from: the save names the field.
+    auto zonas = entidades();
+    zonas->setInsertSql(QStringLiteral("INSERT INTO ZONAS (CODIGO, NOME) VALUES ('CEN', :NOME)"));
+    zonas->open();
+    zonas->fieldByName("NOME").setDisplayLabel(QStringLiteral("Nome"));
+    zonas->append();
+    zonas->setValue("CODIGO", "C051");
+    zonas->setValue("NOME", QString(40, QLatin1Char('z')));
+    try {
+        zonas->post();
+        ADD_FAILURE() << "saved";
+    } catch (const DataSetError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O texto de \"Nome\" tem 40 caracteres, mais do que os 30 que o campo "
+                                 "guarda."));
+    }
+    EXPECT_EQ(zonas->state(), DataSetState::Insert);
 }
 
 TEST_F(FibDataSetTest, UpdateOfARowGoneElsewhereFails) {

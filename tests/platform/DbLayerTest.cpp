@@ -275,9 +275,26 @@ TEST(DbLayer, TextLongerThanItsParameterIsRefusedClearly) {
     ScratchDatabase s;
     s.exec(QString::fromUtf8(kDbLayerSchema));
     Transaction tr(s.db());
-    Query q(tr, QStringLiteral("SELECT ID FROM CLIENTE WHERE CODIGO = ?"));
-    q.setParam(0, QStringLiteral("a-value-longer-than-ten"));
-    EXPECT_THROW(q.execute(), DbError);
+    // The parameter is named by its name, or by its place for a "?"; the length in characters.
+    const struct {
+        const char* sql;
+        const char* message;
+    } cases[] = {
+        {"SELECT ID FROM CLIENTE WHERE CODIGO = ?",
+         "O texto do parâmetro 1 tem 23 caracteres, mais do que os 10 que o campo guarda."},
+        {"SELECT ID FROM CLIENTE WHERE CODIGO = :CODIGO",
+         "O texto de \"CODIGO\" tem 23 caracteres, mais do que os 10 que o campo guarda."},
+    };
+    for (const auto& c : cases) {
+        Query q(tr, QString::fromUtf8(c.sql));
+        q.setParam(0, QStringLiteral("a-value-longer-than-ten"));
+        try {
+            q.execute();
+            ADD_FAILURE() << c.sql;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
     // A pattern that may be longer than the column goes through a cast.
     Query like(tr, QStringLiteral("SELECT ID FROM CLIENTE WHERE CODIGO LIKE CAST(? AS VARCHAR(100))"));
     like.setParam(0, QStringLiteral("%a-pattern-longer-than-ten%"));

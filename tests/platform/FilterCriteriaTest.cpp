@@ -39,6 +39,8 @@ CREATE TABLE DOCS (
   MOMENTO TIMESTAMP
 );
 CREATE TABLE DIAS (ID INTEGER NOT NULL PRIMARY KEY, DIA DATE, MOMENTO TIMESTAMP);
+CREATE INDEX IX_ENTIDADES_NOME ON ENTIDADES (NOME);
+CREATE INDEX IX_ENTIDADES_ZONA ON ENTIDADES (ZONA);
 COMMIT;
 INSERT INTO ENTIDADES VALUES (1, 'Ana', 'NOR', 'ana@exemplo.pt', 1, '2024-03-13');
 INSERT INTO ENTIDADES VALUES (2, 'Abel', 'SUL', NULL, 0, '2024-03-12');
@@ -450,6 +452,56 @@ TEST_F(FilterCriteriaTest, FiltersRowsInTheDatabase) {
         memory.setFilter(filterCriteriaToRowFilter(criteria, memory));
         memory.setFiltered(true);
         EXPECT_EQ(ids(memory), c.ids);
+    }
+}
+
+// A value longer than its column, on an indexed column, where the server would refuse
+// it for the index's key size: what no row can hold matches nothing (its negation every
+// row with a value); an order against it is refused in Portuguese.
+TEST_F(FilterCriteriaTest, AValueLongerThanItsColumnMatchesNothing) {
+    const QString longo(5000, QLatin1Char('a'));
+    const QList<int> todos{1, 2, 3, 4, 5};
+    const struct {
+        const char* name;
+        FilterOperator op;
+        QVariant value;
+        QList<int> ids;
+    } cases[] = {
+        {"equal", FilterOperator::Equal, longo, {}},
+        {"not equal", FilterOperator::NotEqual, longo, todos},
+        {"containing", FilterOperator::Like, "%" + longo + "%", {}},
+        {"not containing", FilterOperator::NotLike, "%" + longo + "%", todos},
+        {"a pattern of wildcards", FilterOperator::Like, QString(5000, QLatin1Char('%')), todos},
+        {"starting with", FilterOperator::BeginsWith, longo, {}},
+        {"in a list", FilterOperator::InList, QVariantList{longo, "Ana"}, {1}},
+        {"in a list of nothing held", FilterOperator::InList, QVariantList{longo}, {}},
+        {"not in a list", FilterOperator::NotInList, QVariantList{longo}, todos},
+    };
+    // The entities alone: the server then looks the name up in its index.
+    ds->setSelectSql(QStringLiteral("SELECT E.ID, E.NOME, E.ZONA FROM ENTIDADES E ORDER BY E.ID"));
+    ds->open();
+    for (const bool semCaixa : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (semCaixa ? " (case insensitive)" : ""));
+            FilterCriteria criteria = single("NOME", c.op, c.value);
+            criteria.caseInsensitive = semCaixa;
+            applyFilterCriteria(*ds, criteria);
+            EXPECT_EQ(ids(*ds), c.ids);
+        }
+    }
+    // Blanks at the end do not count, as the server compares without them.
+    applyFilterCriteria(*ds, single("ZONA", FilterOperator::Equal, "NOR" + QString(4997, QLatin1Char(' '))));
+    EXPECT_EQ(ids(*ds), QList<int>({1, 3}));
+
+    for (const FilterOperator op : {FilterOperator::Less, FilterOperator::GreaterEqual}) {
+        try {
+            filterCriteriaToSql(single("NOME", op, longo), *ds);
+            ADD_FAILURE() << "accepted";
+        } catch (const FilterCriteriaError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("O valor do filtro do campo «NOME» tem mais caracteres do que o "
+                                     "campo guarda (60)."));
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/GridView.h"
 #include "platform/ui/Lookups.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/data/Messages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
 #include <functional>
@@ -281,28 +283,59 @@ TEST(GridView, TheOtherFieldsAndTheOrder) {
     }
 }
 
-TEST(Grid, EditorsKeepTheColumnsDecimalsAndLength) {
+// A number cell is typed as text: what the column shows of it is kept (decimals as its
+// format or scale says), and what is no number (letters, an exponent beyond the field's
+// bounds) is refused with the field's message, the cell keeping its value.
+TEST(Grid, NumberCellsKeepTheColumnsDecimalsAndRefuseWhatIsNoNumber) {
     Sample s;
+    s.t.fieldByName("VALOR").setDisplayLabel(QStringLiteral("Valor"));
     TDBGrid grid;
     grid.setDataSet(&s.t);
+    QStringList mensagens;
+    ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
+        mensagens << text;
+        return int(QMessageBox::Ok);
+    });
+    const QString limites = QStringLiteral(
+        "O valor de \"Valor\" está fora dos limites (de -1 000 000 000 000 000 a 1 000 000 000 000 000).");
+    const QString invalido = QStringLiteral("O valor de \"Valor\" não é um número válido.");
     const struct {
         const char* format;
-        int decimals;
-        double typed, stored;
-    } cases[] = {{"", 10, 1.0853, 1.0853}, {"0.000000", 6, 1.0853, 1.0853}, {"#,##0.00", 2, 1.0853, 1.09}};
+        const char* typed;
+        double stored;
+        QString refused;
+    } cases[] = {
+        {"", "1,0853", 1.0853, {}},
+        {"0.000000", "1,0853", 1.0853, {}},
+        {"#,##0.00", "1,0853", 1.09, {}},
+        {"#,##0.00", "1 234,5", 1234.5, {}},
+        {"#,##0.00", "-3", -3, {}},
+        {"#,##0.00", "1e20", 10.5, limites},
+        {"#,##0.00", "abc", 10.5, QStringLiteral("Valor inválido em \"Valor\": abc")},
+        {"#,##0.00", "1e400", 10.5, limites},
+        {"#,##0.00", "nan", 10.5, invalido},
+    };
     const QModelIndex valor = grid.styleModel()->index(0, grid.columnOf("VALOR"));
     QAbstractItemDelegate* delegate = grid.view()->itemDelegateForIndex(valor);
     ASSERT_NE(delegate, nullptr);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(c.typed);
         s.t.fieldByName("VALOR").setDisplayFormat(QString::fromLatin1(c.format));
+        s.t.edit();
+        s.t.setValue("VALOR", 10.5);
+        s.t.post();
+        mensagens.clear();
         QWidget* editor = delegate->createEditor(grid.view(), QStyleOptionViewItem(), valor);
-        auto* number = qobject_cast<QDoubleSpinBox*>(editor);
+        auto* number = qobject_cast<QLineEdit*>(editor);
         ASSERT_NE(number, nullptr);
-        EXPECT_EQ(number->decimals(), c.decimals);
-        number->setValue(c.typed);
+        delegate->setEditorData(editor, valor);
+        EXPECT_EQ(number->text(), QStringLiteral("10,5"));
+        number->clear();
+        QTest::keyClicks(number, QString::fromUtf8(c.typed));
+        EXPECT_EQ(number->text(), QString::fromUtf8(c.typed));
         delegate->setModelData(editor, grid.styleModel(), valor);
         EXPECT_DOUBLE_EQ(s.t.rowValue(0, s.t.fieldIndex("VALOR")).toDouble(), c.stored);
+        EXPECT_EQ(mensagens, c.refused.isEmpty() ? QStringList() : QStringList{c.refused});
         delete editor;
     }
     const QModelIndex nome = grid.styleModel()->index(0, grid.columnOf("NOME"));
@@ -377,11 +410,55 @@ TEST(Grid, RowsAreEditedUntilLeftAndDownAppends) {
     v->edit(v->currentIndex());
     ASSERT_NE(grid.currentEditor(), nullptr);
     grid.setEditingText(QStringLiteral("7"));
-    QTest::keyClick(grid.currentEditor()->findChild<QLineEdit*>(), Qt::Key_Return);
+    QTest::keyClick(grid.currentEditor(), Qt::Key_Return);
     // The view closes the editor after the key, and the move follows that.
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(grid.focusedField(), QStringLiteral("TIPO"));
     EXPECT_DOUBLE_EQ(s.t.value("VALOR").toDouble(), 7.0);
+}
+
+// Down on the last row while its cell is being typed: the text goes into that row, posted,
+// before the next row opens; a value the field refuses is said and the row stays.
+TEST(Grid, DownOnTheLastRowWritesTheOpenCellFirst) {
+    Sample s;
+    s.t.fieldByName("VALOR").setDisplayLabel(QStringLiteral("Valor"));
+    TDBGrid grid;
+    grid.setDataSet(&s.t);
+    grid.setRowEditing(true);
+    grid.setAppendAllowed(true);
+    QTableView* v = grid.view();
+    QAbstractItemModel* m = grid.styleModel();
+    QStringList mensagens;
+    ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
+        mensagens << text;
+        return int(QMessageBox::Ok);
+    });
+    auto escrever = [&](const char* campo, const QString& texto) {
+        grid.focusField(QString::fromLatin1(campo));
+        v->edit(v->currentIndex());
+        QWidget* e = grid.currentEditor();
+        if (!e) return false;
+        grid.setEditingText(texto);
+        QTest::keyClick(e, Qt::Key_Down);
+        return true;
+    };
+    v->setCurrentIndex(m->index(3, grid.columnOf("NOME")));
+    ASSERT_TRUE(escrever("NOME", QStringLiteral("Delta")));
+    EXPECT_EQ(s.t.state(), DataSetState::Insert);
+    EXPECT_EQ(s.t.rowValue(3, s.t.fieldIndex("NOME")).toString(), QStringLiteral("Delta"));
+    // The new row typed in: posted, and another one opened.
+    ASSERT_TRUE(escrever("NOME", QString::fromUtf8("Épsilon")));
+    EXPECT_EQ(s.t.state(), DataSetState::Insert);
+    EXPECT_EQ(s.t.recordCount(), 5);
+    EXPECT_EQ(s.t.rowValue(4, s.t.fieldIndex("NOME")).toString(), QString::fromUtf8("Épsilon"));
+    EXPECT_TRUE(mensagens.isEmpty());
+    // A number the field refuses: said, and the row being typed stays the current one.
+    ASSERT_TRUE(escrever("VALOR", QStringLiteral("1e20")));
+    EXPECT_EQ(mensagens, QStringList{QStringLiteral("O valor de \"Valor\" está fora dos limites (de -1 000 000 000 "
+                                                    "000 000 a 1 000 000 000 000 000).")});
+    EXPECT_EQ(s.t.state(), DataSetState::Insert);
+    EXPECT_TRUE(s.t.value("VALOR").isNull());
+    EXPECT_EQ(s.t.recordCount(), 5);
 }
 
 TEST(Grid, LayoutTravelsAsIniText) {

@@ -368,6 +368,131 @@ TEST_F(SpreadsheetTest, HostileWorkbooksAreRefusedWithAMessage) {
     EXPECT_THROW(Workbook::Read(csv, limits), SpreadsheetError);
 }
 
+// The uncompressed size a part's entries in the zip (its directory's and its own header)
+// declare, set to `declared`: what a reader learns of a part before inflating it.
+void declareSize(const QString& path, const QByteArray& part, quint32 declared) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    int found = 0;
+    // Signature, offset of the size, of the name's length, of the name.
+    const struct {
+        QByteArray signature;
+        int size, nameLength, name;
+    } entries[] = {{QByteArray("PK\x01\x02", 4), 24, 28, 46}, {QByteArray("PK\x03\x04", 4), 22, 26, 30}};
+    for (const auto& e : entries)
+        for (qsizetype at = bytes.indexOf(e.signature); at >= 0; at = bytes.indexOf(e.signature, at + 4)) {
+            const quint16 nameLength = qFromLittleEndian<quint16>(bytes.constData() + at + e.nameLength);
+            if (bytes.mid(at + e.name, nameLength) != part) continue;
+            qToLittleEndian<quint32>(declared, bytes.data() + at + e.size);
+            ++found;
+        }
+    ASSERT_EQ(found, 2) << part.constData();
+    f.seek(0);
+    f.write(bytes);
+}
+
+// A part is refused by the size the archive declares for it, before it is inflated:
+// what it really holds does not come into it. A part is not inflated beyond what it
+// declares either.
+TEST_F(SpreadsheetTest, ZippedPartsAreRefusedByTheirDeclaredSizes) {
+    WorkbookLimits limits;
+    limits.partBytes = 4 * 1024 * 1024;
+    limits.workbookBytes = 6 * 1024 * 1024;
+    const QByteArray row = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Olá</t></is></c></row>";
+    const struct {
+        const char* name;
+        QVector<ZipPart> parts;
+        QByteArray lie;   // the part whose declared size is changed
+        quint32 declared; // to this
+        const char* message;
+    } cases[] = {
+        {"a few bytes declaring a gigabyte", workbookParts(row), "xl/worksheets/sheet1.xml", 1u << 30,
+         "demasiado grande"},
+        {"a styles part declaring more than the limit",
+         [&] {
+             QVector<ZipPart> parts = workbookParts(row);
+             parts.append({QStringLiteral("xl/styles.xml"), "<styleSheet/>"});
+             return parts;
+         }(),
+         "xl/styles.xml", 5 * 1024 * 1024, "demasiado grande"},
+        {"parts each within the limit, together beyond it",
+         [&] {
+             QVector<ZipPart> parts = workbookParts(row);
+             parts.append({QStringLiteral("xl/sharedStrings.xml"), {}, 3 * 1024 * 1024});
+             return parts;
+         }(),
+         "xl/worksheets/sheet1.xml", 7 * 1024 * 1024 / 2, "demasiado grande"},
+        {"a part holding more than it declares", workbookParts(row), "xl/worksheets/sheet1.xml", 10,
+         "danificado"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = m_dir.file(QStringLiteral("declarado.xlsx"));
+        writeZip(file, c.parts);
+        declareSize(file, c.lie, c.declared);
+        try {
+            Workbook::Read(file, limits);
+            ADD_FAILURE() << "read without error";
+        } catch (const SpreadsheetError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.message))) << e.what();
+        }
+    }
+}
+
+// A sheet of a million rows, each naming a shared text, whose rows further down and
+// whose texts are damaged: with a row limit, the reading stops at the first row beyond
+// it and neither the damage below nor the texts are read; without one the damage is met.
+TEST_F(SpreadsheetTest, RowsBeyondTheLimitStopTheReadingWhereTheyAre) {
+    constexpr int kRows = 1000000;
+    QByteArray sheet;
+    sheet.reserve(kRows * 48);
+    for (int r = 1; r <= kRows; ++r) {
+        sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                 "\" t=\"s\"><v>" + QByteArray::number(r % 7) + "</v></c></row>";
+        if (r == kRows / 2) sheet += "<row r=\"x\"><<<";
+    }
+    QVector<ZipPart> parts = workbookParts(sheet);
+    parts.append({QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>um"});
+    const QString xlsx = m_dir.file(QStringLiteral("milhao.xlsx"));
+    writeZip(xlsx, parts);
+    sheet.clear();
+    sheet.squeeze();
+
+    WorkbookLimits limits;
+    limits.maxRows = 10001;
+    const QString csv = m_dir.file(QStringLiteral("linhas.csv"));
+    {
+        QByteArray text;
+        for (int r = 1; r <= 20000; ++r) text += "P" + QByteArray::number(r) + ";1\r\n";
+        writeFile(csv, text);
+    }
+    const QString xls = m_dir.file(QStringLiteral("linhas.xls"));
+    writeFile(xls, compoundFile(workbookStream(kCells, 20000, 5)));
+    for (const QString& file : {xlsx, csv, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        try {
+            Workbook::Read(file, limits);
+            ADD_FAILURE() << "read without error";
+        } catch (const SpreadsheetRowsError& e) {
+            EXPECT_EQ(e.maxRows(), 10001);
+            EXPECT_STREQ(e.what(), "O ficheiro tem demasiadas linhas (máximo 10001).");
+        }
+    }
+    try {
+        Workbook::Read(xlsx);
+        ADD_FAILURE() << "read without error";
+    } catch (const SpreadsheetRowsError& e) {
+        ADD_FAILURE() << e.what();
+    } catch (const SpreadsheetError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("danificado"))) << e.what();
+    }
+
+    // Within the limit, the rows are all there.
+    limits.maxRows = 20000;
+    EXPECT_EQ(Workbook::Read(csv, limits).sheets.first().rowCount(), 20000);
+}
+
 // A lone cell in the last column of many rows costs those cells only.
 TEST_F(SpreadsheetTest, CellsFarRightAreHeldOneByOne) {
     QByteArray rows;

@@ -7,6 +7,7 @@
 // change of its details, and indirect costs reach the lines only through the recalculation
 // with indirect costs. Nothing happens while the budget is not being edited.
 
+#include <QList>
 #include <QString>
 #include <functional>
 

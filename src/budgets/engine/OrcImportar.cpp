@@ -100,7 +100,8 @@ void TImportOrcLinhas::MarcarPais(MemTable& l) {
             l.edit();
             l.setValue(QStringLiteral("TEM_LINHAS"), true);
             l.post();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            if (!FalhaDaLinha(e)) throw;
             if (l.isEditing()) l.cancel();
         }
     }
@@ -119,6 +120,11 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
     if (l.isEditing()) l.cancel();
     RecordCount = 0;
     ErrorCount = 0;
+    Erros.clear();
+    if (LinhasAImportar(sheet, marks, AlvosOrcamento(), true, kLinhasMaximo) > kLinhasMaximo) {
+        kv::ReportError(LinhasDemasiadas());
+        return false;
+    }
     const kv::ControlsDisabled semControlos(l);
     Preparar(l);
     const bool forcarPreco = !Settings.Column(QStringLiteral("Preço")).isEmpty();
@@ -127,18 +133,15 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
                                         ? Settings.user1C.trimmed().left(prefixo->size())
                                         : Settings.user1C.trimmed();
 
-    const auto [first, last] = RowRange(Settings, sheet.rowCount());
-    for (int row = first; row <= last; ++row) {
-        const int marca = marks.value(row, imNenhuma);
-        if (marca == imIgnorar) continue;
-        try {
-            if (l.isEditing()) l.cancel();
+    const bool feito = CorrerLinhas(
+        sheet, marks, l,
+        [&](int row, int marca) {
             if (marca == imSoDescricao || marca == imSoSumario) {
                 // More text for the line this run added last; nothing before it.
-                if (m_ultimaImportada < 0) continue;
+                if (m_ultimaImportada < 0) return;
                 if (l.value(orc_importar_int::kLinha).toInt() != m_ultimaImportada &&
                     !l.locate(orc_importar_int::kLinha, m_ultimaImportada))
-                    continue;
+                    return;
                 l.edit();
                 bool acrescentou = false;
                 if (marca == imSoDescricao) {
@@ -152,7 +155,7 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
                                                   QStringLiteral("Sumario"));
                 }
                 acrescentou ? l.post() : l.cancel();
-                continue;
+                return;
             }
 
             const bool haLinhas = m_ultimo.linha >= 0;
@@ -169,7 +172,7 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
             if (forcarPreco) l.setValue(QStringLiteral("ForcarPV"), true);
             if (EscreverCelulas(sheet, row, l, AlvosOrcamento()) == 0 && Settings.ignoraLinhasVazias) {
                 l.cancel();
-                continue;
+                return;
             }
             // The prefix has a field of its own: in front of the code, the editor's
             // padding of top codes would later cut it away.
@@ -192,12 +195,8 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
             m_ultimaImportada = linha;
             if (linhaPai >= 0) m_pais.insert(linhaPai);
             ++RecordCount;
-        } catch (const std::exception&) {
-            if (l.isEditing()) l.cancel();
-            ++ErrorCount;
-        }
-    }
-    MarcarPais(l);
-    if (m_ultimaImportada >= 0) l.locate(orc_importar_int::kLinha, m_ultimaImportada);
-    return true;
+        },
+        [&] { MarcarPais(l); });
+    if (feito && m_ultimaImportada >= 0) l.locate(orc_importar_int::kLinha, m_ultimaImportada);
+    return feito;
 }

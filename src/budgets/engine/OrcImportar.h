@@ -23,7 +23,9 @@ public:
     // replaces the code. The settings' prefix (user1C) goes into PREFIXO_CAPITULO of a line
     // whose cell gave none; the parent is looked up within the line's prefix and marked
     // TEM_LINHAS. Rows marked imSoDescricao / imSoSumario add their text to the last line
-    // of this run after CR LF (none before the first line). RecordCount: lines added.
+    // of this run after CR LF (none before the first line). RecordCount: lines added; rows
+    // refused are counted and told as the document lines' import tells them, and the
+    // import is whole or nothing as that one is (marks 5 and 45 add no line to the cap).
     bool ImportarLinhas(const kv::Sheet& sheet, const QHash<int, int>& marks);
 
     // The code of a line that opens a top chapter / a chapter below, after `ultimo`, the

@@ -27,13 +27,19 @@ void DefineMemOrcLinhas(MemTable& t) {
     for (const char* prefixo : {"C_", "CT_", "V_", "VT_", "CP_"})
         for (const char* sufixo : kSufixosCategoria)
             t.addField(QString::fromLatin1(prefixo) + QString::fromLatin1(sufixo), FieldType::Float);
+    for (const auto& [campo, caption] : {std::pair{"PREFIXO_CAPITULO", "Prefixo do Capítulo"},
+                                         {"CAPITULO", "Capítulo"},
+                                         {"CAPITULO_CLIENTE", "Capítulo do Cliente"},
+                                         {"Sumario", "Sumário"}})
+        t.fieldByName(QString::fromLatin1(campo)).setDisplayLabel(QString::fromUtf8(caption));
     t.fieldByName(QStringLiteral("K_Base")).setDisplayLabel(QStringLiteral("K Base"));
     t.fieldByName(QStringLiteral("K_Extra")).setDisplayLabel(QStringLiteral("K Extra"));
     t.fieldByName(QStringLiteral("Custo_Extra")).setDisplayLabel(QStringLiteral("Custo Extra"));
 }
 
 void DefineMemOrcCustos(MemTable& t) {
-    DefineMemDocLinhas(t);
+    // As long a description as the stored cost lines take.
+    DefineMemDocLinhas(t, 1024);
     addFields(t, {"Ref_linha"}, FieldType::Integer);
     addFields(t, {"Indexar_Qtd"}, FieldType::Boolean);
     addFields(t, {"CAPITULO"}, FieldType::String, 30);

@@ -140,13 +140,9 @@ QString TAutosMedicaoForm::SqlBloqueio() const {
 }
 
 void TAutosMedicaoForm::CriarPaginas() {
-    auto* totais = findChild<QGroupBox*>(QStringLiteral("TotaisPanel"));
-    BodyLayout()->removeWidget(LinhasGridView);
     // A report has no VAT or discounts: its total is in the header.
-    if (totais) {
-        BodyLayout()->removeWidget(totais);
-        totais->hide();
-    }
+    CriarPaginasDocumento(TTotaisLinhas::Escondidos);
+    tsConteudo = tsLinhas;
     // "Série: " and the state, over the pages.
     auto* painel = new QHBoxLayout;
     painel->addStretch(1);
@@ -155,34 +151,8 @@ void TAutosMedicaoForm::CriarPaginas() {
     lblSeriePainel->setFrameShape(QFrame::StyledPanel);
     lblSeriePainel->setMinimumWidth(90);
     painel->addWidget(lblSeriePainel);
-    BodyLayout()->addLayout(painel);
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsCabecalho = new QWidget;
-    tsConteudo = new QWidget;
-    tsFolhaCalculo = new QWidget;
-    tsAnotacoes = new QWidget;
-    tsAnexos = new QWidget;
-    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
-    pcMain->addTab(tsConteudo, QStringLiteral("Conteúdo do Documento"));
-    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
-    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
-    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
-    auto* linhas = new QVBoxLayout(tsConteudo);
-    linhas->setContentsMargins(0, 4, 0, 0);
-    linhas->addWidget(LinhasGridView, 1);
-    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
-    BodyLayout()->addWidget(pcMain, 1);
-    PaginaLinhas = tsConteudo;
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsConteudo && isVisible()) LinhasGridView->setFocus();
-    });
-    pcMain->setCurrentWidget(tsConteudo);
+    BodyLayout()->insertLayout(BodyLayout()->indexOf(pcMain), painel);
+    LigarPaginasDocumento(tsConteudo);
 }
 
 // ---------------------------------------------------------------- opening
@@ -220,19 +190,8 @@ bool TAutosMedicaoForm::InitiateDlg(const QString& ATipoDoc, const QString& ASer
         close();
         return false;
     }
-    TMyDM& dm = DataModule();
-    if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
-    }
-    // The type asked for, else the user's last one, else the first one offered.
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible()) tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    TrocarUtilizador();
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
@@ -256,16 +215,6 @@ void TAutosMedicaoForm::InicializarNovoDocumento(bool ALimparLinhas) {
         // A new report that could not be prepared fully is still typed into.
     }
     MostrarCabecalho();
-}
-
-void TAutosMedicaoForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
 }
 
 // ---------------------------------------------------------------- a stored report
@@ -326,21 +275,6 @@ bool TAutosMedicaoForm::Editavel() const {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TAutosMedicaoForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TAutosMedicaoForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the
-    // edit; a window kept open keeps its lock.
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    Desbloquear();
-    m_emUso = false;
-    GuardarDefinicoes(_LastUser);
-    if (Documento) Documento->SetTipoDoc(QString());
-}
 
 // ---------------------------------------------------------------- the two sides
 

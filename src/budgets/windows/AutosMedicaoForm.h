@@ -46,12 +46,10 @@ public:
     // ---- opening, the report shown and its state (AutosMedicaoForm.cpp)
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     // The caption and the controls of a state: -1 new, 0 open, 1 closed, 2 void, 3
     // blocked (read-only, as closed, without the postings).
     void EnableDoc(int AEstado) override;
     void UpdateStocksCaption() override {}
-    void FecharJanela() override;
     void CopiarDocumento() override;
     void LancarDocumentoEmContaCorrente() override {}
     void LancarDocumentoEmBancos() override {}
@@ -63,9 +61,6 @@ public:
     // nothing was stored. A closing that no longer fits what is left of the budget is
     // refused whole and the report stays open here.
     bool GravarDocumento(bool AFechar);
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
-    void DoAfterSave(bool AFechar) override;
     // "Lançar em Obras" and "Lançar no Orçamento" of a closed report, with the change
     // right of the editor; nothing changes when already done.
     void LancarDocumentoEmObras() override;
@@ -86,9 +81,8 @@ public:
     void EditarObservacao();
 
     // The window's parts.
-    QTabWidget* pcMain = nullptr;
-    QWidget *tsCabecalho = nullptr, *tsConteudo = nullptr, *tsFolhaCalculo = nullptr, *tsAnotacoes = nullptr,
-            *tsAnexos = nullptr;
+    // The lines' page (the base's tsLinhas).
+    QWidget* tsConteudo = nullptr;
     QPushButton* btnSeleccionarOrcamento = nullptr;
     QLabel *lblNumeroAuto = nullptr, *lblSeriePainel = nullptr, *lblResponsavelNome = nullptr;
     QLabel *lblOrcNumero = nullptr, *lblOrcTipo = nullptr, *lblOrcData = nullptr, *lblOrcSerie = nullptr,
@@ -112,8 +106,9 @@ protected:
     void MostrarDocumentoLido() override;
     void MostrarNomes() override;
     void ActualizarTotais() override;
+    bool Gravar(bool AFechar) override;
+    void DepoisDeFechar() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void CriarPaginas();

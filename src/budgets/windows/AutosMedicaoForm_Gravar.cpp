@@ -100,39 +100,15 @@ bool TAutosMedicaoForm::GravarDocumento(bool AFechar) {
     return false;
 }
 
-void TAutosMedicaoForm::DoAfterSave(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!AFechar) {
-        if (m_emUso) {
-            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
-            return;
-        }
-        if (!m->isEditing()) m->edit();
-        EnableDoc(0);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
-        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
-        InicializarNovoDocumento(true);
-        return;
-    }
-    if (!m->isEmpty()) {
-        // The balances as the closing refreshed them against what was left.
-        Documento->BeginWorking();
-        Documento->LoadLinhas();
-        Documento->EndWorking();
-    }
-    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+void TAutosMedicaoForm::DepoisDeFechar() {
+    // The control values of the closed document as the database made them.
+    Documento->BeginWorking();
+    Documento->LoadLinhas();
+    Documento->EndWorking();
 }
 
-void TAutosMedicaoForm::GuardarDocumento() {
-    if (_SaveDocActive) return;
-    if (GravarDocumento(false)) DoAfterSave(false);
-}
-
-void TAutosMedicaoForm::FecharDocumento() {
-    if (_SaveDocActive) return;
-    if (GravarDocumento(true)) DoAfterSave(true);
+bool TAutosMedicaoForm::Gravar(bool AFechar) {
+    return GravarDocumento(AFechar);
 }
 
 bool TAutosMedicaoForm::GravarParaSaida(bool AFechar, bool) {

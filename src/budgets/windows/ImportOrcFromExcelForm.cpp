@@ -3,8 +3,10 @@
 #include "budgets/engine/Orcamento.h"
 #include "core/forms/windows/SpreadsheetModel.h"
 #include "invoicing/windows/DocBaseForm.h"
+#include "invoicing/windows/ImportDocFromExcelForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -49,6 +51,7 @@ TImportOrcFromExcelForm::TImportOrcFromExcelForm(TMyDM& dm, QWidget* parent)
     : TImportFromExcelForm(dm, parent) {
     setObjectName(QStringLiteral("ImportOrcFromExcelForm"));
     setWindowTitle(QStringLiteral("Importar Linhas de Excel"));
+    LimitFileRows(TImportOrcLinhas::kLinhasFolha, TImportOrcLinhas::LinhasDemasiadas());
     ShowAllRowMarks({QStringLiteral("Força Capítulo"), QStringLiteral("Força Sub-Capítulo"),
                      QStringLiteral("Ignorar linha"), QStringLiteral("Só Descrição"),
                      QStringLiteral("Só Sumário")});
@@ -77,17 +80,13 @@ bool TImportOrcFromExcelForm::EditImportSettings() {
 
 void TImportOrcFromExcelForm::ImportRows() {
     if (!fOrcamento) return;
-    m_linhas.Documento = fOrcamento;
-    m_linhas.ResolverCodigo = nullptr;
-    if (fDocForm) {
-        QPointer<TDocBaseForm> editor = fDocForm;
-        m_linhas.ResolverCodigo = [editor](const QString& codigo) {
-            return editor && editor->ProdutoChanged(codigo, false);
-        };
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Fim {
-        ~Fim() { QApplication::restoreOverrideCursor(); }
-    } fim;
-    if (m_linhas.ImportarLinhas(SheetModel()->Sheet(), SheetModel()->Marks())) m_importadas += RecordCount();
+    if (!ImportarComEditor(m_linhas, fOrcamento, fDocForm, [this] {
+            return m_linhas.ImportarLinhas(SheetModel()->Sheet(), SheetModel()->Marks());
+        }))
+        return;
+    m_importadas += RecordCount();
+    // A clean run says nothing; rows refused are told with their row and column.
+    if (ErrorCount() > 0)
+        kv::DeliverMessage(kv::MessageKind::Warning, QStringLiteral("Resultado da Importação"),
+                           TSpreadsheetImport::ResultText(RecordCount(), ErrorCount(), m_linhas.Erros));
 }

@@ -165,20 +165,10 @@ bool TOrcamentosForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         close();
         return false;
     }
-    TMyDM& dm = DataModule();
-    if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
+    if (TrocarUtilizador()) {
         PreencherFormularios(kTipoRelatorioOrcamentos);
     }
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible() && !Tabelas->TiposDoc->isEmpty())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
@@ -242,16 +232,6 @@ void TOrcamentosForm::InicializarNovoDocumento(bool ALimparLinhas) {
     EnableDoc(-1);
     Documento->SetIsModified(false);
     MostrarCabecalho();
-}
-
-void TOrcamentosForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
 }
 
 bool TOrcamentosForm::ShowDoc(const TDocKey& AChave) {
@@ -357,13 +337,13 @@ void TOrcamentosForm::MostrarDocumentoLido() {
 
 void TOrcamentosForm::EnableDoc(int AEstado) {
     if (AEstado < -1 || AEstado > 2) {
-        // Blocked: the controls stay as they are; nothing typed into its sheet is kept.
-        FolhaSoLeitura(true);
+        // Blocked: the controls stay as they are; nothing typed into it is kept.
+        DefinirEditavel(false);
         ActualizarCabecalho();
         return;
     }
     const bool editavel = (AEstado == -1 || AEstado == 0) && !SoConsulta();
-    FolhaSoLeitura(!editavel);
+    DefinirEditavel(editavel);
     ModoEdicao(editavel);
     SaveButton->setEnabled(editavel);
     CloseButton->setEnabled(editavel);
@@ -438,16 +418,6 @@ void TOrcamentosForm::FecharJanela() {
         DiscardChanges();
     }
     close();
-}
-
-void TOrcamentosForm::closeEvent(QCloseEvent* e) {
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    Desbloquear();
-    m_emUso = false;
-    GuardarDefinicoes(_LastUser);
-    // The next opening starts afresh on the user's type.
-    if (Documento) Documento->SetTipoDoc(QString());
 }
 
 void TOrcamentosForm::showEvent(QShowEvent* e) {

@@ -123,7 +123,6 @@ public:
     using TDocBaseForm::ShowDoc;
     void SetupNavigationDefs() override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     void EnableDoc(int AEstado) override;
     QString TextoDoEstado() const override;
     QString TextoDoNumero() const override;
@@ -145,8 +144,6 @@ public:
     // whose save failed stays as typed, to try again.
     bool GravarDocumento(bool AFechar);
     bool ValidarDocumento(bool AFechar);
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     void DoAfterSave(bool AFechar) override;
     void FecharJanela() override;
     void CopiarDocumento() override;
@@ -232,9 +229,8 @@ public:
     void ActualizarMargemPercent();
 
     // The window's parts.
-    QTabWidget *pcMain, *pcCabecalho;
-    QWidget *tsCabecalho, *tsConteudo, *tsCustosIndirectos, *tsTextos, *tsCalculos, *tsVersoes, *tsAnotacoes,
-        *tsAnexos, *tsAnalise;
+    QTabWidget* pcCabecalho;
+    QWidget *tsConteudo, *tsCustosIndirectos, *tsTextos, *tsCalculos, *tsVersoes, *tsAnalise;
     QWidget *tsDiversos, *tsFinanceiro, *tsCamposUtilizador, *tsEvolucao;
     kv::ui::TDBGrid *CustosLinhasGrid, *CustosDocGrid, *IvasGrid;
     QSplitter* CustosSplitter;
@@ -251,12 +247,12 @@ public:
 
 protected:
     TDocumento* CriarDocumento() override;
+    bool Gravar(bool AFechar) override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     // The bands of our costs and of the sale's split, hidden and out of the column chooser.
     void EsconderBandasDeCusto();
     void MostrarNomes() override;
     void ActualizarTotais() override;
-    void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     QString SqlBloqueio() const override;
     // The version the master stands on, read whole before it is held: an open one is
@@ -308,8 +304,8 @@ private:
     void FormatosDosTotais();
     // Grids and header take changes or not.
     void ModoEdicao(bool editavel);
-    void GuardarDefinicoes(int userId);
-    void CarregarDefinicoes(int userId);
+    void GuardarDefinicoes(int userId) override;
+    void CarregarDefinicoes(int userId) override;
 
     const Lado m_lado;
     bool m_soConsulta = false;

@@ -92,13 +92,6 @@ void TOrcamentosForm::CriarPaginas() {
     if (totais) totais->setParent(tsConteudo);
     // The version's sheet: made when first shown, loaded with every version shown.
     UsarFolhaCalculo(pcMain, tsCalculos);
-    // Filled by their own parts of the program.
-    for (auto [pagina, texto] : {std::pair{tsAnalise, "A análise dos custos do orçamento"}}) {
-        auto* l = new QVBoxLayout(pagina);
-        l->addWidget(new QLabel(QString::fromUtf8(texto) +
-                                QStringLiteral(" ainda não está disponível nesta versão do programa.")));
-        l->addStretch(1);
-    }
     CriarTextos();
     CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
     connect(pcMain, &QTabWidget::currentChanged, this, [this] { AbrirPaginasAuxiliares(); });

@@ -107,7 +107,8 @@ void TOrcamentosForm::CriarBarraLinhas() {
     QAction* aposLinhas = barra->insertSeparator(antes);
     for (QAction* a : {PesquisarArtigosButton, VerFichaProdutoButton}) barra->insertAction(antes, a);
     QAction* aposArtigos = barra->insertSeparator(antes);
-    ImportarExcelButton = accao("Importar Linhas de Excel", "ImportarExcelButton", [this] { ImportarLinhasOrcExcel(); });
+    ImportarExcelButton = accao("Importar Linhas de Excel", "ImportarExcelButton",
+                                [this] { semErro([this] { ImportarLinhasOrcExcel(); }); });
     QAction* primeira = vista->actions().isEmpty() ? nullptr : vista->actions().first();
     vista->insertAction(primeira, ImportarExcelButton);
     vista->insertSeparator(primeira);

@@ -55,11 +55,7 @@ namespace oj = orc_custos_janela_int;
 // ---------------------------------------------------------------- building
 
 void TOrcamentosForm::CriarAnalise() {
-    // The placeholder of the tab gives way to the pivot.
-    for (QLabel* l : tsAnalise->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) delete l;
-    auto* layout = qobject_cast<QVBoxLayout*>(tsAnalise->layout());
-    if (!layout) layout = new QVBoxLayout(tsAnalise);
-    while (layout->count() > 0) delete layout->takeAt(0);
+    auto* layout = new QVBoxLayout(tsAnalise);
     auto* paginas = new QTabWidget;
     paginas->setObjectName(QStringLiteral("pcAnalise"));
     auto* pagina = new QWidget;

@@ -98,14 +98,8 @@ void TOrcamentosForm::DoAfterSave(bool AFechar) {
     ActualizarCabecalho();
 }
 
-void TOrcamentosForm::GuardarDocumento() {
-    if (_SaveDocActive) return;
-    if (GravarDocumento(false)) DoAfterSave(false);
-}
-
-void TOrcamentosForm::FecharDocumento() {
-    if (_SaveDocActive) return;
-    if (GravarDocumento(true)) DoAfterSave(true);
+bool TOrcamentosForm::Gravar(bool AFechar) {
+    return GravarDocumento(AFechar);
 }
 
 bool TOrcamentosForm::GravarParaSaida(bool AFechar, bool) {

@@ -11,6 +11,7 @@
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPostings.h"
 #include "documents/windows/FastListDocsBaseForm.h"
 #include "invoicing/engine/DocBase.h"
 #include "platform/data/FibDataSet.h"
@@ -202,8 +203,7 @@ qint64 TOrcamentosForm::LocalizarOrcamento(int ANumero, int AAno, const QString&
 
 void TOrcamentosForm::Navegar(int passo) {
     if (!Documento || !Tabelas || _SkipDocActive || _SaveDocActive || !FilesOpened) return;
-    if (Documento->IsModified() && !kv::AskConfirm(QStringLiteral("Quer Cancelar e perder as alterações?")))
-        return;
+    if (!PodeLargarDocumento()) return;
     kv::FibDataSet* m = Tabelas->Master;
     QString versao;
     int ano = -1, numero = 0;
@@ -345,12 +345,17 @@ void TOrcamentosForm::LancarDocumentoEmObras() {
         !m->value(QStringLiteral("ADJUDICADO")).toBool())
         return;
     if (!UserAcessos().Altera(HelpContext)) return;
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) {
-        const TChaveVersao v{
-            m->value(QStringLiteral("TIPO_DOC")).toString(), m->value(QStringLiteral("SERIE")).toString(),
-            m->value(QStringLiteral("ANO")).toInt(), m->value(QStringLiteral("NUMERO")).toInt(),
-            m->value(QStringLiteral("VERSAO")).toString()};
-        DataModule().Guard([&] { ::LancarOrcamentoEmObra(DataModule().WorkDatabase(), v); });
+    // Posting nothing is said, with why.
+    if (!Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) {
+        kv::ReportInfo(QString::fromUtf8(kTipoNaoLancaObras));
+        return;
     }
+    const TChaveVersao v{m->value(QStringLiteral("TIPO_DOC")).toString(),
+                         m->value(QStringLiteral("SERIE")).toString(),
+                         m->value(QStringLiteral("ANO")).toInt(), m->value(QStringLiteral("NUMERO")).toInt(),
+                         m->value(QStringLiteral("VERSAO")).toString()};
+    int r = -1;
+    DataModule().Guard([&] { r = ::LancarOrcamentoEmObra(DataModule().WorkDatabase(), v); });
+    if (r == 2) kv::ReportInfo(QString::fromUtf8("O orçamento não tem obra: não há nada a lançar em obras."));
     ReverMestre();
 }

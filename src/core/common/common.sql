@@ -87,3 +87,11 @@ DELETE FROM FILTROS WHERE ID = :ID
 
 -- name: SavedStore.Vistas.Eliminar
 DELETE FROM VISTAS WHERE ID = :ID
+
+-- name: Referencias.Chaves
+-- The columns of a table that other records refer to it by.
+SELECT DISTINCT TRIM(R.CHAVE_MESTRE) FROM REFERENCIAS R WHERE R.TABELA_MESTRE = :TABELA
+
+-- name: Referencias.Registo
+-- The refusal of deleting one row (null when nothing refers to it).
+SELECT R.MENSAGEM FROM REGISTO_REFERIDO(:TABELA, :CHAVE, :VALOR) R

@@ -458,7 +458,8 @@ public:
 protected:
     // What the checks ask a kind, on the current memory line: the warehouse whose stock
     // a line (or one of its serial numbers, AProprio its own warehouse) is checked
-    // against; the stock each of its serial numbers must have to be moved; whether its
+    // against; the stock each of its serial numbers must have to be moved (NaN: any, as a
+    // count takes what it finds); whether its
     // price is held against the cost; and the messages of the stock and price checks.
     virtual QVariant ArmazemDeStock(const QVariant& AProprio);
     virtual double StockSerieEsperado();

@@ -665,6 +665,11 @@ void TDocumento::FalhaGravar(const QString& AMensagem, const std::exception* AEr
         SQLError = true;
         SQLErrorText = db->message();
         texto += QLatin1Char('\n') + userMessage(*db);
+    } else if (auto* ds = dynamic_cast<const DataSetError*>(AErro)) {
+        // A value refused by the field it went into says which and why.
+        SQLError = true;
+        SQLErrorText = ds->message();
+        texto += QLatin1Char('\n') + ds->message();
     } else if (AErro) {
         SQLError = true;
         SQLErrorText = QString::fromUtf8(AErro->what());
@@ -772,6 +777,9 @@ bool TDocumento::RescreverDetalhe(DataSet* AStored, MemTable* AMem, const std::f
     AMem->disableControls();
 
     if (!AEliminar()) return false;
+    // The lines' failures name the line, as the editor shows them (in its order).
+    const bool linhas = AMem == fLinhaEmGravacao;
+    int registo = 0;
     try {
         if (fib) fib->postInto(&GravarTransaction());
         if (!AStored->active()) AStored->open();
@@ -786,6 +794,7 @@ bool TDocumento::RescreverDetalhe(DataSet* AStored, MemTable* AMem, const std::f
         }
         for (AMem->first(); !AMem->eof(); AMem->next()) {
             if (AIncluir && !AIncluir()) continue;
+            ++registo;
             AStored->append();
             if (AMapa()) {
                 if (proxima <= ultima && chave->isNull()) chave->setValue(proxima++);
@@ -796,7 +805,14 @@ bool TDocumento::RescreverDetalhe(DataSet* AStored, MemTable* AMem, const std::f
         }
     } catch (const std::exception& e) {
         AStored->cancel();
-        FalhaGravar(AMsgGravar, &e);
+        if (!linhas || registo == 0) {
+            FalhaGravar(AMsgGravar, &e);
+        } else if (const auto* recusado = dynamic_cast<const DataSetError*>(&e)) {
+            const DataSetError naLinha(QStringLiteral("Linha %1: %2").arg(registo).arg(recusado->message()));
+            FalhaGravar(AMsgGravar, &naLinha);
+        } else {
+            FalhaGravar(AMsgGravar + QStringLiteral("\nLinha %1:").arg(registo), &e);
+        }
         return false;
     }
     return true;

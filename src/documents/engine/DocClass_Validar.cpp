@@ -313,6 +313,7 @@ bool TDocumento::IsDocNumSeriesOk(QStringList& AStr) {
         v.exigido = StockSerieEsperado();
         for (Serie& s : v.series) {
             s.armazem = ArmazemDeStock(s.armazem);
+            if (std::isnan(v.exigido)) continue;
             if (auto c = Chave(s.codigo, s.numSerie, s.armazem, false, true, false)) chaves << *c;
         }
         verificacoes << v;
@@ -328,6 +329,7 @@ bool TDocumento::IsDocNumSeriesOk(QStringList& AStr) {
     for (const Verificacao& v : verificacoes) {
         if (!v.falta.isEmpty() && !junta(v.falta)) return false;
         for (const Serie& s : v.series) {
+            if (std::isnan(v.exigido)) break;
             const double stock = StockDe(stocks, Chave(s.codigo, s.numSerie, s.armazem, false, true, false));
             if (stock != v.exigido &&
                 !junta(
@@ -406,14 +408,50 @@ bool TDocumento::IsDocStockOk(QString& AResultStr) {
     for (const Saida& s : saidas)
         if (s.chave) chaves << *s.chave;
     const QHash<QString, double> stocks = StocksDe(StockQuery()->readTransaction(), chaves);
-    // Each line against the stock alone: two lines of one article are not added up. Both
-    // to the six decimals stock keeps, so 0.8 typed is not above a stock of 0.7 + 0.1.
+    // What leaves one item of a warehouse (and lot) is every line that takes it out, added
+    // up: an exit split into two lines is still one exit. Both to the six decimals stock
+    // keeps, so 0.8 typed is not above a stock of 0.7 + 0.1.
+    struct Grupo {
+        std::optional<ChaveStock> chave;
+        double qtd = 0;
+        int linhas = 0;
+    };
+    QList<Grupo> grupos;
+    QHash<QString, qsizetype> doItem;
+    for (const Saida& s : saidas) {
+        const QString k = s.chave ? s.chave->texto().toUpper() : QString();
+        const auto it = k.isEmpty() ? doItem.cend() : doItem.constFind(k);
+        Grupo& g = it != doItem.cend() ? grupos[*it] : grupos.emplace_back(Grupo{s.chave, 0, 0});
+        if (!k.isEmpty() && it == doItem.cend()) doItem.insert(k, grupos.size() - 1);
+        g.qtd += s.qtd;
+        ++g.linhas;
+    }
+    const auto numero = [](double v) {
+        return QString::number(RoundToDecimals(6, v), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    };
     int n = 0;
-    for (const Saida& s : saidas)
-        if (RoundToDecimals(6, s.qtd) > RoundToDecimals(6, StockDe(stocks, s.chave))) ++n;
+    QStringList itens;
+    for (const Grupo& g : std::as_const(grupos)) {
+        const double stock = StockDe(stocks, g.chave);
+        if (RoundToDecimals(6, g.qtd) <= RoundToDecimals(6, stock)) continue;
+        n += g.linhas;
+        if (!g.chave) continue;
+        const ChaveStock& k = *g.chave;
+        const QString item = k.lote ? QString::fromUtf8(" (lote %1)").arg(k.codigo)
+                             : k.codigo.compare(k.artigo, Qt::CaseInsensitive) != 0
+                                 ? QString::fromUtf8(" (referência %1)").arg(k.codigo)
+                                 : QString();
+        itens << QString::fromUtf8("%1%2 no armazém %3: saem %4, em stock %5")
+                     .arg(k.artigo, item)
+                     .arg(k.armazem)
+                     .arg(numero(g.qtd), numero(stock));
+    }
 
     if (n > 0)
-        AResultStr = TextoStockNegativo().arg(n);
+        AResultStr =
+            TextoStockNegativo().arg(n) +
+            (itens.isEmpty() ? QString()
+                             : QStringLiteral(" (") + itens.join(QStringLiteral("; ")) + QLatin1Char(')'));
     else if (w > 0)
         AResultStr = QStringLiteral("- Existem %1 linhas a movimentar o armazem incorrecto!").arg(w);
     return AResultStr.isEmpty();

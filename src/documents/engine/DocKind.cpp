@@ -8,6 +8,7 @@
 #include "documents/DocumentsSql.h"
 #include "documents/engine/DocFields.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/FieldCatalogue.h"
 #include "platform/data/MemTable.h"
 
 #include <QHash>
@@ -338,6 +339,12 @@ void DefineMemDocLinhas(MemTable& t, int ATamanhoDescricao) {
               FieldType::Float);
     // What a refused value names: the captions the line grid shows.
     for (const auto& [campo, caption] : {std::pair{"Armazem", "Armazém"},
+                                         {"Codigo", "Código"},
+                                         {"Descricao", "Descrição"},
+                                         {"LOTE", "Lote"},
+                                         {"Un", "Un."},
+                                         {"IVA_OBS", "Motivo de Isenção"},
+                                         {"OBS", "Observação"},
                                          {"Iva", "IVA"},
                                          {"Qtd", "Qtd."},
                                          {"Qtd_A", "Medida A"},
@@ -392,10 +399,33 @@ void DefineMemDocIvas(MemTable& t) {
 
 // ---------------------------------------------------------------- tables
 
+namespace {
+
+// What a stored line's refusal names: the captions of the line grid, for the columns
+// the catalogue says nothing of.
+void CaptionsDasLinhas(const QString& tabela) {
+    FieldCatalogue& catalogo = FieldCatalogue::instance();
+    for (const auto& [coluna, caption] : {std::pair{"CODIGO", "Código"},
+                                          {"DESCRICAO", "Descrição"},
+                                          {"LOTE", "Lote"},
+                                          {"UNIDADE", "Un."},
+                                          {"IVA_OBS", "Motivo de Isenção"},
+                                          {"OBS", "Observação"},
+                                          {"PREFIXO_CAPITULO", "Prefixo do Capítulo"},
+                                          {"CAPITULO", "Capítulo"},
+                                          {"CAPITULO_CLIENTE", "Capítulo do Cliente"},
+                                          {"SUMARIO", "Sumário"}})
+        if (!catalogo.find(tabela, QLatin1String(coluna)))
+            catalogo.set(tabela, QLatin1String(coluna), {.caption = QString::fromUtf8(caption)});
+}
+
+} // namespace
+
 TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria, TTipoEntidade lado,
                        QObject* parent)
     : QObject(parent), Kind(kind), Categoria(categoria), Lado(lado), m_dm(dm) {
     db::Database& work = dm.WorkDatabase();
+    CaptionsDasLinhas(kind.Linhas);
 
     Master = novo(work, DocumentsSql(kind.TemVersao() ? "DocKind.MasterVersao" : "DocKind.Master"));
     Master->setMacro(QStringLiteral("MASTER"), kind.Master);

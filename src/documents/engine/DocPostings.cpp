@@ -130,7 +130,19 @@ TResultadoLancamentos TDocPostings::LancarObras() {
     r.Gravado = true;
     if (!Fechado()) return r;
     r.Fechado = true;
-    if (TipoFlag(m_doc, "DOC_LANCA_OBRAS")) Obras(r);
+    // Posting nothing is said, with why.
+    if (!TipoFlag(m_doc, "DOC_LANCA_OBRAS")) {
+        r.Aviso = QString::fromUtf8(kTipoNaoLancaObras);
+        ReportInfo(r.Aviso);
+        return r;
+    }
+    if (m_doc.TblDocMaster()->findField(QStringLiteral("OBRA_ID")) &&
+        m_doc.TblDocMaster()->value(QStringLiteral("OBRA_ID")).isNull()) {
+        r.Aviso = QString::fromUtf8("O documento não tem obra: não há nada a lançar em obras.");
+        ReportInfo(r.Aviso);
+        return r;
+    }
+    Obras(r);
     return r;
 }
 

@@ -31,6 +31,11 @@ struct TResultadoLancamentos {
     QString TextoEmFalta() const;
 };
 
+// What "Lançar em Obras" says of a type that posts nothing to works.
+inline constexpr const char* kTipoNaoLancaObras = "Este tipo de documento não lança em obras: assinale "
+                                                  "\"Lançar em movimentos de obras.\" na configuração do "
+                                                  "tipo de documento.";
+
 class TDocPostings {
 public:
     TDocPostings(TDocumento& doc, TMyDM& dm) : m_doc(doc), m_dm(dm) {}
@@ -46,7 +51,9 @@ public:
 
     // "Lançar em Conta Corrente", "Lançar em Obras" and "Lançar em Stocks" for the closed
     // master. The stock command writes the movement rows first when the document has
-    // none (never written, or reversed), and completes an interrupted posting.
+    // none (never written, or reversed), and completes an interrupted posting. A command
+    // with nothing to post says why (a type that posts nothing there, a document without
+    // works).
     TResultadoLancamentos LancarContaCorrente();
     TResultadoLancamentos LancarObras();
     TResultadoLancamentos LancarStocks();

@@ -100,6 +100,17 @@ TDocBaseForm::TDocBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
     MasterBinder = new kv::ui::TDataBinder(this);
     buildRibbon();
     buildBody();
+    // F7 and F8 answer wherever the focus is in the window (a header's editor, the grid,
+    // nowhere after a cell closed), and even while "Guardar" and "Fechar" are off, so
+    // that they can say why nothing is saved.
+    for (const auto& [tecla, fechar] : {std::pair{Qt::Key_F7, false}, std::pair{Qt::Key_F8, true}}) {
+        auto* a = new QAction(this);
+        a->setObjectName(fechar ? QStringLiteral("TeclaF8") : QStringLiteral("TeclaF7"));
+        a->setShortcut(QKeySequence(tecla));
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, fechar = fechar] { TeclaGravar(fechar); });
+        addAction(a);
+    }
 }
 
 TDocBaseForm::~TDocBaseForm() {
@@ -495,6 +506,13 @@ bool TDocBaseForm::OpenFiles() {
                   InvoicingSql("DocFact.ListaIvas"), QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
     kv::ui::AssignView(*LinhasGridView, GridViewDocLinhas(TipoDocumento), Tabelas->MemLinhas);
     kv::FibDataSet* m = Tabelas->Master;
+    // A document that may only be looked at is not put in edit by what the user does (a
+    // key typed in the header, a list's choice); the editor's own loading and saving go on.
+    m->beforeEdit.add([this](kv::DataSet&) {
+        if (m_docSoLeitura && !_SaveDocActive && !_SkipDocActive && Documento && !Documento->IsWorking() &&
+            !Documento->IsDocLoading())
+            throw kv::Abort();
+    });
     // A new document starts with a sheet of its own, never the last one shown.
     m->afterInsert.add([this](kv::DataSet&) { CarregarFolhaCalculo(); });
     m_masterLinks << connect(m, &kv::DataSet::stateChanged, this, [this] { ActualizarCabecalho(); })
@@ -506,6 +524,13 @@ bool TDocBaseForm::OpenFiles() {
             Documento->SetIsModified(true);
     };
     m->onFieldChange.add([alterado](kv::Field&) { alterado(); });
+    // After the header's reactions (they run on the same change): the new document's line
+    // to type in is there again.
+    m->onFieldChange.add([this](kv::Field&) {
+        if (m_primeiraLinhaPendente || !Documento || Documento->IsWorking() || !EmInsercao()) return;
+        m_primeiraLinhaPendente = true;
+        QMetaObject::invokeMethod(this, [this] { GarantirPrimeiraLinha(); }, Qt::QueuedConnection);
+    });
     Tabelas->MemLinhas->afterPost.add([this, alterado](kv::DataSet&) {
         alterado();
         ActualizarTotais();
@@ -599,21 +624,36 @@ void TDocBaseForm::SetTipoDoc(const QString& ATipoDoc, const QString& ASerie) {
         a->setText(QString::fromUtf8("Formulário %1: ").arg(n) + relatorio);
         a->setEnabled(!relatorio.isEmpty());
     }
+    GarantirPrimeiraLinha();
     ActualizarCabecalho();
 }
 
 // ---------------------------------------------------------------- after a save, dates
 
 void TDocBaseForm::DoAfterSave(bool AFechar) {
-    if (AFechar) {
-        if (Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool())
-            EnableDoc(1);
-        else
-            InicializarNovoDocumento(true);
-    } else {
-        Tabelas->Master->edit();
-        EnableDoc(0);
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!AFechar) {
+        // Saved only: held here, it stays open for editing; taken meanwhile by another
+        // session, it is shown as it stands.
+        if (m_emUso) {
+            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
+        } else {
+            m->edit();
+            EnableDoc(0);
+        }
+        ActualizarCabecalho();
+        return;
     }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
+        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
+        InicializarNovoDocumento(true);
+        return;
+    }
+    // The closed document read-only, or one the save left open (a certified one whose
+    // predecessors are still open) to go on with.
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
+    if (!m->isEmpty()) DepoisDeFechar();
+    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
     ActualizarCabecalho();
 }
 
@@ -740,6 +780,9 @@ void TDocBaseForm::ImportarLinhasDe(const QString& ficheiro) {
 void TDocBaseForm::CopiarDocumento() {
     SemImplementacao("CopiarDocumento");
 }
+bool TDocBaseForm::Gravar(bool) {
+    SemImplementacao("Gravar");
+}
 void TDocBaseForm::LancarDocumentoEmObras() {
     SemImplementacao("LancarDocumentoEmObras");
 }
@@ -795,6 +838,15 @@ QString TDocBaseForm::TextoDoEstado() const {
 void TDocBaseForm::ActualizarTotais() {
     if (!Documento) return;
     kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    if (m_soTotal) {
+        // A stored document as it was stored, one being typed as the engine counts it.
+        const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
+                                 ? m->value(QStringLiteral("TOTAL")).toDouble()
+                                 : Documento->TotaisDoc().TTotal;
+        lblTotalDoc->setText(Dinheiro(total));
+        lblTotal->setText(Dinheiro(total));
+        return;
+    }
     double iliquido, descontos, iva, total;
     if (m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()) {
         // A stored document as it was stored.
@@ -896,13 +948,24 @@ template <typename F> void TDocBaseForm::comando(F&& f) {
     }
 }
 
+void TDocBaseForm::TeclaGravar(bool AFechar) {
+    comando([this, AFechar] {
+        // The cell being typed in is part of what is saved.
+        if (LinhasGridView && LinhasGridView->currentEditor() && !m_docSoLeitura) LinhasGridView->commitEditor();
+        if (AFechar)
+            FecharDocumento();
+        else
+            GuardarDocumento();
+    });
+}
+
 void TDocBaseForm::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_F7:
-        comando([this] { GuardarDocumento(); });
+        TeclaGravar(false);
         return;
     case Qt::Key_F8:
-        comando([this] { FecharDocumento(); });
+        TeclaGravar(true);
         return;
     case Qt::Key_F9:
         comando([this] { ImprimirDocumento(); });
@@ -919,9 +982,17 @@ void TDocBaseForm::keyPressEvent(QKeyEvent* e) {
     }
 }
 
+void TDocBaseForm::showEvent(QShowEvent* e) {
+    TContentForm::showEvent(e);
+    m_definicoesEscritas = false;
+}
+
 void TDocBaseForm::closeEvent(QCloseEvent* e) {
+    // The kit's closing rule asks and drops the edit; a window kept open keeps its lock.
     TContentForm::closeEvent(e);
-    if (isHidden() && fArtigosSearchForm) fArtigosSearchForm->close();
+    if (!isHidden()) return;
+    if (fArtigosSearchForm) fArtigosSearchForm->close();
+    JanelaFechada();
 }
 
 // ---------------------------------------------------------------- registration

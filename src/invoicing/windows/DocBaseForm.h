@@ -17,6 +17,7 @@
 #include "invoicing/engine/RegrasLinhas.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -182,10 +183,17 @@ public:
     virtual void SetupNavigationDefs();
     // Opens the data sets on first use and switches to the type and series.
     virtual bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) = 0;
-    virtual void InicializarNovoDocumento(bool ALimparLinhas) { Q_UNUSED(ALimparLinhas); }
-    virtual void NovoDocumento() = 0;
-    virtual void GuardarDocumento() = 0; // F7
-    virtual void FecharDocumento() = 0;  // F8
+    // A new document (its lines kept unless ALimparLinhas): the previous document's lock
+    // given up, the permission flags of the type and user applied, the engine's new
+    // document, the family's header (PrepararNovoDocumento), the controls for a new one.
+    virtual void InicializarNovoDocumento(bool ALimparLinhas);
+    // "&Novo": a new document, in the current series when the type follows the user's.
+    virtual void NovoDocumento();
+    // F7: the document saved and kept open; F8: saved, closed and posted (the family's
+    // Gravar), then what follows a save (DoAfterSave). Nothing while a save runs; a
+    // document that cannot be saved says why.
+    virtual void GuardarDocumento();
+    virtual void FecharDocumento();
     // The print-outs with the type's own template and copies (the families may say more).
     virtual void ImprimirDocumento(); // F9
     virtual void VisualizarDocumento();
@@ -205,7 +213,8 @@ public:
     virtual void IrParaUltimoDocumento();
     virtual void IrParaProximoDocumento();
     virtual void IrParaAnteriorDocumento();
-    virtual void FecharJanela() = 0;
+    // "&Sair": the window closes (the kit's closing rule asks first), not during a save.
+    virtual void FecharJanela();
     virtual void LancarDocumentoEmObras();
     virtual void LancarDocumentoEmStocks();
     virtual void LancarDocumentoEmContaCorrente();
@@ -217,7 +226,8 @@ public:
     virtual void Form2ClickExecute();
     virtual void Form3ClickExecute();
     // After a save: closed with DOC_FNA, the closed document read-only; closed without,
-    // a new document; saved only, the document stays open.
+    // a new document; saved only, the document stays open (shown as it stands when another
+    // session took it meanwhile).
     virtual void DoAfterSave(bool AFechar);
     // The controls for a state: -1 new, 0 open, 1 closed, 2 voided, 3 blocked.
     virtual void EnableDoc(int AEstado);
@@ -291,6 +301,9 @@ public:
     virtual QString TextoDoNumero() const;
     // A new document has typed lines that a move would drop.
     bool TemLinhasPorGravar() const;
+    // Before the editor shows another document: what was typed and not saved is dropped
+    // only after "Quer sair e perder as alterações?" (No: false, the document stays).
+    bool PodeLargarDocumento();
 
     // The closing rule of the window kit: a save or a load under way refuses; the
     // header or a line changed by the user (or a cell being typed into) asks.
@@ -300,6 +313,14 @@ public:
     // F7, F8 and their buttons: true when the document shown is in edit; otherwise the
     // user is told why nothing can be saved (closed, voided, in use, none).
     bool PodeGravar();
+    // F7 and F8 from anywhere in the window: the grid's open cell written into its line
+    // first, then the save (closing with F8).
+    void TeclaGravar(bool AFechar);
+
+    // The editor's pages (made by the family, most through CriarPaginasDocumento).
+    QTabWidget* pcMain = nullptr;
+    QWidget *tsCabecalho = nullptr, *tsLinhas = nullptr, *tsFolhaCalculo = nullptr, *tsAnotacoes = nullptr,
+            *tsAnexos = nullptr;
 
     // ---- the document's spreadsheet (column FOLHA_CALCULO of the header)
     // The window is made when the page is first about to show (the page shows only when
@@ -323,6 +344,11 @@ public:
     // editor takes changes; the sheet follows.
     bool DocEditavel(int AEstado);
     bool m_folhaSoLeitura = false;
+    // The document shown takes changes, or may only be looked at (closed, voided, blocked,
+    // held elsewhere, read in part): the header's editors take no typing, the master
+    // refuses an edit the user starts, and the sheet is read-only.
+    void DefinirEditavel(bool editavel);
+    bool SoLeitura() const { return m_docSoLeitura; }
 
     // ---- what every family that holds documents and keeps the user's layout shares
     // The tag of the user's layout file of the lines ("_ENCLinhasGrid0.ini"), after the
@@ -331,8 +357,14 @@ public:
     QString GetGridIniFile(int userId) const;
     // The lines' layout, the last type ("TipoDoc") and the lines' font of a user, in the
     // section of the editor's access key.
-    void GuardarDefinicoes(int userId);
-    void CarregarDefinicoes(int userId);
+    virtual void GuardarDefinicoes(int userId);
+    virtual void CarregarDefinicoes(int userId);
+    // Another user opens the editor: the one before's settings written, this one's read;
+    // true when the user changed.
+    bool TrocarUtilizador();
+    // The opening's type: the one asked for, else (the window not shown yet) the user's last
+    // one, else the first the editor offers; switched to in the series.
+    void EscolherTipoInicial(const QString& ATipoDoc, const QString& ASerieDoc);
     // The open document the editor holds (its row locked against other editors).
     bool DocumentoBloqueado() const;
     // "!!EM USO!!": another session or window holds the document on screen.
@@ -392,6 +424,10 @@ public:
     // The family's header parts the reactions write to (null: none).
     QPlainTextEdit *meDadosEntidade = nullptr, *meMoradaEntrega = nullptr;
     kv::ui::TLookupComboBox* lcbMoradasEntrega = nullptr;
+    // "X" beside the delivery addresses (CriarQuadroEntidade).
+    QToolButton* btnLimparMorada = nullptr;
+    // The ribbon's "Armazém:" of the stock families (CriarEscolhaArmazemLinhas).
+    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
     QLabel* lblTituloTotal = nullptr;
     kv::FibDataSet* ibtEntidadesMoradas = nullptr;
 
@@ -411,8 +447,13 @@ public:
     // the last line's quantity posts it and opens the next, Down on the last line opens
     // a new one. True when taken.
     bool EntradaPorTeclado(const QString& campo, QKeyEvent* e);
+    // The line being typed is posted, its totals with it; false when refused (said).
+    bool GravarLinha();
     // The line is posted (its totals with it) and a new one opened at its code.
     void GravarLinhaEAbrirNova();
+    // A new document shows a line to type in after every change of its header (a reaction
+    // may have dropped the untouched one), unless its type starts from another document.
+    void GarantirPrimeiraLinha();
     // What the open cell editor holds goes into the line's field; false when refused.
     bool EscreverCelula(const QString& campo);
     // A button of a cell: the code's search (0) and new article (1), the description's
@@ -502,6 +543,10 @@ protected:
     // The statement that locks the master's row by its ID.
     virtual QString SqlBloqueio() const;
     bool m_emUso = false;
+    bool m_docSoLeitura = false;
+    bool m_primeiraLinhaPendente = false;
+    // The window's closing wrote the user's settings and nothing showed since.
+    bool m_definicoesEscritas = false;
 
     // ---- what differs between the families in SkipDoc (DocBaseForm_Documentos.cpp).
     // What the previous document left (besides the lock), cleared before the next is read.
@@ -554,6 +599,7 @@ protected:
     bool VerificarSerie(const QString& serie);
 
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
     // The family's save before an output (AProcessar: with the closing's postings); false
@@ -569,7 +615,7 @@ protected:
     void AccaoDoFormulario(const QString& nome, int copias, int copiasPdf);
 
     // ---- the save and closing of the editors whose closing posts through the document
-    // kit: stock documents, inventories, productions (DocBaseForm_Gravar.cpp).
+    // kit: orders, stock documents, inventories, productions (DocBaseForm_Gravar.cpp).
     // The cell and line being typed posted, the lines recalculated (every one when
     // ACompleto); false when that failed (shown).
     bool AcertarLinhasAntesDeGravar(bool ACompleto);
@@ -579,20 +625,68 @@ protected:
     // A new document asks first when the company wants it (DOC_CONFIRMA); false when refused.
     bool ConfirmarNovoDocumento();
     // The store: closing with the kit's postings (what they did in ALancamentos), else a
-    // plain save; the editor's lock given up meanwhile and taken again. False when nothing
+    // plain save, the delivery address typed in the entity's box with the header; the
+    // editor's lock given up meanwhile and taken again. False when nothing
     // was stored (an open document goes back to edit). AAntesDeFechar runs just before a
     // closing, with the controls quiet.
     bool GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALancamentos,
                               const std::function<void()>& AAntesDeFechar = {});
-    // After it: closed with DOC_FNA stays read-only, closed without starts a new one, saved
-    // stays open (read-only when another session took it meanwhile).
-    void DepoisDeGravarComLancamentos(bool AFechar);
-    // A new document, in the current series when the type follows the user's.
-    void NovoDocumentoNaSerie();
     // "Lançar em Stocks" of the closed or voided document shown, not being changed.
     void LancarStocksDoFechado(TResultadoLancamentos& ALancamentos);
-    // What the window's closing leaves: the lock given up, the user's settings written, no type.
-    void DepoisDeFecharJanela();
+    // ---- the steps of a new document (InicializarNovoDocumento) that differ by family
+    // A new document keeps the works of the one before and has no entity.
+    bool NovoMantemObra = false;
+    // Before the engine's new document, the permissions applied.
+    virtual void AntesDoNovoDocumento() {}
+    // The family's part of the new document's header, after the engine's.
+    virtual void PrepararNovoDocumento() {}
+    // What the family shows of the new document, before the header strip follows.
+    virtual void MostrarNovoDocumento() {}
+    // What a closing that leaves the stored document on screen reads again (the values the
+    // database made when it closed); nothing in the base.
+    virtual void DepoisDeFechar() {}
+    // What the window's closing leaves (when it is hidden): the lock given up, the user's
+    // settings written, no type, so that the next opening starts afresh.
+    virtual void JanelaFechada();
+    // The family's store for F7 (AFechar false) and F8: false when nothing was stored (what
+    // failed was said).
+    virtual bool Gravar(bool AFechar);
+
+    // ---- the editor's pages (DocBaseForm_Paginas.cpp)
+    // What the lines' page shows of the totals under the grid: all of them, the document's
+    // total alone (no VAT or discounts), or none (the family shows them elsewhere).
+    enum class TTotaisLinhas { Todos, SoTotal, Escondidos };
+    // "pcMain" with the header's, the lines' (the grid and the totals moved there), the
+    // sheet's, the notes' and the attachments' pages, in the window's body.
+    void CriarPaginasDocumento(TTotaisLinhas ATotais);
+    // The totals show the document's total alone (TTotaisLinhas::SoTotal).
+    bool m_soTotal = false;
+    // The notes and attachments pages made and read when first shown, the lines' page
+    // giving the keyboard to the grid and shown first.
+    void LigarPaginasDocumento(QWidget* APaginaLinhas);
+
+    // The entity's box (ATitulo): its billing address, and the delivery address chosen among
+    // the entity's or typed, "X" clearing it.
+    QGroupBox* CriarQuadroEntidade(const QString& ATitulo);
+    // "Campos do Utilizador" (captioned ATitulo) in ATabs: the header's twelve user fields,
+    // three a row, each in a box named by its field until TitulosCamposUtilizador names it.
+    void CriarCamposUtilizador(QTabWidget* ATabs, const QString& ATitulo);
+    QMap<QString, QGroupBox*> m_camposUtilizador;
+    // The header's two observations, a page each of ATabs.
+    void CriarObservacoes(QTabWidget* ATabs);
+    // The captions the company gave to the user fields: a header's box from the settings'
+    // column APrefixoCabecalho + field ("E_USER1C"), a line's column from APrefixoLinhas +
+    // field (no prefix: the lines keep theirs).
+    void TitulosCamposUtilizador(const QString& APrefixoCabecalho, const QString& APrefixoLinhas);
+
+    // A family that posts to stock alone: "Lançar em Stocks" shown (the state enables it),
+    // the other postings hidden, the save buttons saying what ADocumento ("o documento")
+    // posts.
+    void SoLancamentoEmStocks(const QString& ADocumento);
+    // The header strip without the entity's and works' keys (documents that have none).
+    void SemEntidadeNemObra();
+    // "Armazém:" in the ribbon: the warehouse the next lines take, AEscolhido told of a choice.
+    void CriarEscolhaArmazemLinhas(std::function<void(const QVariant&)> AEscolhido);
 
     // The bars and grids of the notes and of the attachments on the two pages.
     void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);

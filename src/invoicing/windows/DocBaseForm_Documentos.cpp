@@ -304,10 +304,6 @@ namespace {
 
 void Navegar(TDocBaseForm& f, Passo passo) {
     if (f._SkipDocActive || f._SaveDocActive || !f.FilesOpened) return;
-    // A new document's typed lines are not dropped without asking.
-    if ((passo == Passo::Anterior || passo == Passo::Proximo) && f.TemLinhasPorGravar() &&
-        !kv::AskConfirm(QString::fromUtf8("Quer Cancelar e perder as alterações?")))
-        return;
     TDocumento& d = *f.Documento;
     kv::FibDataSet* m = f.Tabelas->Master;
     int ano = -1;
@@ -327,6 +323,8 @@ void Navegar(TDocBaseForm& f, Passo passo) {
                                                         : d.GetPrevDocNumber(ano, QVariant());
         break;
     }
+    // What was typed and not saved is not dropped without asking.
+    if (!f.PodeLargarDocumento()) return;
     m->setParam(QStringLiteral("NUMERO"), numero);
     m->setParam(QStringLiteral("ANO"), ano);
     m->cancel();

@@ -49,6 +49,30 @@ void TDocBaseForm::GuardarDefinicoes(int userId) {
     kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font());
 }
 
+bool TDocBaseForm::TrocarUtilizador() {
+    TMyDM& dm = DataModule();
+    if (dm.UserID == _LastUser) return false;
+    // A window closed since it showed wrote its user's settings then (its type cleared
+    // since): they are not written again.
+    if (_LastUser != -1 && !m_definicoesEscritas) GuardarDefinicoes(_LastUser);
+    _LastUser = dm.UserID;
+    CarregarDefinicoes(_LastUser);
+    return true;
+}
+
+void TDocBaseForm::EscolherTipoInicial(const QString& ATipoDoc, const QString& ASerieDoc) {
+    // The type asked for, else (the window not shown yet) the user's last one, else the
+    // first one offered.
+    QString tipo = ATipoDoc;
+    if (tipo.isEmpty() && !isVisible())
+        tipo = kv::TMyIniFile(DataModule().GetUserIniFile(_LastUser))
+                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
+    kv::DataSet* t = Tabelas->TiposDoc;
+    if (tipo.isEmpty() && !isVisible() && t->active() && !t->isEmpty())
+        tipo = t->value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+}
+
 void TDocBaseForm::CarregarDefinicoes(int userId) {
     if (!LinhasGridView || FicheiroGrelha.isEmpty()) return;
     kv::ui::LoadTableViewFromIni(LinhasGridView, GetGridIniFile(userId));

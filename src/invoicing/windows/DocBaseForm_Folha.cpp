@@ -67,6 +67,6 @@ void TDocBaseForm::FolhaSoLeitura(bool soLeitura) {
 
 bool TDocBaseForm::DocEditavel(int AEstado) {
     const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
-    FolhaSoLeitura(!editavel);
+    DefinirEditavel(editavel);
     return editavel;
 }

@@ -55,6 +55,9 @@ bool TDocBaseForm::GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALa
             f->LinhasGridView->setUpdatesEnabled(true);
         }
     } fim{this};
+    // The delivery address typed in the entity's box goes with the header.
+    if (meMoradaEntrega && m->findField(QStringLiteral("MORADA_ENTREGA")))
+        m->setValue(QStringLiteral("MORADA_ENTREGA"), meMoradaEntrega->toPlainText());
     // The save writes in a unit of its own: this editor's lock gives way to it.
     Desbloquear();
     ALancamentos = {};
@@ -87,26 +90,39 @@ bool TDocBaseForm::GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALa
     return false;
 }
 
-void TDocBaseForm::DepoisDeGravarComLancamentos(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!AFechar) {
-        if (m_emUso) {
-            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
-            return;
+void TDocBaseForm::InicializarNovoDocumento(bool ALimparLinhas) {
+    if (!Documento) return;
+    Desbloquear();
+    m_emUso = false;
+    try {
+        kv::FibDataSet* m = Tabelas->Master;
+        // The header and the lines are shown once, on the new document.
+        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
+        if (m->isEditing()) m->cancel();
+        AplicarPermissoes();
+        AntesDoNovoDocumento();
+        const QVariant obra = Documento->Obra();
+        if (!Documento->NovoDocumento(ALimparLinhas)) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
+        } else {
+            if (NovoMantemObra) {
+                Documento->SetEntidade(QVariant());
+                Documento->SetObra(obra);
+                m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
+                m->setValue(QStringLiteral("OBRA_ID"), obra);
+            }
+            PrepararNovoDocumento();
+            EnableDoc(-1);
+            Documento->SetIsModified(false);
         }
-        TDocBaseForm::DoAfterSave(false);
-        return;
+    } catch (const std::exception&) {
+        // A new document that could not be prepared fully is still typed into.
     }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
-        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
-        InicializarNovoDocumento(true);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
-    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+    MostrarNovoDocumento();
+    ActualizarCabecalho();
 }
 
-void TDocBaseForm::NovoDocumentoNaSerie() {
+void TDocBaseForm::NovoDocumento() {
     if (_SaveDocActive || !Documento) return;
     const QString serie = DataModule().Serie();
     if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
@@ -126,9 +142,24 @@ void TDocBaseForm::LancarStocksDoFechado(TResultadoLancamentos& ALancamentos) {
     ActualizarCabecalho();
 }
 
-void TDocBaseForm::DepoisDeFecharJanela() {
-    if (!isHidden()) return;
+void TDocBaseForm::GuardarDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (Gravar(false)) DoAfterSave(false);
+}
+
+void TDocBaseForm::FecharDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (Gravar(true)) DoAfterSave(true);
+}
+
+void TDocBaseForm::FecharJanela() {
+    if (!_SaveDocActive) close();
+}
+
+void TDocBaseForm::JanelaFechada() {
     Desbloquear();
+    m_emUso = false;
     GuardarDefinicoes(_LastUser);
+    m_definicoesEscritas = true;
     if (Documento) Documento->SetTipoDoc(QString());
 }

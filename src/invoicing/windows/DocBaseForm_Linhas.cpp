@@ -138,6 +138,13 @@ void TDocBaseForm::CriarLinhas(const TOpcoesLinhas& opcoes) {
         }
     };
     LinhasActions->onError = [](const std::exception& e) { kv::ReportError(kv::ui::ErrorText(e)); };
+    // What is being typed (in the header or in the line's cell) is written before a line
+    // command acts: "Guardar Linha" keeps the cell being typed, "Inserir Linha" appends while
+    // a header's value is being typed.
+    LinhasActions->beforeAction = [this] {
+        MasterBinder->flush();
+        if (LinhasGridView->currentEditor()) LinhasGridView->commitEditor();
+    };
     EliminarTodasLinhasButton = new QAction(QStringLiteral("Eliminar Todas as Linhas"), this);
     connect(EliminarTodasLinhasButton, &QAction::triggered, this, [this] { EliminarTodasLinhas(); });
 
@@ -332,6 +339,17 @@ bool TDocBaseForm::EntradaPorTeclado(const QString& campo, QKeyEvent* e) {
             Qt::QueuedConnection);
         return true;
     }
+    // A line already entered, changed and left with Enter: the value written and the line
+    // posted, so that the totals follow it; then on to the next cell, the keyboard in the
+    // grid (the last line's quantity still opens a new line).
+    if (enter && l->state() != kv::DataSetState::Insert && LinhasGridView->currentEditor() &&
+        !(ultima && e_("Qtd"))) {
+        if (EscreverCelula(campo) && GravarLinha()) {
+            LinhasGridView->view()->setFocus();
+            LinhasGridView->moveToNextCell();
+        }
+        return true;
+    }
     if (!ultima) return false;
     if (enter && e_("Qtd")) {
         if (EscreverCelula(campo)) GravarLinhaEAbrirNova();
@@ -377,16 +395,21 @@ bool TDocBaseForm::EscreverCelula(const QString& campo) {
     return true;
 }
 
-void TDocBaseForm::GravarLinhaEAbrirNova() {
+bool TDocBaseForm::GravarLinha() {
     kv::MemTable* l = Tabelas->MemLinhas;
     try {
         if (l->isEditing()) l->post();
     } catch (const kv::Abort&) {
-        return;
+        return false;
     } catch (const std::exception& e) {
         kv::ReportError(kv::ui::ErrorText(e));
-        return;
+        return false;
     }
+    return true;
+}
+
+void TDocBaseForm::GravarLinhaEAbrirNova() {
+    if (!GravarLinha()) return;
     // Queued: the grid is still closing the cell's editor.
     QMetaObject::invokeMethod(
         this,
@@ -404,6 +427,25 @@ void TDocBaseForm::GravarLinhaEAbrirNova() {
             LinhasGridView->focusField(QStringLiteral("Codigo"));
         },
         Qt::QueuedConnection);
+}
+
+void TDocBaseForm::GarantirPrimeiraLinha() {
+    m_primeiraLinhaPendente = false;
+    if (!Documento || !Tabelas || !FilesOpened || _SaveDocActive || _SkipDocActive || Documento->IsWorking() ||
+        !EmInsercao() || !LinhasEditaveis())
+        return;
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (!l->active() || !l->isEmpty() || l->isEditing() || l->readOnly() || l->controlsDisabled()) return;
+    // As the new document itself: a type whose lines come from a delivery note or an order
+    // starts with none.
+    kv::DataSet* t = Tabelas->TiposDoc;
+    for (const char* c : {"OBRIGA_GUIA_REMESSA", "OBRIGA_ENCOMENDA"})
+        if (t->findField(QString::fromLatin1(c)) && t->value(QString::fromLatin1(c)).toBool()) return;
+    try {
+        l->append();
+    } catch (const std::exception&) {
+        // No line to offer: the grid's Down and "Inserir Linha" still open one.
+    }
 }
 
 bool TDocBaseForm::LinhaPrecoKeyDown(QKeyEvent* e) {

@@ -98,9 +98,22 @@ void TDocBaseForm::DiscardChanges() {
     if (FolhaCalculoAlterada()) CarregarFolhaCalculo();
 }
 
+void TDocBaseForm::DefinirEditavel(bool editavel) {
+    m_docSoLeitura = !editavel;
+    MasterBinder->setReadOnly(!editavel);
+    FolhaSoLeitura(!editavel);
+}
+
+bool TDocBaseForm::PodeLargarDocumento() {
+    if (!HasUnsavedChanges()) return true;
+    if (!kv::ConfirmBox(DiscardQuestion())) return false;
+    DiscardChanges();
+    return true;
+}
+
 bool TDocBaseForm::PodeGravar() {
     if (!Documento || !Tabelas || !Tabelas->Master->active()) return false;
-    if (Tabelas->Master->isEditing()) return true;
+    if (Tabelas->Master->isEditing() && !m_docSoLeitura) return true;
     const QString estado = lblEstado->text();
     QString razao;
     if (estado == QStringLiteral("FECHADO"))
@@ -112,6 +125,8 @@ bool TDocBaseForm::PodeGravar() {
     else if (estado == QStringLiteral("!!EM USO!!"))
         razao = QStringLiteral("O documento está em uso noutra janela ou por outro utilizador: só pode ser "
                                "consultado.");
+    else if (m_docSoLeitura && Tabelas->Master->active() && !Tabelas->Master->isEmpty())
+        razao = QStringLiteral("O documento só pode ser consultado.");
     else
         razao = QStringLiteral("Não há documento em edição: crie um novo documento ou abra um documento "
                                "aberto.");

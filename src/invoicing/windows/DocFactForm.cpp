@@ -55,6 +55,7 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     FormTitle = QString::fromUtf8(familia.titulo);
     FicheiroGrelha = QString::fromLatin1(familia.ficheiroGrelha);
     TipoDocumento = familia.categoria;
+    NovoMantemObra = true;
     setWindowTitle(FormTitle);
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
@@ -113,70 +114,29 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
         LigarCabecalho();
         ActualizarCamposUtilizador();
     }
-    TMyDM& dm = DataModule();
-    if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
+    if (TrocarUtilizador()) {
         // The company's names of the user fields, over what a layout stored before kept.
         ActualizarCamposUtilizador();
         PreencherFormularios(kTipoRelatorioDocumentos);
     }
     ActualizarVisibilidadeLucro();
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible() && Tabelas->TiposDoc->active() && !Tabelas->TiposDoc->isEmpty())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
-void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        // The header and the lines are shown once, on the new document.
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        if (Regras) {
-            Regras->User_MSN = _User_MSN;
-            Regras->User_VAC = _User_VAC;
-        }
-        // A new document keeps the works of the one before and has no entity.
-        const QVariant obra = Documento->Obra();
-        if (!Documento->NovoDocumento(ALimparLinhas)) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-            return;
-        }
-        Documento->SetEntidade(QVariant());
-        Documento->SetObra(obra);
-        m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
-        m->setValue(QStringLiteral("OBRA_ID"), obra);
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new document that could not be prepared fully is still typed into.
+void TDocFactForm::AntesDoNovoDocumento() {
+    if (Regras) {
+        Regras->User_MSN = _User_MSN;
+        Regras->User_VAC = _User_VAC;
     }
+}
+
+void TDocFactForm::MostrarNovoDocumento() {
     MostrarCabecalho();
     ActualizarCabecalho();
     // Nothing of the document shown before: its margin and its last line's stock.
     ActualizarMargemPercent();
     UpdateStocksCaption();
-}
-
-void TDocFactForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
 }
 
 // ---------------------------------------------------------------- a stored document
@@ -385,35 +345,8 @@ bool TDocFactForm::ProcessaDocumento() {
     return m_lancamentos.Completo();
 }
 
-void TDocFactForm::DoAfterSave(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!AFechar) {
-        if (m_emUso) {
-            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
-            return;
-        }
-        TDocBaseForm::DoAfterSave(false);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
-        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
-        InicializarNovoDocumento(true);
-        return;
-    }
-    // The closed document read-only, or one the save left open (a certified one whose
-    // predecessors are still open) to go on with.
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
-    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
-}
-
-void TDocFactForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(false, false)) DoAfterSave(false);
-}
-
-void TDocFactForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(true, true)) DoAfterSave(true);
+bool TDocFactForm::Gravar(bool AFechar) {
+    return GravarDocumento(AFechar, AFechar);
 }
 
 void TDocFactForm::ActualizarBotaoLancarCC() {
@@ -437,7 +370,8 @@ void TDocFactForm::DepoisDeImprimir() {
 // ---------------------------------------------------------------- postings of a closed document
 
 void TDocFactForm::LancarDocumentoEmObras() {
-    if (!Documento || !Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) return;
+    // The engine says why nothing was posted (a type that does not post to works).
+    if (!Documento) return;
     TDocPostings(*Documento, DataModule()).LancarObras();
 }
 void TDocFactForm::LancarDocumentoEmStocks() {
@@ -453,21 +387,6 @@ void TDocFactForm::LancarDocumentoEmContaCorrente() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TDocFactForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TDocFactForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks and drops the edit; a window kept open keeps its lock.
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    Desbloquear();
-    GuardarDefinicoes(_LastUser);
-    // No type until the next opening sets one: that opening starts afresh, never on the
-    // document and lines left behind.
-    if (Documento) Documento->SetTipoDoc(QString());
-}
 
 void TDocFactForm::showEvent(QShowEvent* e) {
     TDocBaseForm::showEvent(e);

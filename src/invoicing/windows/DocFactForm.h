@@ -48,12 +48,8 @@ public:
     ~TDocFactForm() override;
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     bool ValidateDate(const QDateTime& ADate, QString& AErrorText) override;
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     void CopiarDocumento() override;
     void ImportLinhasButtonClick() override;
     // "Importar Linhas de Excel".
@@ -65,11 +61,9 @@ public:
     QAction *ImportLinhasExcelButton = nullptr, *LigarEncomendasBtn = nullptr, *LigarFacturacaoBtn = nullptr,
             *LigarOrcamentosBtn = nullptr, *LigarGuiasBtn = nullptr, *LigarDiversosBtn = nullptr,
             *LigarAutosBtn = nullptr;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override;
     void LancarDocumentoEmStocks() override;
     void LancarDocumentoEmContaCorrente() override;
-    void DoAfterSave(bool AFechar) override;
 
     // The save core: checks, asks what must be asked (confirmation, a manual number),
     // stores, and on a closing save posts unless AProcessar is off. False when nothing
@@ -106,10 +100,10 @@ public:
     // The captions of the header's user fields, by field.
     QMap<QString, QLabel*> CamposUtilizador;
 
-    QTabWidget *pcMain, *pcMain_Header;
-    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos, *tsPagamentos;
+    QTabWidget* pcMain_Header;
+    QWidget* tsPagamentos;
     QPushButton* btnClienteGenerico;
-    QToolButton *btnLimparMorada, *MoedaDBLkCambioBtn;
+    QToolButton* MoedaDBLkCambioBtn;
     kv::ui::TDBGrid *IvasGrid, *PagamentosGrid;
 
     QLabel* lblT_LUCRO2_PER;
@@ -119,12 +113,14 @@ protected:
     void LerDocumento() override;
     void MostrarDocumentoLido() override;
     void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 protected:
     // Before an output: the save (a closing one posts unless AProcessar is off) and,
     // after the paper, the postings it left.
+    bool Gravar(bool AFechar) override;
+    void AntesDoNovoDocumento() override;
+    void MostrarNovoDocumento() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     void DepoisDeImprimir() override;
     void ActualizarTotais() override;

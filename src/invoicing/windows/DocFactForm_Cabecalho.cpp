@@ -107,66 +107,15 @@ kv::ui::TGridView VistaPagamentos() {
 
 void TDocFactForm::CriarCabecalho() {
     kv::ui::TDataBinder& b = *MasterBinder;
-    // The lines and their totals go into their own page.
-    auto* totais = findChild<QGroupBox*>(QStringLiteral("TotaisPanel"));
-    BodyLayout()->removeWidget(LinhasGridView);
-    if (totais) BodyLayout()->removeWidget(totais);
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsCabecalho = new QWidget;
-    tsLinhas = new QWidget;
-    tsFolhaCalculo = new QWidget;
-    tsAnotacoes = new QWidget;
-    tsAnexos = new QWidget;
-    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
-    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
-    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
-    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
-    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
-    auto* linhas = new QVBoxLayout(tsLinhas);
-    linhas->setContentsMargins(0, 4, 0, 0);
-    linhas->addWidget(LinhasGridView, 1);
-    if (totais) linhas->addWidget(totais);
-    BodyLayout()->addWidget(pcMain, 1);
-
-    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
+    CriarPaginasDocumento(TTotaisLinhas::Todos);
 
     // ---- "Cabeçalho do Documento": the entity's addresses, then the header's tabs.
     auto* cab = new QHBoxLayout(tsCabecalho);
-    auto* entidade = new QGroupBox(QStringLiteral("Entidade"));
-    entidade->setObjectName(QStringLiteral("gbEntidade"));
-    auto* ent = new QVBoxLayout(entidade);
+    QGroupBox* entidade = CriarQuadroEntidade(QStringLiteral("Entidade"));
     btnClienteGenerico = new QPushButton(QString::fromUtf8("Cliente Genérico"));
     btnClienteGenerico->setObjectName(QStringLiteral("btnClienteGenerico"));
     connect(btnClienteGenerico, &QPushButton::clicked, this, [this] { ClienteGenerico(); });
-    ent->addWidget(btnClienteGenerico, 0, Qt::AlignLeft);
-    auto* moradas = new QTabWidget;
-    moradas->setObjectName(QStringLiteral("pcMoradas"));
-    meDadosEntidade = new QPlainTextEdit;
-    meDadosEntidade->setObjectName(QStringLiteral("meDadosEntidade"));
-    meDadosEntidade->setReadOnly(true);
-    moradas->addTab(meDadosEntidade, QString::fromUtf8("Morada Facturação"));
-    auto* entrega = new QWidget;
-    auto* el = new QVBoxLayout(entrega);
-    auto* escolha = new QHBoxLayout;
-    lcbMoradasEntrega = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaMoradas));
-    lcbMoradasEntrega->setObjectName(QStringLiteral("lcbMoradasEntrega"));
-    connect(lcbMoradasEntrega, QOverload<int>::of(&QComboBox::activated), this, [this] {
-        if (Documento && !Documento->IsDocEstadoLocked() && LinhasEditaveis()) MoradaEntregaChanged();
-    });
-    btnLimparMorada = new QToolButton;
-    btnLimparMorada->setObjectName(QStringLiteral("btnLimparMorada"));
-    btnLimparMorada->setText(QStringLiteral("X"));
-    connect(btnLimparMorada, &QToolButton::clicked, this, [this] { LimparMoradaEntrega(); });
-    escolha->addWidget(lcbMoradasEntrega, 1);
-    escolha->addWidget(btnLimparMorada);
-    el->addLayout(escolha);
-    meMoradaEntrega = new QPlainTextEdit;
-    meMoradaEntrega->setObjectName(QStringLiteral("meMoradaEntrega"));
-    el->addWidget(meMoradaEntrega, 1);
-    moradas->addTab(entrega, QStringLiteral("Morada Entrega"));
-    ent->addWidget(moradas, 1);
-    entidade->setMinimumWidth(300);
+    qobject_cast<QVBoxLayout*>(entidade->layout())->insertWidget(0, btnClienteGenerico, 0, Qt::AlignLeft);
     cab->addWidget(entidade);
 
     pcMain_Header = new QTabWidget;
@@ -346,16 +295,8 @@ void TDocFactForm::CriarCabecalho() {
     connect(pcMain_Header, &QTabWidget::currentChanged, this, [this] { ActualizarPagamentosPOS(); });
 
     // ---- notes and attachments: their grids and the line actions of each.
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
-        ActualizarPagamentosPOS();
-    });
-    pcMain->setCurrentWidget(tsLinhas);
+    LigarPaginasDocumento(tsLinhas);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] { ActualizarPagamentosPOS(); });
 
     lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
 

@@ -40,6 +40,7 @@ TImportDocFromExcelForm::TImportDocFromExcelForm(TMyDM& dm, QWidget* parent)
     : TImportFromExcelForm(dm, parent) {
     setObjectName(QStringLiteral("ImportDocFromExcelForm"));
     setWindowTitle(QStringLiteral("Importar Linhas de Excel"));
+    LimitFileRows(TImportDocLinhas::kLinhasFolha, TImportDocLinhas::LinhasDemasiadas());
     ShowAllRowMarks({QStringLiteral("Estilo 1"), QStringLiteral("Estilo 2"), QStringLiteral("Ignorar linha"),
                      QStringLiteral("Estilo 4"), QStringLiteral("Estilo 5")});
 }
@@ -66,28 +67,32 @@ bool TImportDocFromExcelForm::EditImportSettings() {
     return form.Execute(&SheetModel()->Sheet(), &Settings());
 }
 
-void TImportDocFromExcelForm::ImportRows() {
-    if (!fDocumento) return;
-    m_linhas.Documento = fDocumento;
-    m_linhas.ResolverCodigo = nullptr;
-    if (fDocForm) {
-        QPointer<TDocBaseForm> editor = fDocForm;
-        m_linhas.ResolverCodigo = [editor](const QString& codigo) {
-            return editor && editor->ProdutoChanged(codigo, false);
+bool ImportarComEditor(TImportDocLinhas& linhas, TDocumento* documento, TDocBaseForm* editor,
+                       const std::function<bool()>& importar) {
+    linhas.Documento = documento;
+    linhas.ResolverCodigo = nullptr;
+    if (editor) {
+        QPointer<TDocBaseForm> guardado = editor;
+        linhas.ResolverCodigo = [guardado](const QString& codigo) {
+            return guardado && guardado->ProdutoChanged(codigo, false);
         };
     }
-    bool feito = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Fim {
-            ~Fim() { QApplication::restoreOverrideCursor(); }
-        } fim;
-        feito = m_linhas.ImportarLinhas(SheetModel()->Sheet(), SheetModel()->Marks());
-    }
-    if (!feito) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Fim {
+        ~Fim() { QApplication::restoreOverrideCursor(); }
+    } fim;
+    return importar();
+}
+
+void TImportDocFromExcelForm::ImportRows() {
+    if (!fDocumento) return;
+    if (!ImportarComEditor(m_linhas, fDocumento, fDocForm, [this] {
+            return m_linhas.ImportarLinhas(SheetModel()->Sheet(), SheetModel()->Marks());
+        }))
+        return;
     m_importadas += RecordCount();
     kv::DeliverMessage(kv::MessageKind::Info, QStringLiteral("Resultado da Importação"),
-                       TSpreadsheetImport::ResultText(RecordCount(), ErrorCount()));
+                       TSpreadsheetImport::ResultText(RecordCount(), ErrorCount(), m_linhas.Erros));
 }
 
 TImportInvFromExcelForm::TImportInvFromExcelForm(TMyDM& dm, QWidget* parent)

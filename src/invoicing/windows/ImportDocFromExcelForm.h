@@ -9,6 +9,7 @@
 #include "documents/engine/ImportLinhasExcel.h"
 
 #include <QPointer>
+#include <functional>
 
 class TDocBaseForm;
 class TDocumento;
@@ -34,6 +35,11 @@ class TImportInvFromExcelConfigForm : public TImportDocFromExcelConfigForm {
 public:
     explicit TImportInvFromExcelConfigForm(TMyDM& dm, QWidget* parent = nullptr);
 };
+
+// A line import run from its window over a document: each code resolved by the editor
+// as if typed, the wait cursor shown while `importar` runs; its answer.
+bool ImportarComEditor(TImportDocLinhas& linhas, TDocumento* documento, TDocBaseForm* editor,
+                       const std::function<bool()>& importar);
 
 class TImportDocFromExcelForm : public TImportFromExcelForm {
     Q_OBJECT

@@ -531,7 +531,6 @@ void TLiquidacoesForm::fecharFicheiros() {
 
 bool TLiquidacoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
     setWindowTitle(FormTitle);
-    TMyDM& dm = DataModule();
     if (!FilesOpened) {
         bool ok = OpenFiles();
         if (ok) {
@@ -588,23 +587,14 @@ bool TLiquidacoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASeri
         close();
         return false;
     }
-    if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) guardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        carregarDefinicoes(_LastUser);
+    if (TrocarUtilizador()) {
         PreencherFormularios(liquidacoes_int::kTipoRelatorioLiquidacoes);
     }
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible() && !Tabelas->TiposDoc->isEmpty())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
-void TLiquidacoesForm::guardarDefinicoes(int userId) {
+void TLiquidacoesForm::GuardarDefinicoes(int userId) {
     if (userId < 0) return;
     const QString ficheiro = DataModule().GetUserIniFile(userId);
     const QString seccao = QString::number(HelpContext);
@@ -616,7 +606,7 @@ void TLiquidacoesForm::guardarDefinicoes(int userId) {
     kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font());
 }
 
-void TLiquidacoesForm::carregarDefinicoes(int userId) {
+void TLiquidacoesForm::CarregarDefinicoes(int userId) {
     QFont f = font();
     kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f);
     LinhasGridView->setFont(f);
@@ -667,16 +657,6 @@ void TLiquidacoesForm::InicializarNovoDocumento(bool ALimparLinhas) {
     ActualizarCabecalho();
 }
 
-void TLiquidacoesForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
-}
-
 void TLiquidacoesForm::SkipDoc() {
     if (!Documento || !Tabelas) return;
     FibDataSet* m = Tabelas->Master;
@@ -716,6 +696,7 @@ void TLiquidacoesForm::SkipDoc() {
 }
 
 void TLiquidacoesForm::EnableDoc(int AEstado) {
+    DocEditavel(AEstado);
     lblEstado->setText(TDocumento::EstadoDocumentoNome(AEstado));
     if (AEstado < -1 || AEstado > 2) return;
     const bool guardado = AEstado == 1 || AEstado == 2;
@@ -813,19 +794,6 @@ void TLiquidacoesForm::LimparTotais() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TLiquidacoesForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TLiquidacoesForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks and drops the edit.
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    guardarDefinicoes(_LastUser);
-    // No type until the next opening sets one: that opening starts afresh.
-    if (Documento) Documento->SetTipoDoc(QString());
-}
 
 // ---------------------------------------------------------------- the two windows
 

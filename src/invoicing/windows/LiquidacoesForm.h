@@ -43,8 +43,6 @@ public:
     void SkipDoc() override;
     void EnableDoc(int AEstado) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
-    void FecharJanela() override;
     // Notes and attachments on (a stored settlement) or off (a new one).
     void SetAnexosNotasActive(bool AActive);
     void UpdateBotoesLancamento();
@@ -80,8 +78,6 @@ public:
     int LinhaActual() const;
 
     // ---- saving and posting
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     bool ValidarDocumento(bool AFechar, bool AMostrar);
     bool InternalSaveDocumento(bool AFechar);
     void DoAfterSave(bool AFechar) override;
@@ -109,8 +105,7 @@ public:
     TLiquidacoes* Liquidacao() const { return static_cast<TLiquidacoes*>(Documento); }
 
     // ---- the window's parts
-    QTabWidget* pcMain;
-    QWidget *tsMain_Linhas, *tsFinanceira, *tsObs, *tsAnotacoes, *tsAnexos;
+    QWidget *tsMain_Linhas, *tsFinanceira, *tsObs;
     QAction *SeleccionarLinhaBtn, *SeleccionarTodasBtn, *LiquidacaoParcialBtn, *LiquidacaoAdiantamentoBtn,
         *LiquidacaoAutomaticaBtn, *ConverterDefinitivoBtn;
     kv::ui::TLookupComboBox *MoedaDBLkCombo, *ContaBancariaDBLkCombo;
@@ -136,7 +131,9 @@ protected:
     TDocumento* CriarDocumento() override;
     void ActualizarTotais() override;
     void MostrarNomes() override;
-    void closeEvent(QCloseEvent* e) override;
+    void GuardarDefinicoes(int userId) override;
+    void CarregarDefinicoes(int userId) override;
+    bool Gravar(bool AFechar) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -152,8 +149,6 @@ private:
     void mostrarValores();
     QVector<TMetodoLiquidacao> metodos() const;
     QVector<double> valoresMetodos() const;
-    void guardarDefinicoes(int userId);
-    void carregarDefinicoes(int userId);
     QString formulario(int n) const;
     int copiasFormulario(int n, bool pdf) const;
     void accaoDoFormulario(const QString& nome, int copias, int copiasPdf);

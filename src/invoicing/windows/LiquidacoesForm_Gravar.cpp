@@ -15,6 +15,7 @@
 #include "core/shell/engine/DocEditors.h"
 #include "core/shell/engine/EmailComposer.h"
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPostings.h"
 #include "documents/windows/DocGridViews.h"
 #include "invoicing/InvoicingSql.h"
 #include "invoicing/engine/CalculoLiquidacao.h"
@@ -184,20 +185,18 @@ void TLiquidacoesForm::DoAfterSave(bool AFechar) {
     InicializarNovoDocumento(true);
 }
 
-void TLiquidacoesForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (InternalSaveDocumento(false)) InicializarNovoDocumento(true);
-}
-
-void TLiquidacoesForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (InternalSaveDocumento(true)) DoAfterSave(true);
+bool TLiquidacoesForm::Gravar(bool AFechar) {
+    return InternalSaveDocumento(AFechar);
 }
 
 // ---------------------------------------------------------------- postings by hand
 
 void TLiquidacoesForm::LancarDocumentoEmObras() {
-    if (!Documento || !Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) return;
+    if (!Documento) return;
+    if (!Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) {
+        kv::ReportInfo(QString::fromUtf8(kTipoNaoLancaObras));
+        return;
+    }
     if (!Liquidacao()->LancarEmObras() && !Liquidacao()->SQLErrorText.isEmpty())
         kv::ReportError(Liquidacao()->SQLErrorText);
 }

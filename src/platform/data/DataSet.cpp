@@ -565,6 +565,46 @@ void DataSet::recalcBuffer() {
     if (m_calcCount > 0) computeCalc(m_buf, m_bufCalc);
 }
 
+namespace {
+
+// The kinds of text whose column has a length (a memo's is that of its blob's id).
+bool hasLength(FieldType t) {
+    return t == FieldType::String || t == FieldType::FixedChar || t == FieldType::WideString ||
+           t == FieldType::FixedWideChar;
+}
+
+// The characters of a text as the database counts them: a pair of surrogates is one.
+qsizetype characters(const QString& s) {
+    qsizetype n = s.size();
+    for (const QChar c : s)
+        if (c.isHighSurrogate()) --n;
+    return n;
+}
+
+// A text longer than its field's column is refused when it is given, naming the field:
+// kept, it would fail the save far from where it was typed (or be cut).
+void checkTextLength(const Field& f, const QVariant& v) {
+    if (f.size() <= 0 || !hasLength(f.type()) || v.typeId() != QMetaType::QString) return;
+    const QString s = v.toString();
+    if (s.size() <= f.size()) return;
+    const qsizetype n = characters(s);
+    if (n <= f.size()) return;
+    throw DataSetError(
+        QStringLiteral("O texto de \"%1\" tem %2 caracteres, mais do que os %3 que o campo guarda.")
+            .arg(f.displayLabel())
+            .arg(n)
+            .arg(f.size()));
+}
+
+// Whether a value can be kept without the checks: not a text longer than its column.
+bool fitsWithoutCheck(const Field& f, const QVariant& v) {
+    if (f.size() <= 0 || !hasLength(f.type()) || v.typeId() != QMetaType::QString) return true;
+    const QVariant::DataPtr& d = v.data_ptr();
+    return !d.is_shared && fieldvalue_int::heldText(d).size() <= f.size();
+}
+
+} // namespace
+
 // What a field of the record being edited is given: the same checks and conversion for
 // one value and for a row's values written in one step.
 QVariant DataSet::editValue(const Field& f, const QVariant& v) const {
@@ -577,7 +617,7 @@ QVariant DataSet::editValue(const Field& f, const QVariant& v) const {
 // A value already of its field's kind (most of a row copied from another set) is stored
 // as it is, without the conversion's call and copy.
 void DataSet::storeEditValue(QVariant* buf, const Field& f, const QVariant& v) {
-    if (isEditing() && f.isData() && !f.readOnly() && !f.upperCase() &&
+    if (isEditing() && f.isData() && !f.readOnly() && !f.upperCase() && fitsWithoutCheck(f, v) &&
         assignKeptValue(buf[f.m_slot], v, f.type()))
         return;
     buf[f.m_slot] = editValue(f, v);
@@ -588,7 +628,10 @@ QVariant DataSet::checkedValue(const Field& f, const QVariant& v) const {
     if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
     // Most values come already of their field's kind: kept without going through the
     // conversion.
-    if (!f.upperCase() && keepsFieldValue(v, f.type())) return v;
+    if (!f.upperCase() && keepsFieldValue(v, f.type())) {
+        checkTextLength(f, v);
+        return v;
+    }
     bool ok = true;
     FloatFault fault = FloatFault::None;
     // The value itself, not a copy, unless it changes case.
@@ -599,6 +642,7 @@ QVariant DataSet::checkedValue(const Field& f, const QVariant& v) const {
     if (!ok)
         throw DataSetError(
             QStringLiteral("Valor inválido em \"%1\": %2").arg(f.displayLabel(), v.toString()));
+    checkTextLength(f, x);
     return x;
 }
 

@@ -32,6 +32,7 @@ public:
     int columnOf(const QString& fieldName) const;
     // The message of the last edit that the data set refused.
     const QString& lastError() const { return m_lastError; }
+    void clearLastError() { m_lastError.clear(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

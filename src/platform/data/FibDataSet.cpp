@@ -760,6 +760,24 @@ void FibDataSet::transactionEnded(db::Transaction& tr, bool committed) {
     }
 }
 
+namespace {
+
+// A text too long for its column, told by the field's caption.
+DataSetError textTooLong(const DataSet& ds, const db::TextTooLongError& e) {
+    QString name = e.parameter();
+    if (!ds.findField(name) &&
+        (name.startsWith(QLatin1String("OLD_")) || name.startsWith(QLatin1String("NEW_"))))
+        name = name.mid(4);
+    const Field* f = ds.findField(name);
+    return DataSetError(
+        QStringLiteral("O texto de \"%1\" tem %2 caracteres, mais do que os %3 que o campo guarda.")
+            .arg(f ? f->displayLabel() : e.parameter())
+            .arg(e.characters())
+            .arg(e.maxCharacters()));
+}
+
+} // namespace
+
 void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
     db::Transaction& tr = updateTransaction();
     try {
@@ -783,6 +801,9 @@ void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
         runLinked(m_linkedInsertQ, m_linkedInsertSql, tr, semAntigos, values);
         runLinked(m_linkedInsertQ, linkedUpsertSql(nullptr, values), tr, semAntigos, values);
         finishWrite();
+    } catch (const db::TextTooLongError& e) {
+        failWrite();
+        throw textTooLong(*this, e);
     } catch (...) {
         failWrite();
         throw;
@@ -812,6 +833,9 @@ void FibDataSet::doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVar
         runLinked(m_linkedUpdateQ, m_linkedUpdateSql, tr, oldValues, values);
         runLinked(m_linkedUpdateQ, linkedUpsertSql(&oldValues, values), tr, oldValues, values);
         finishWrite();
+    } catch (const db::TextTooLongError& e) {
+        failWrite();
+        throw textTooLong(*this, e);
     } catch (...) {
         failWrite();
         throw;

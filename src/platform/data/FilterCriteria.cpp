@@ -309,6 +309,50 @@ private:
         return bind(f, v, isTextType(f.type()) && !isNullValue(v));
     }
 
+    // ---- a text longer than its column
+    // No value the column holds equals, or begins with, a text longer than the column:
+    // such a condition matches nothing, without the value reaching the server (where it
+    // would be refused by the column's index). Blanks at the end do not count, as the
+    // server compares texts without them.
+    static int columnLength(const Field& f) {
+        const FieldType t = f.type();
+        const bool sized = t == FieldType::String || t == FieldType::FixedChar ||
+                           t == FieldType::WideString || t == FieldType::FixedWideChar;
+        return sized ? f.size() : 0;
+    }
+    static qsizetype withoutTrailingBlanks(const QString& s) {
+        qsizetype n = s.size();
+        while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+        return n;
+    }
+    static bool longerThanColumn(const Field& f, const QVariant& v) {
+        const int n = columnLength(f);
+        return n > 0 && !isNullValue(v) && withoutTrailingBlanks(v.toString()) > n;
+    }
+    // The characters a LIKE pattern needs at least ("%" none, "_" one).
+    static bool patternLongerThanColumn(const Field& f, const QString& pattern) {
+        const int n = columnLength(f);
+        if (n <= 0) return false;
+        const QString p = pattern.left(withoutTrailingBlanks(pattern));
+        return p.size() - p.count(QLatin1Char('%')) > n;
+    }
+    // A value within the column but for blanks at its end, without them (the server
+    // compares it so), so that no parameter is longer than the column.
+    static QVariant trimmedToColumn(const Field& f, const QVariant& v) {
+        const int n = columnLength(f);
+        if (n <= 0 || v.typeId() != QMetaType::QString || v.toString().size() <= n) return v;
+        return v.toString().left(withoutTrailingBlanks(v.toString()));
+    }
+    static QString nothing() { return QStringLiteral("1=0"); }
+    // The rows whose column has a value: what "is not" a value no row holds keeps.
+    static QString anyValue(const QString& col) { return col + QStringLiteral(" IS NOT NULL"); }
+    [[noreturn]] static void refuseLonger(const Field& f) {
+        throw FilterCriteriaError(
+            QStringLiteral("O valor do filtro do campo %1 tem mais caracteres do que o campo guarda (%2).")
+                .arg(quotedName(f.displayLabel()))
+                .arg(columnLength(f)));
+    }
+
     QString item(const FilterCriteriaItem& it) {
         const Field* f = resolveField(m_ds, it.field);
         if (!f)
@@ -337,7 +381,8 @@ private:
             if (isNullValue(v))
                 return col + (it.op == FilterOperator::Equal ? QStringLiteral(" IS NULL")
                                                              : QStringLiteral(" IS NOT NULL"));
-            return F + QLatin1Char(' ') + op + QLatin1Char(' ') + bind(*f, v, text);
+            if (longerThanColumn(*f, v)) return it.op == FilterOperator::Equal ? nothing() : anyValue(col);
+            return F + QLatin1Char(' ') + op + QLatin1Char(' ') + bind(*f, trimmedToColumn(*f, v), text);
         }
         case FilterOperator::Like:
         case FilterOperator::NotLike:
@@ -346,13 +391,20 @@ private:
             if (isNullValue(it.value))
                 return col + (it.op == FilterOperator::NotLike ? QStringLiteral(" IS NOT NULL")
                                                                : QStringLiteral(" IS NULL"));
-            return F + QLatin1Char(' ') + op + QLatin1Char(' ') + bind(*f, it.value.toString(), true);
+            const QString pattern = it.value.toString();
+            const int n = columnLength(*f);
+            const bool never = it.op == FilterOperator::BeginsWith ? n > 0 && pattern.size() > n
+                                                                   : patternLongerThanColumn(*f, pattern);
+            if (never) return it.op == FilterOperator::NotLike ? anyValue(col) : nothing();
+            return F + QLatin1Char(' ') + op + QLatin1Char(' ') + bind(*f, pattern, true);
         }
         case FilterOperator::Less:
         case FilterOperator::LessEqual:
         case FilterOperator::Greater:
         case FilterOperator::GreaterEqual:
-            return F + QLatin1Char(' ') + op + QLatin1Char(' ') + bindValue(*f, it.value);
+            if (longerThanColumn(*f, converted(*f, it.value))) refuseLonger(*f);
+            return F + QLatin1Char(' ') + op + QLatin1Char(' ') +
+                   bindValue(*f, trimmedToColumn(*f, it.value));
         case FilterOperator::Between:
         case FilterOperator::NotBetween: {
             const QVariantList pair = it.value.toList();
@@ -360,8 +412,10 @@ private:
                 throw FilterCriteriaError(
                     QStringLiteral("O filtro entre valores do campo %1 precisa de dois valores.")
                         .arg(quotedName(f->name())));
-            const QString low = bindValue(*f, pair[0]);
-            const QString high = bindValue(*f, pair[1]);
+            for (const QVariant& v : pair)
+                if (longerThanColumn(*f, converted(*f, v))) refuseLonger(*f);
+            const QString low = bindValue(*f, trimmedToColumn(*f, pair[0]));
+            const QString high = bindValue(*f, trimmedToColumn(*f, pair[1]));
             return F + QLatin1Char(' ') + op + QLatin1Char(' ') + low + QStringLiteral(" AND ") + high;
         }
         case FilterOperator::InList:
@@ -373,10 +427,14 @@ private:
             QStringList parts;
             for (const QVariant& raw : values) {
                 const QVariant v = converted(*f, raw);
+                // A value no row holds adds nothing to the list.
+                if (longerThanColumn(*f, v)) continue;
                 parts << (isNullValue(v) ? QLatin1Char('(') + col + QStringLiteral(" IS NULL)")
-                                         : QLatin1Char('(') + F + QStringLiteral(" = ") + bind(*f, v, text) +
-                                               QLatin1Char(')'));
+                                         : QLatin1Char('(') + F + QStringLiteral(" = ") +
+                                               bind(*f, trimmedToColumn(*f, v), text) + QLatin1Char(')'));
             }
+            if (parts.isEmpty() && !values.isEmpty())
+                return it.op == FilterOperator::InList ? nothing() : anyValue(col);
             QString t = parts.join(QStringLiteral(" OR "));
             if (it.op == FilterOperator::NotInList && !t.isEmpty())
                 t = QStringLiteral("NOT (") + t + QLatin1Char(')');

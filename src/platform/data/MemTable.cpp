@@ -237,6 +237,27 @@ void MemTable::emptyTable() {
     announceStoreChange();
 }
 
+MemTable::Snapshot MemTable::snapshot() const {
+    checkActive();
+    Snapshot out;
+    out.rows.reserve(store()->natural().size());
+    for (const Record* r : store()->natural()) out.rows.push_back(r->values);
+    out.nextAutoInc = store()->nextAutoInc();
+    return out;
+}
+
+void MemTable::restore(const Snapshot& snapshot) {
+    checkActive();
+    for (DataSet* v : std::vector<DataSet*>(store()->views))
+        if (v->active() && v->isEditing()) v->cancel();
+    store()->clear();
+    for (const QVector<QVariant>& values : snapshot.rows)
+        store()->add(store()->newRecord(QVector<QVariant>(values)));
+    store()->setNextAutoInc(snapshot.nextAutoInc);
+    storeReset();
+    announceStoreChange();
+}
+
 int MemTable::loadFromDataSet(DataSet& source) {
     if (!active()) open();
     checkBrowseMode();

@@ -52,6 +52,19 @@ public:
     // its Append/Post. Returns the rows added.
     int saveToDataSet(DataSet& target);
 
+    // ---- taking a run of changes back
+    // The rows as they are (those of the master for a view) and the auto-increment's
+    // counter: what restore() puts back, so that work on many rows that fails half way
+    // leaves the table as it was before it.
+    struct Snapshot {
+        std::vector<QVector<QVariant>> rows;
+        qint64 nextAutoInc = 1;
+    };
+    Snapshot snapshot() const;
+    // Every view's edit is dropped and the rows become the snapshot's (new records:
+    // bookmarks taken since do not find them), every view told.
+    void restore(const Snapshot& snapshot);
+
     // ---- rows in bulk, for loads of many rows whose values need no reaction each
     using FieldValues = std::vector<std::pair<int, QVariant>>;
     // The record being edited or inserted takes these values (field index, value; the

@@ -66,6 +66,8 @@ public:
         if (used >= m_nextAutoInc) m_nextAutoInc = used + 1;
     }
     void resetAutoInc() { m_nextAutoInc = 1; }
+    qint64 nextAutoInc() const { return m_nextAutoInc; }
+    void setNextAutoInc(qint64 next) { m_nextAutoInc = next; }
 
     // Indexes over "F1;F2" field lists; the same list and options give the same index.
     int ensureIndex(const QString& fieldList, IndexOptions options = {});

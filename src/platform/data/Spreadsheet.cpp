@@ -101,70 +101,200 @@ SheetCell xlsCell(const FreeXL_CellValue& c) {
 
 // ---- .xlsx ----------------------------------------------------------------------------------
 
-// The parts of the zip that `wanted` names, by their path in the archive; the others
-// are skipped unread. A part that inflates beyond `maxBytes` is refused.
-QHash<QString, QByteArray> unzipParts(const QString& fileName, qint64 maxBytes,
-                                      const std::function<bool(const QString&)>& wanted) {
-    std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(fileName).constData(), 64 * 1024) != ARCHIVE_OK)
-        fail(QStringLiteral("O ficheiro não é um livro de cálculo (%1).")
-                 .arg(QString::fromUtf8(archive_error_string(a.get()))));
-    QHash<QString, QByteArray> parts;
-    archive_entry* entry = nullptr;
-    int r = ARCHIVE_OK;
-    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
-        const QString path = QString::fromUtf8(archive_entry_pathname(entry));
-        if (!wanted(path)) {
-            archive_read_data_skip(a.get());
-            continue;
-        }
-        QByteArray data;
-        char buffer[64 * 1024];
-        la_ssize_t n = 0;
-        while ((n = archive_read_data(a.get(), buffer, sizeof buffer)) > 0) {
-            if (data.size() + n > maxBytes)
-                fail(QStringLiteral("O livro de cálculo é demasiado grande para importar (a parte \"%1\" tem "
-                                    "mais de %2 MB).")
-                         .arg(path)
-                         .arg(std::max<qint64>(1, maxBytes / (1024 * 1024))));
-            data.append(buffer, n);
-        }
-        if (n < 0)
-            fail(QStringLiteral("O livro de cálculo está danificado (%1).")
-                     .arg(QString::fromUtf8(archive_error_string(a.get()))));
-        parts.insert(path, data);
-    }
-    if (r != ARCHIVE_EOF)
-        fail(QStringLiteral("O livro de cálculo está danificado (%1).")
-                 .arg(QString::fromUtf8(archive_error_string(a.get()))));
-    return parts;
+QString megabytes(qint64 bytes) {
+    return QString::number(std::max<qint64>(1, bytes / (1024 * 1024)));
 }
 
-// A workbook whose texts are all inline has no shared texts part.
-QStringList sharedStrings(const QByteArray& xml) {
-    QStringList out;
-    if (xml.isEmpty()) return out;
-    QXmlStreamReader r(xml);
+// One part of the zip, read as it is inflated: never beyond `cap` bytes (what the archive
+// declares for it, within the limit). The XML reader above it sees the end of the data
+// on a failure, which is kept here for the caller to raise (nothing is thrown through
+// the reader).
+class PartDevice : public QIODevice {
+public:
+    PartDevice(archive* a, const QString& path, qint64 cap, bool declared)
+        : m_a(a), m_path(path), m_cap(cap), m_declared(declared) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_end; }
+    qint64 bytesAvailable() const override { return m_end ? 0 : 64 * 1024; }
+    // Raises what stopped the reading, if anything did.
+    void check() const {
+        if (!m_failure.isEmpty()) fail(m_failure);
+    }
+    const QString& path() const { return m_path; }
+    QByteArray readWhole() {
+        QByteArray out;
+        char buffer[64 * 1024];
+        qint64 n = 0;
+        while ((n = read(buffer, sizeof buffer)) > 0) out.append(buffer, n);
+        check();
+        return out;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        if (m_end) return -1;
+        const la_ssize_t n = archive_read_data(m_a, data, size_t(std::min<qint64>(max, 1 << 20)));
+        if (n <= 0) {
+            if (n < 0)
+                m_failure = QStringLiteral("O livro de cálculo está danificado (%1).")
+                                .arg(QString::fromUtf8(archive_error_string(m_a)));
+            m_end = true;
+            return -1;
+        }
+        m_inflated += n;
+        if (m_inflated > m_cap) {
+            // A part that inflates beyond what the archive says of it is not what it claims.
+            m_failure = m_declared
+                            ? QStringLiteral("O livro de cálculo está danificado (a parte \"%1\" é maior "
+                                             "do que o arquivo declara).")
+                                  .arg(m_path)
+                            : QStringLiteral("O livro de cálculo é demasiado grande para importar (a "
+                                             "parte \"%1\" tem mais de %2 MB).")
+                                  .arg(m_path, megabytes(m_cap));
+            m_end = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    archive* m_a;
+    QString m_path;
+    qint64 m_cap;
+    bool m_declared;
+    qint64 m_inflated = 0;
+    bool m_end = false;
+    QString m_failure;
+};
+
+// The zip of a workbook. Its parts' sizes are read from the archive's directory first,
+// without inflating anything, so that a part (or all the parts read) declaring more than
+// the limits is refused before it is inflated; a part is then read only up to the size
+// it declares.
+class XlsxArchive {
+public:
+    XlsxArchive(const QString& fileName, const WorkbookLimits& limits) : m_file(fileName), m_limits(limits) {
+        walk([](const QString&) { return false; }, {});
+    }
+
+    // Refuses the parts (those the archive holds) when one of them, or all of them
+    // together, declare more than the limits.
+    void checkDeclared(const QStringList& parts) const {
+        qint64 total = 0;
+        for (const QString& part : parts) {
+            const qint64 size = m_declared.value(part, 0);
+            if (size > m_limits.partBytes)
+                fail(QStringLiteral("O livro de cálculo é demasiado grande para importar (a parte \"%1\" tem "
+                                    "mais de %2 MB).")
+                         .arg(part, megabytes(m_limits.partBytes)));
+            total += size;
+        }
+        if (total > m_limits.workbookBytes)
+            fail(QStringLiteral(
+                     "O livro de cálculo é demasiado grande para importar (as partes a ler têm mais "
+                     "de %1 MB).")
+                     .arg(megabytes(m_limits.workbookBytes)));
+    }
+
+    // One pass over the archive: each part `wanted` names is given to `read`, as it is
+    // inflated; the others are skipped unread.
+    void walk(const std::function<bool(const QString&)>& wanted,
+              const std::function<void(PartDevice&)>& read) {
+        std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
+        archive_read_support_format_zip(a.get());
+        if (archive_read_open_filename(a.get(), QFile::encodeName(m_file).constData(), 64 * 1024) !=
+            ARCHIVE_OK)
+            fail(QStringLiteral("O ficheiro não é um livro de cálculo (%1).")
+                     .arg(QString::fromUtf8(archive_error_string(a.get()))));
+        const bool listing = !read;
+        archive_entry* entry = nullptr;
+        int r = ARCHIVE_OK;
+        while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+            const QString path = QString::fromUtf8(archive_entry_pathname(entry));
+            if (listing) {
+                // Unknown sizes count as the limit: the part is read up to it.
+                const qint64 size =
+                    archive_entry_size_is_set(entry) ? qint64(archive_entry_size(entry)) : m_limits.partBytes;
+                m_declared.insert(path, std::max(m_declared.value(path, 0), size));
+            }
+            if (listing || !wanted(path)) {
+                archive_read_data_skip(a.get());
+                continue;
+            }
+            const bool declared = archive_entry_size_is_set(entry);
+            const qint64 cap = declared ? std::min<qint64>(archive_entry_size(entry), m_limits.partBytes)
+                                        : m_limits.partBytes;
+            PartDevice part(a.get(), path, cap, declared && archive_entry_size(entry) <= m_limits.partBytes);
+            read(part);
+            part.check();
+        }
+        if (r != ARCHIVE_EOF)
+            fail(QStringLiteral("O livro de cálculo está danificado (%1).")
+                     .arg(QString::fromUtf8(archive_error_string(a.get()))));
+    }
+
+    // The parts named, each whole (the workbook's own small parts).
+    QHash<QString, QByteArray> readWhole(const QStringList& parts) {
+        QHash<QString, QByteArray> out;
+        walk([&](const QString& path) { return parts.contains(path) && !out.contains(path); },
+             [&](PartDevice& part) { out.insert(part.path(), part.readWhole()); });
+        return out;
+    }
+
+private:
+    QString m_file;
+    WorkbookLimits m_limits;
+    QHash<QString, qint64> m_declared;
+};
+
+// A shared text a cell names, until the texts are read: the texts part is read after
+// the sheets, and only up to the last text a cell uses.
+struct PendingText {
+    int index = -1;
+};
+
+struct PendingCell {
+    int row, column, index;
+};
+
+// The shared texts of the indexes given (sorted, each once), read up to the last of them.
+QHash<int, QString> sharedStrings(PartDevice& part, const std::vector<int>& needed) {
+    QHash<int, QString> out;
+    if (needed.empty()) return out;
+    QXmlStreamReader r(&part);
     QString current;
     int phonetic = 0;
-    while (!r.atEnd()) {
+    int index = -1;
+    auto next = needed.begin();
+    while (!r.atEnd() && next != needed.end()) {
         r.readNext();
         if (r.isStartElement()) {
-            if (r.name() == QLatin1String("si"))
+            if (r.name() == QLatin1String("si")) {
+                ++index;
                 current.clear();
-            else if (r.name() == QLatin1String("rPh"))
+            } else if (r.name() == QLatin1String("rPh")) {
                 ++phonetic;
-            else if (r.name() == QLatin1String("t") && phonetic == 0)
-                current += r.readElementText();
+            } else if (r.name() == QLatin1String("t") && phonetic == 0) {
+                if (index == *next)
+                    current += r.readElementText();
+                else
+                    r.skipCurrentElement();
+            }
         } else if (r.isEndElement()) {
-            if (r.name() == QLatin1String("si"))
-                out << current;
-            else if (r.name() == QLatin1String("rPh"))
+            if (r.name() == QLatin1String("si") && index == *next) {
+                out.insert(index, current);
+                ++next;
+            } else if (r.name() == QLatin1String("rPh")) {
                 --phonetic;
+            }
         }
     }
-    if (r.hasError()) fail(QStringLiteral("O livro de cálculo está danificado (textos)."));
+    part.check();
+    if (next != needed.end() && r.hasError())
+        fail(QStringLiteral("O livro de cálculo está danificado (textos)."));
     return out;
 }
 
@@ -385,8 +515,10 @@ int refRow(QStringView ref) {
     return ok ? row - 1 : -1;
 }
 
-Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVector<bool>& dates,
-                    bool date1904, const QVector<quint32>* styleOf = nullptr,
+// The sheet of a part, read as it is inflated. A shared text is left as a PendingText
+// and listed in `pending`; with maxRows, content beyond it stops the reading at once.
+Sheet readXlsxSheet(PartDevice& part, std::vector<PendingCell>& pending, const QVector<bool>& dates,
+                    bool date1904, int maxRows, const QVector<quint32>* styleOf = nullptr,
                     const Workbook::FormulaMover* mover = nullptr, const QStringList& sheetNames = {}) {
     // Shared formulas: the text is on the first cell, the others name it by number.
     struct Shared {
@@ -399,7 +531,7 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
     };
     QVector<SharedUse> sharedUses;
     Sheet sheet;
-    QXmlStreamReader r(xml);
+    QXmlStreamReader r(&part);
     int row = -1;
     int col = -1;
     QString type;
@@ -529,14 +661,19 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
                 (*styleOf)[style] != 0)
                 sheet.setStyle(row, col, (*styleOf)[style]);
             if (!haveValue || row < 0 || col < 0) continue;
+            if (maxRows > 0 && row >= maxRows) throw SpreadsheetRowsError(maxRows);
             SheetCell cell;
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int i = value.toInt(&ok);
-                if (!ok || i < 0 || i >= strings.size())
+                if (!ok || i < 0)
                     fail(
                         QStringLiteral("O livro de cálculo está danificado (texto %1 em falta).").arg(value));
-                cell = strings.at(i);
+                // As many as the cells a sheet may hold: the same cell written again and
+                // again must not grow the list without end.
+                if (qsizetype(pending.size()) >= kSheetMaxCells) checkWorkbookCells(kSheetMaxCells + 1);
+                pending.push_back({row, col, i});
+                cell = QVariant::fromValue(PendingText{i});
             } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str") ||
                        type == QLatin1String("e")) {
                 cell = value;
@@ -563,6 +700,7 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
             if (!formula.isEmpty()) sheet.setFormula(row, col, u'=' + formula);
         }
     }
+    part.check();
     if (r.hasError()) fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
     if (mover && *mover)
         for (const SharedUse& use : sharedUses) {
@@ -989,6 +1127,10 @@ class XlsDeclaredCells {
 public:
     explicit XlsDeclaredCells(const QByteArray& file) : m_file(file) {}
 
+    // The most rows a sheet declares (after count()).
+    qint64 rows() const { return m_rows; }
+
+    // The cells the sheets declare.
     qint64 count() {
         if (m_file.size() < 512 || !m_file.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) damaged();
         const int shift = u16(30);
@@ -1078,23 +1220,27 @@ private:
     }
 
     // Each dimensions record (one per sheet): the last row and column, after.
-    static qint64 dimensions(const QByteArray& stream) {
+    qint64 dimensions(const QByteArray& stream) {
         qint64 cells = 0;
         for (qsizetype at = 0; at + 4 <= stream.size();) {
             const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
             const quint16 length = qFromLittleEndian<quint16>(stream.constData() + at + 2);
             const char* data = stream.constData() + at + 4;
             if (at + 4 + length > stream.size()) break;
-            if (type == 0x0200 && length >= 14)
+            if (type == 0x0200 && length >= 14) {
                 cells += qint64(qFromLittleEndian<quint32>(data + 4)) * qFromLittleEndian<quint16>(data + 10);
-            else if (type == 0x0200 && length >= 10)
+                m_rows = std::max<qint64>(m_rows, qFromLittleEndian<quint32>(data + 4));
+            } else if (type == 0x0200 && length >= 10) {
                 cells += qint64(qFromLittleEndian<quint16>(data + 2)) * qFromLittleEndian<quint16>(data + 6);
+                m_rows = std::max<qint64>(m_rows, qFromLittleEndian<quint16>(data + 2));
+            }
             at += 4 + length;
         }
         return cells;
     }
 
     const QByteArray& m_file;
+    qint64 m_rows = 0;
     int m_sectorSize = 512;
     qsizetype m_sectors = 0;
     QVector<quint32> m_fat;
@@ -1108,11 +1254,15 @@ Workbook Workbook::ReadXls(const QString& fileName, const WorkbookLimits& limits
                      .arg(std::max<qint64>(1, limits.partBytes / (1024 * 1024))));
         if (!file.open(QIODevice::ReadOnly))
             fail(QStringLiteral("O ficheiro \"%1\" não pode ser lido.").arg(fileName));
-        if (XlsDeclaredCells(file.readAll()).count() > kSheetMaxCells)
+        const QByteArray bytes = file.readAll();
+        XlsDeclaredCells declared(bytes);
+        if (declared.count() > kSheetMaxCells)
             fail(
                 QStringLiteral("O livro de cálculo é demasiado grande para importar (as folhas declaram mais "
                                "de %1 células).")
                     .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
+        if (limits.maxRows > 0 && declared.rows() > limits.maxRows)
+            throw SpreadsheetRowsError(limits.maxRows);
     }
     FreeXlHandle x;
     const int rc = freexl_open(QFile::encodeName(fileName).constData(), &x.h);
@@ -1143,6 +1293,9 @@ Workbook Workbook::ReadXls(const QString& fileName, const WorkbookLimits& limits
                 if (freexl_get_cell_value(x.h, r, c, &cell) != FREEXL_OK) continue;
                 sheet.setCell(int(r), int(c), xlsCell(cell));
             }
+        // What the sheet declares may understate what it holds.
+        if (limits.maxRows > 0 && sheet.rowCount() > limits.maxRows)
+            throw SpreadsheetRowsError(limits.maxRows);
         cells += sheet.cellCount();
         checkWorkbookCells(cells);
         book.sheets << sheet;
@@ -1161,12 +1314,14 @@ Workbook Workbook::ReadXlsxWhole(const QString& fileName, const WorkbookLimits& 
 
 Workbook Workbook::readXlsx(const QString& fileName, const WorkbookLimits& limits, bool whole,
                             const FormulaMover& mover) {
-    // The workbook's own parts first; then only the sheets it names.
+    const QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
+    // The workbook's own parts first; then the sheets it names; the texts the sheets use last.
     const QStringList common = {QStringLiteral("xl/workbook.xml"),
                                 QStringLiteral("xl/_rels/workbook.xml.rels"),
-                                QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("xl/styles.xml")};
-    QHash<QString, QByteArray> parts =
-        unzipParts(fileName, limits.partBytes, [&](const QString& path) { return common.contains(path); });
+                                QStringLiteral("xl/styles.xml")};
+    XlsxArchive zip(fileName, limits);
+    zip.checkDeclared(common + QStringList{sharedPart});
+    QHash<QString, QByteArray> parts = zip.readWhole(common);
     const QByteArray workbook = parts.value(QStringLiteral("xl/workbook.xml"));
     if (workbook.isEmpty())
         fail(QStringLiteral("O ficheiro não é um livro de cálculo .xlsx (falta o livro)."));
@@ -1181,7 +1336,6 @@ Workbook Workbook::readXlsx(const QString& fileName, const WorkbookLimits& limit
                     joinPath(QStringLiteral("xl"), r.attributes().value(QLatin1String("Target")).toString()));
         }
     }
-    const QStringList strings = sharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")));
     const QVector<bool> dates = dateStyles(parts.value(QStringLiteral("xl/styles.xml")));
     bool date1904 = false;
     int activeSheet = 0;
@@ -1218,22 +1372,57 @@ Workbook Workbook::readXlsx(const QString& fileName, const WorkbookLimits& limit
     if (whole)
         for (const CellStyle& st : xlsxStyles(parts.value(QStringLiteral("xl/styles.xml"))))
             styleOf.append(book.addStyle(st));
-    QSet<QString> sheetParts;
-    for (const auto& sheet : sheets) sheetParts.insert(sheet.second);
-    parts.insert(unzipParts(fileName, limits.partBytes,
-                            [&](const QString& path) { return sheetParts.contains(path); }));
+    parts.clear();
+    QStringList sheetParts;
+    for (const auto& sheet : sheets)
+        if (!sheetParts.contains(sheet.second)) sheetParts << sheet.second;
+    zip.checkDeclared(common + sheetParts + QStringList{sharedPart});
+    QStringList names;
+    for (const auto& named : sheets) names << named.first;
+    struct ReadSheet {
+        Sheet sheet;
+        std::vector<PendingCell> pending;
+    };
+    std::map<QString, ReadSheet> read;
     qsizetype cells = 0;
+    zip.walk([&](const QString& path) { return sheetParts.contains(path) && !read.count(path); },
+             [&](PartDevice& part) {
+                 ReadSheet rs;
+                 rs.sheet = readXlsxSheet(part, rs.pending, dates, date1904, limits.maxRows,
+                                          whole ? &styleOf : nullptr, whole ? &mover : nullptr, names);
+                 cells += rs.sheet.cellCount();
+                 checkWorkbookCells(cells);
+                 read.emplace(part.path(), std::move(rs));
+             });
+    // The shared texts the cells name, read up to the last of them.
+    std::vector<int> needed;
+    for (const auto& [part, rs] : read)
+        for (const PendingCell& p : rs.pending) needed.push_back(p.index);
+    std::sort(needed.begin(), needed.end());
+    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+    QHash<int, QString> strings;
+    if (!needed.empty())
+        zip.walk([&](const QString& path) { return path == sharedPart; },
+                 [&](PartDevice& part) { strings = sharedStrings(part, needed); });
+    for (auto& [part, rs] : read)
+        for (const PendingCell& p : rs.pending) {
+            SheetCellData* d = rs.sheet.find(p.row, p.column);
+            // A cell written again afterwards keeps its last value.
+            if (!d || d->value.metaType() != QMetaType::fromType<PendingText>() ||
+                d->value.value<PendingText>().index != p.index)
+                continue;
+            const auto text = strings.constFind(p.index);
+            if (text == strings.cend())
+                fail(QStringLiteral("O livro de cálculo está danificado (texto %1 em falta).").arg(p.index));
+            rs.sheet.setCell(p.row, p.column, *text);
+        }
     for (const auto& [name, part] : sheets) {
-        if (!parts.contains(part))
+        const auto it = read.find(part);
+        if (it == read.end())
             fail(QStringLiteral("O livro de cálculo está danificado (falta a folha \"%1\").").arg(name));
-        QStringList names;
-        for (const auto& named : sheets) names << named.first;
-        Sheet sheet = readXlsxSheet(parts.value(part), strings, dates, date1904, whole ? &styleOf : nullptr,
-                                    whole ? &mover : nullptr, names);
-        parts.remove(part);
+        Sheet sheet = std::move(it->second.sheet);
+        read.erase(it);
         sheet.name = name;
-        cells += sheet.cellCount();
-        checkWorkbookCells(cells);
         book.sheets << sheet;
     }
     if (book.sheets.isEmpty()) fail(QStringLiteral("O livro de cálculo não tem folhas."));
@@ -1259,10 +1448,10 @@ Workbook Workbook::ReadCsv(const QString& fileName, const WorkbookLimits& limits
     if (f.size() > limits.textBytes)
         fail(QStringLiteral("O ficheiro é demasiado grande para importar (mais de %1 MB).")
                  .arg(std::max<qint64>(1, limits.textBytes / (1024 * 1024))));
-    return ReadCsvText(f.readAll(), QFileInfo(fileName).completeBaseName());
+    return ReadCsvText(f.readAll(), QFileInfo(fileName).completeBaseName(), limits.maxRows);
 }
 
-Workbook Workbook::ReadCsvText(const QByteArray& bytes, const QString& sheetName) {
+Workbook Workbook::ReadCsvText(const QByteArray& bytes, const QString& sheetName, int maxRows) {
     if (bytes.contains('\0'))
         fail(QStringLiteral("O ficheiro não é um ficheiro de texto separado por vírgulas."));
     const QString text = DecodeTextFile(bytes);
@@ -1274,7 +1463,10 @@ Workbook Workbook::ReadCsvText(const QByteArray& bytes, const QString& sheetName
     bool quoted = false, wasQuoted = false;
     // The texts first; their values once each column's numbers are known.
     auto put = [&] {
-        if (!field.trimmed().isEmpty()) sheet.setCell(row, col, field);
+        if (!field.trimmed().isEmpty()) {
+            if (maxRows > 0 && row >= maxRows) throw SpreadsheetRowsError(maxRows);
+            sheet.setCell(row, col, field);
+        }
         field.clear();
         wasQuoted = false;
     };
@@ -1401,6 +1593,11 @@ QString Workbook::FileFilter() {
 }
 
 // ---- errors and styles ----------------------------------------------------------------------
+
+SpreadsheetRowsError::SpreadsheetRowsError(int maxRows)
+    : SpreadsheetError(
+          QStringLiteral("O ficheiro tem demasiadas linhas (máximo %1).").arg(maxRows).toStdString()),
+      m_maxRows(maxRows) {}
 
 QString CellErrorText(CellError error) {
     switch (error) {

@@ -28,17 +28,33 @@ inline constexpr int kSheetMaxRows = 1048576;
 inline constexpr int kSheetMaxColumns = 16384;
 inline constexpr qsizetype kSheetMaxCells = 2000000;
 
-// The bytes a zipped part may inflate to (and a binary workbook's size) and the size of
-// a text file; a reader may ask for less.
+// The bytes a zipped part may inflate to (and a binary workbook's size), the bytes all
+// the parts read may inflate to together, and the size of a text file; a reader may ask
+// for less. A zipped workbook is refused by the sizes its archive declares, before any
+// part is inflated, and no part is inflated beyond what it declares.
+// maxRows, when set, is the rows a sheet may reach: a sheet with content further down is
+// refused as it is read (SpreadsheetRowsError), the rest of the file left unread.
 struct WorkbookLimits {
     qint64 partBytes = 256LL * 1024 * 1024;
+    qint64 workbookBytes = 512LL * 1024 * 1024;
     qint64 textBytes = 64LL * 1024 * 1024;
+    int maxRows = 0;
 };
 
 // A file that cannot be read as a spreadsheet; what() says why, in Portuguese.
 class SpreadsheetError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A sheet with content beyond WorkbookLimits::maxRows.
+class SpreadsheetRowsError : public SpreadsheetError {
+public:
+    explicit SpreadsheetRowsError(int maxRows);
+    int maxRows() const { return m_maxRows; }
+
+private:
+    int m_maxRows;
 };
 
 // A cell's value: null (empty), QString, qlonglong, double, bool, QDate, QDateTime or a
@@ -279,7 +295,7 @@ public:
     // column whose numbers only the other locale reads is read by that one, so every
     // cell of a column follows the same rule.
     static Workbook ReadCsv(const QString& fileName, const WorkbookLimits& limits = {});
-    static Workbook ReadCsvText(const QByteArray& bytes, const QString& sheetName);
+    static Workbook ReadCsvText(const QByteArray& bytes, const QString& sheetName, int maxRows = 0);
     // Which texts of a ".csv" become typed cells: integers without leading zeros, numbers
     // with the decimal separator given and the other of "," and "." grouping thousands
     // (with no separator given, "," or "." as decimal separator and no grouping), dates

@@ -151,6 +151,18 @@ bool isOpenInAnotherProgram(const DbError& e) {
            e.message().contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive);
 }
 
+TextTooLongError::TextTooLongError(const QString& parameter, qsizetype characters, int maxCharacters,
+                                   const QString& statement)
+    : DbError(ErrorKind::Other,
+              QStringLiteral("O texto %1 tem %2 caracteres, mais do que os %3 que o campo guarda.")
+                  .arg(parameter.startsWith(QStringLiteral("parâmetro "))
+                           ? QStringLiteral("do ") + parameter
+                           : QStringLiteral("de \"%1\"").arg(parameter))
+                  .arg(characters)
+                  .arg(maxCharacters),
+              -802, 0, statement),
+      m_parameter(parameter), m_characters(characters), m_max(maxCharacters) {}
+
 ScriptError::ScriptError(const DbError& cause, int statementNumber, int line, const QString& firstLine)
     : DbError(cause.kind(),
               QStringLiteral("Instrução %1 (linha %2: %3): %4")

@@ -74,6 +74,22 @@ QString userMessage(const DbError& e, const ColumnCaption& caption = {});
 // The embedded engine of another program on this computer holds the database.
 bool isOpenInAnotherProgram(const DbError& e);
 
+// A text longer than the parameter it is bound to (its column's length): refused before
+// the statement runs, naming the parameter ("DESCRICAO", or "parâmetro 3" for a "?").
+class TextTooLongError : public DbError {
+public:
+    TextTooLongError(const QString& parameter, qsizetype characters, int maxCharacters,
+                     const QString& statement);
+    const QString& parameter() const { return m_parameter; }
+    qsizetype characters() const { return m_characters; }
+    int maxCharacters() const { return m_max; }
+
+private:
+    QString m_parameter;
+    qsizetype m_characters;
+    int m_max;
+};
+
 // Thrown by the script runner: which statement failed and where it starts.
 class ScriptError : public DbError {
 public:

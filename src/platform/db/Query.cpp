@@ -524,12 +524,13 @@ void Query::writeParam(int index, const QVariant& v) {
         } else {
             bytes = m_tr->database().encode(v.toString(), paramLabel(index));
         }
-        if (static_cast<unsigned>(bytes.size()) > s.length)
-            throw DbError(ErrorKind::Other,
-                          QStringLiteral("Texto demasiado longo para o parâmetro %1 (%2 bytes).")
-                              .arg(index + 1)
-                              .arg(bytes.size()),
-                          -802, 0, m_sql);
+        if (static_cast<unsigned>(bytes.size()) > s.length) {
+            // Told in characters, as the column's length is.
+            const int perChar = std::max(1, m_tr->database().bytesPerChar());
+            const qsizetype characters =
+                v.typeId() == QMetaType::QString ? v.toString().size() : qsizetype(bytes.size());
+            throw TextTooLongError(paramLabel(index), characters, int(s.length) / perChar, m_sql);
+        }
         const unsigned short len = static_cast<unsigned short>(bytes.size());
         std::memcpy(p, &len, sizeof len);
         std::memcpy(p + sizeof len, bytes.constData(), len);

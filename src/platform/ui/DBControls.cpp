@@ -135,6 +135,7 @@ TDataBinder::Link& TDataBinder::add(QWidget* w, const QString& field,
     m_links.push_back(std::move(link));
     Link& l = *m_links.back();
     showLink(l);
+    applyReadOnly(l);
     return l;
 }
 
@@ -149,7 +150,48 @@ void TDataBinder::showLink(Link& link) {
     if (auto* edit = qobject_cast<QLineEdit*>(link.widget.data()); edit && f && isTextType(f->type()))
         edit->setMaxLength(f->size() > 0 ? f->size() : 32767);
     link.show(v);
-    link.widget->setEnabled(f != nullptr && !link.locked);
+    link.widget->setEnabled(enabled(link));
+}
+
+void TDataBinder::applyReadOnly(Link& link) {
+    QWidget* w = link.widget;
+    if (!w) return;
+    // Editors that can be read-only stay enabled, their text selectable; one the window
+    // made read-only itself is left as it is.
+    auto apply = [&](auto* e) {
+        if (m_readOnly && !e->isReadOnly()) {
+            e->setReadOnly(true);
+            link.madeReadOnly = true;
+        } else if (!m_readOnly && link.madeReadOnly) {
+            e->setReadOnly(false);
+            link.madeReadOnly = false;
+        }
+    };
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        apply(e);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        apply(e);
+    else if (auto* e = qobject_cast<QAbstractSpinBox*>(w))
+        apply(e);
+    w->setEnabled(enabled(link));
+}
+
+bool TDataBinder::enabled(const Link& link) const {
+    QWidget* w = link.widget;
+    const bool readOnlyCapable = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                                 qobject_cast<QAbstractSpinBox*>(w);
+    return m_ds && m_ds->active() && m_ds->findField(link.field) && !link.locked &&
+           !(m_readOnly && !readOnlyCapable);
+}
+
+void TDataBinder::setReadOnly(bool readOnly) {
+    if (m_readOnly == readOnly) return;
+    m_readOnly = readOnly;
+    for (auto& l : m_links) {
+        // Nothing typed and not written survives into a document that only shows.
+        if (readOnly && l->dirty) showLink(*l);
+        applyReadOnly(*l);
+    }
 }
 
 void TDataBinder::setLocked(QWidget* editor, bool locked) {
@@ -157,7 +199,7 @@ void TDataBinder::setLocked(QWidget* editor, bool locked) {
         if (l->widget == editor) {
             l->locked = locked;
             // What is typed there stays: only whether it can be used changes.
-            l->widget->setEnabled(!locked && m_ds && m_ds->active() && m_ds->findField(l->field));
+            l->widget->setEnabled(enabled(*l));
         }
 }
 
@@ -184,6 +226,10 @@ void TDataBinder::fail(const std::exception& e) {
 
 bool TDataBinder::touched(Link& link) {
     if (m_showing || !m_ds || !m_ds->active()) return false;
+    if (m_readOnly) {
+        showLink(link);
+        return false;
+    }
     link.dirty = true;
     if (m_ds->isEditing()) return true;
     try {

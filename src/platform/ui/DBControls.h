@@ -85,6 +85,10 @@ public:
     // A bound editor the window keeps disabled (a right the user lacks, a value that
     // depends on another): it shows its field but is not enabled until unlocked.
     void setLocked(QWidget* editor, bool locked);
+    // Every bound editor shows its field and takes no typing (a document that may only be
+    // looked at); what the window made read-only or locked on its own stays so after.
+    void setReadOnly(bool readOnly);
+    bool readOnly() const { return m_readOnly; }
 
     // A refused value; without one, an error box with its text.
     std::function<void(const std::exception&)> onError;
@@ -100,6 +104,7 @@ private:
         std::function<QVariant()> read;
         bool dirty = false;
         bool locked = false;
+        bool madeReadOnly = false; // by setReadOnly, not by the window
     };
     Link& add(QWidget* w, const QString& field, std::function<void(const QVariant&)> show,
               std::function<QVariant()> read);
@@ -108,11 +113,14 @@ private:
     bool write(Link& link);
     void showLink(Link& link);
     void fail(const std::exception& e);
+    void applyReadOnly(Link& link);
+    bool enabled(const Link& link) const;
 
     QPointer<DataSet> m_ds;
     std::vector<std::unique_ptr<Link>> m_links;
     QList<QMetaObject::Connection> m_dsLinks;
     bool m_showing = false;
+    bool m_readOnly = false;
 };
 
 // Builds a record page in code: a caption and an editor per field, bound through the

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDoubleSpinBox>
+#include <QLocale>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -366,18 +367,66 @@ void TFieldDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     QStyledItemDelegate::paint(painter, AboveThePreview(option, index), index);
 }
 
+namespace {
+
+// A number column's editor: the text as typed goes to the field, which refuses what is no
+// number (letters, an exponent out of range) with its own message.
+const char* const kNumberEditor = "kvNumberEditor";
+
+bool IsNumberField(const Field& f) {
+    return isFloatType(f.type()) || isIntegerType(f.type());
+}
+
+QString NumberText(const QVariant& v, const Field& f) {
+    if (!v.isValid() || v.isNull()) return {};
+    if (isIntegerType(f.type())) return QString::number(v.toLongLong());
+    QLocale l;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    // As many decimals as the column is edited with, without the zeros at the end.
+    QString t = l.toString(v.toDouble(), 'f', TFieldDelegate::EditDecimals(f));
+    if (t.contains(l.decimalPoint())) {
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(l.decimalPoint())) t.chop(static_cast<qsizetype>(l.decimalPoint().size()));
+    }
+    return t;
+}
+
+QVariant NumberValue(const QString& typed, const Field& f) {
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) return {};
+    bool ok = false;
+    double d = QLocale().toDouble(t, &ok);
+    if (!ok) d = QLocale::c().toDouble(t, &ok);
+    // What is no number goes as typed: the field refuses it, naming itself.
+    if (!ok || !std::isfinite(d)) return t;
+    if (isIntegerType(f.type())) return d == std::trunc(d) && std::fabs(d) < 9e15 ? QVariant(qint64(d)) : QVariant(t);
+    // A value within the field's bounds takes the column's decimals; beyond them the field
+    // refuses it as it is.
+    if (std::fabs(d) < 1e15) {
+        const double escala = std::pow(10.0, TFieldDelegate::EditDecimals(f));
+        const double r = std::round(d * escala) / escala;
+        if (std::isfinite(r)) d = r;
+    }
+    return d;
+}
+
+} // namespace
+
 QWidget* TFieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
+    const Field* f = m_fieldOf ? m_fieldOf(index.column()) : nullptr;
+    if (f && IsNumberField(*f)) {
+        auto* number = new QLineEdit(parent);
+        number->setProperty(kNumberEditor, true);
+        number->setFrame(false);
+        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        watchInGrid(this, number);
+        return number;
+    }
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     watchInGrid(this, editor);
-    const Field* f = m_fieldOf ? m_fieldOf(index.column()) : nullptr;
     if (!f) return editor;
-    if (auto* number = qobject_cast<QDoubleSpinBox*>(editor)) {
-        number->setDecimals(EditDecimals(*f));
-        number->setRange(-1e15, 1e15);
-        number->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        number->setGroupSeparatorShown(false);
-    } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
+    if (auto* text = qobject_cast<QLineEdit*>(editor)) {
         if (isTextType(f->type()) && f->size() > 0) text->setMaxLength(f->size());
         const QStringList textos = completionsOf ? completionsOf(index.column()) : QStringList();
         if (!textos.isEmpty()) {
@@ -387,6 +436,26 @@ QWidget* TFieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         }
     }
     return editor;
+}
+
+void TFieldDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const Field* f = m_fieldOf ? m_fieldOf(index.column()) : nullptr;
+    auto* number = qobject_cast<QLineEdit*>(editor);
+    if (f && number && number->property(kNumberEditor).toBool()) {
+        number->setText(NumberText(index.data(Qt::EditRole), *f));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void TFieldDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    const Field* f = m_fieldOf ? m_fieldOf(index.column()) : nullptr;
+    auto* number = qobject_cast<QLineEdit*>(editor);
+    if (f && number && number->property(kNumberEditor).toBool()) {
+        model->setData(index, NumberValue(number->text(), *f), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 void TCheckDelegate::paint(QPainter* painter, const QStyleOptionViewItem& whole,
@@ -902,7 +971,16 @@ TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) {
         headerClicked(logical, QApplication::keyboardModifiers() & Qt::ShiftModifier);
     });
+    // A reset drops the open editor: the keyboard stays in the grid it was in, rather than
+    // going nowhere (keys such as the window's F7 and F8 would then reach no one).
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QWidget* f = QApplication::focusWidget();
+        m_focusBeforeReset = f && (f == m_view || m_view->isAncestorOf(f));
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDBGrid::modelReset);
+    // A value the data set refused (a cell's text that is no number, one out of bounds):
+    // its message, the field keeping what it had.
+    connect(m_model, &DataSetModel::editFailed, this, [](const QString& message) { ErrorBox(message); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { syncDataSetToView(current); });
     for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
@@ -971,6 +1049,10 @@ void TDBGrid::setReadOnly(bool readOnly) {
 }
 
 void TDBGrid::modelReset() {
+    if (m_focusBeforeReset) {
+        m_focusBeforeReset = false;
+        if (m_view->isVisible() && QApplication::focusWidget() != m_view) m_view->setFocus();
+    }
     applyColumnSettings(false);
     // New rows under a grouping: sorted again in memory.
     if (isGrouped() && !m_sort.isEmpty()) {
@@ -1252,7 +1334,17 @@ bool TDBGrid::viewKey(QKeyEvent* key) {
             if (!m_appendAllowed || m_readOnly || ds->readOnly()) return false;
             const QModelIndex i = m_view->currentIndex();
             const bool last = ds->isEmpty() || (i.isValid() && i.row() == m_styles->rowCount() - 1);
-            if (!last || ds->state() == DataSetState::Insert) return false;
+            if (!last) return false;
+            // What the open cell holds goes into its row before another row is appended; a
+            // value refused (its message shown) keeps the row where it is.
+            if (currentEditor()) {
+                m_model->clearLastError();
+                commitEditor();
+                if (!m_model->lastError().isEmpty()) return true;
+            } else if (ds->state() == DataSetState::Insert) {
+                return false;
+            }
+            if (ds->state() == DataSetState::Insert && !ds->modified()) return true;
             ds->append();
             const QString first = firstEditableField();
             if (!first.isEmpty()) focusField(first);

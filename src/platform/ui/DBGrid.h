@@ -178,7 +178,8 @@ private:
 
 // Any other column edited in place: a text takes at most its column's length, and a
 // number as many decimals as its column shows (its display format, else its scale),
-// so nothing typed is cut or rounded on the way.
+// so nothing typed is cut or rounded on the way. A number is typed as text: what is no
+// number reaches the field as typed, which refuses it with its own message.
 class TFieldDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -187,6 +188,8 @@ public:
                const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     // The decimals a number column is edited with.
     static int EditDecimals(const Field& field);
     // Texts offered as a text column is typed in (none: nothing offered).
@@ -538,6 +541,8 @@ public:
     void focusField(const QString& field);
     // The first visible column that may be edited ("" when none).
     QString firstEditableField() const;
+    // The current cell moves on to the next visible column of its row (as Enter does).
+    void moveToNextCell();
     // An editor the grid's delegates made: its keys go to editKeyDown.
     void watchEditor(QWidget* editor);
     // Told of every cell editor made, with its field, once it is made up: a window shapes
@@ -600,7 +605,6 @@ private:
     void fitColumns();
     bool viewKey(QKeyEvent* key);
     void editorClosed(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
-    void moveToNextCell();
     int incSearchRow(int fieldIndex, const QString& prefix) const;
 
     void applyGrouping();
@@ -626,6 +630,7 @@ private:
     QList<QMetaObject::Connection> m_dsLinks;
     bool m_syncing = false;
     bool m_readOnly = false;
+    bool m_focusBeforeReset = false;
 
     QHash<QString, QString> m_captions;
     QHash<QString, QString> m_lookups;

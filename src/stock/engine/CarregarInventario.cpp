@@ -249,6 +249,8 @@ int TCarregarInventario::Preencher(const QStringList& codigos, const QVariant& a
         }
     }
     m_doc.EsquecerStocksDoArmazem();
+    // A loaded article already counted on another line counts with it.
+    if (n > 0) m_doc.AcertarContagens(false);
     if (ActualizacaoVista) ActualizacaoVista(false);
     return n;
 }

@@ -68,7 +68,7 @@ struct TDocumentoEstados {
     bool Existe = false;
     TDocPorCodigo Doc;
     int Categoria = 0, Direccao = 0;
-    bool Psa = false, Psma = false, UsaEstados = false;
+    bool Psa = false, Psma = false;
 };
 
 TDocumentoEstados LerDocumento(db::Transaction& tr, const QString& codigo, const TChaveDocStocks& k) {
@@ -92,7 +92,6 @@ TDocumentoEstados LerDocumento(db::Transaction& tr, const QString& codigo, const
     r.Direccao = q.value(QStringLiteral("DIRECCAO")).toInt();
     r.Psa = q.value(QStringLiteral("DOC_PSA")).toBool();
     r.Psma = q.value(QStringLiteral("DOC_PSMA")).toBool();
-    r.UsaEstados = q.value(QStringLiteral("USA_ESTADOS")).toBool();
     return r;
 }
 
@@ -197,9 +196,11 @@ TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave
             }
             q.execute();
             r.Estados = estados.Marcados();
-            // The arrival belongs to a tracked transfer confirmed now.
+            // The arrival belongs to a transfer confirmed now whose departure was posted alone,
+            // whatever the company's setting is today: goods in transit always arrive (the
+            // procedure answers 2 for one posted in one go, or not departed).
             if (!doc.Existe || confirmadoAntes || !estados.De(tdseCONFIRMADO).Marcado || doc.Categoria != 6 ||
-                doc.Direccao == 0 || !doc.UsaEstados)
+                doc.Direccao == 0)
                 return;
             r.Chegada = LancarChegadaDocStocks(dm.WorkDatabase(), tr, dm.UserName, chave);
         });

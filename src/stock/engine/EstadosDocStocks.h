@@ -2,9 +2,10 @@
 
 // The delivery states of a closed stock document, in order: expedited, received, verified,
 // confirmed. Each is stamped with who set it and when, and carries an observation. The
-// confirmation of a transfer tracked by states (STOCK_TA_USA_ESTADOS) brings its goods into
-// the destination warehouses: its arrival rows (phase 2) are written and applied in the
-// same unit of work as the confirmed state, once.
+// confirmation of a transfer whose departure was posted alone (closed while the company
+// tracked transfers by states, STOCK_TA_USA_ESTADOS) brings its goods into the destination
+// warehouses: its arrival rows (phase 2) are written and applied in the same unit of work
+// as the confirmed state, once.
 
 #include <QDateTime>
 #include <QString>
@@ -74,10 +75,10 @@ struct TResultadoEstados {
 // set, stamped with the user and now, with its observation of `obs` (by state); states
 // stored earlier stay as they were. A row is made when there is none (also with nothing
 // to tick). When the confirmation is set now on a transfer (category 6) of a type that
-// moves stock, in a company that tracks transfers by states, the arrival is written
-// (SAVE_DOC_STOCK_EM_STKMOVS, phase 2) and applied in the same unit; the procedure
-// answers 2 for anything already arrived or posted in one go, so an arrival never
-// happens twice. A failure stores nothing.
+// moves stock, the arrival is written (SAVE_DOC_STOCK_EM_STKMOVS, phase 2) and applied in
+// the same unit, whether or not the company still tracks transfers; the procedure answers
+// 2 for anything already arrived, posted in one go or never departed, so an arrival
+// never happens twice nor without its departure. A failure stores nothing.
 TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave, TTipoDocStocksEstados novos,
                                          const std::function<QString(TTipoDocStocksEstado)>& obs = {});
 

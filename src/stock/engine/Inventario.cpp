@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QSet>
 #include <array>
+#include <functional>
+#include <limits>
 #include <utility>
 
 using namespace kv;
@@ -63,6 +65,8 @@ QString ChaveStockInv(const QString& artigo, const QString& codigo, bool referen
 void DefineMemInventarioLinhas(MemTable& t) {
     DefineMemDocLinhas(t);
     t.addField(QStringLiteral("QTD_APURADA"), FieldType::Float);
+    // What every line of the same item, warehouse and lot counted together.
+    t.addField(QStringLiteral("QtdContada"), FieldType::Float);
     // The scan field finds the first line of a code through it (EntradaRapidaInventario).
     t.addIndex(QStringLiteral("CODIGO"), QStringLiteral("Codigo;Linha"));
 }
@@ -93,19 +97,22 @@ const TDocKind& InventariosKind() {
         d.DefinirIvas = DefineMemDocIvas;
         d.AcessoEditor = [](TTipoDocumento, TTipoEntidade) { return 30570; };
         // A copy is this count: its key, date (and the period of it), state, type and
-        // branch stay, and so does what its own save and closing stamp.
+        // branch stay, and so does what its own save and closing stamp (its bar code, unique
+        // to it, among them).
         d.NaoCopiadas = {
             QStringLiteral("ID"),           QStringLiteral("NUMERO"),     QStringLiteral("DATA"),
             QStringLiteral("SERIE"),        QStringLiteral("ESTADO"),     QStringLiteral("TIPO_DOC"),
             QStringLiteral("TIPO_STK"),     QStringLiteral("DESTINO"),    QStringLiteral("ANO"),
             QStringLiteral("MES"),          QStringLiteral("SEMANA"),     QStringLiteral("FILIAL"),
             QStringLiteral("DATA_REGISTO"), QStringLiteral("DATA_FECHO"), QStringLiteral("OPERADOR"),
-            QStringLiteral("LASTCHANGE")};
+            QStringLiteral("LASTCHANGE"),   QStringLiteral("BARCODE")};
         d.NaoCopiadasCliente = {};
         return d;
     }();
     return k;
 }
+
+TInventarios::~TInventarios() = default;
 
 bool TInventarios::LinhaVazia(DataSet* l) {
     return ValorInv(l, "QTD_APURADA") == 0 && ValorInv(l, "QtdStk") == 0 &&
@@ -167,18 +174,18 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
         QtdAbc,
         QtdFactor,
         QtdStk,
-        TemLotes,
         Preco,
         QtdTotal,
         Apurada,
+        Contada,
         Total,
         PrecoBase,
         TotalBase,
         Campos
     };
     static constexpr std::array<const char*, Campos> kNomes{
-        "Qtd",      "Qtd_ABC",     "QtdFactor", "QtdStk",     "Tem_Lotes", "Preco",
-        "QtdTotal", "QTD_APURADA", "Total",     "Preco_Base", "Total_Base"};
+        "Qtd",         "Qtd_ABC",    "QtdFactor", "QtdStk",     "Preco",     "QtdTotal",
+        "QTD_APURADA", "QtdContada", "Total",     "Preco_Base", "Total_Base"};
     thread_local CamposFixos<Campos> naLinha(kNomes);
     const std::array<Field*, Campos>& cl = naLinha.de(l);
     const auto lido = LeitorDe(cl);
@@ -194,13 +201,15 @@ void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
     dl.QtdABC = lido(QtdAbc).toDouble();
     const double qtdGeral = QtdGeralLinha(dl);
     const double qtdTotal = qtdGeral * lido(QtdFactor).toDouble();
-    const bool lotes = lido(TemLotes).toBool();
     const double preco = RoundToDecimals(pDecimais, lido(Preco).toDouble());
     const double total = preco * qtdGeral;
     const double cambio = fConstantesCarga ? fConstantesCarga->Cambio : Cambio();
+    // The line's own difference (a batch line's against its batch's stock); lines of the same
+    // item then count together (AcertarContagens).
     l->setValues({{campo(Qtd), dl.Qtd},
                   {campo(QtdTotal), qtdTotal},
-                  {campo(Apurada), RoundToDecimals(6, lotes ? qtdTotal : qtdTotal - lido(QtdStk).toDouble())},
+                  {campo(Apurada), RoundToDecimals(6, qtdTotal - lido(QtdStk).toDouble())},
+                  {campo(Contada), qtdTotal},
                   {campo(Preco), preco},
                   {campo(Total), total},
                   {campo(PrecoBase), preco / cambio},
@@ -229,6 +238,10 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
         if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
         l->enableControls();
     }
+    if (ACompleto)
+        AcertarContagens(false);
+    else
+        AcertarContagensDaLinha();
     // The sum read in place, without moving the cursor: this runs after every line
     // posted, on counts of tens of thousands of lines.
     if (const Field* f = l->findField(QStringLiteral("Total")))
@@ -238,6 +251,187 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
     tt.TTotal = total;
     SetTotaisDoc(tt);
     CalcularTotais();
+}
+
+namespace {
+
+// The fields the summed counts read and write, in this order.
+enum CampoContagem {
+    cLinha,
+    cArtigo,
+    cCodigo,
+    cReferencia,
+    cArmazem,
+    cTemLotes,
+    cLote,
+    cQtdTotal,
+    cQtdStk,
+    cApurada,
+    cContada,
+    nCamposContagem
+};
+static_assert(nCamposContagem == 11, "TInventarios::CamposContagem holds them");
+constexpr std::array<const char*, nCamposContagem> kCamposContagem{
+    "Linha", "REF_ARTIGO", "Codigo", "IS_REFERENCIA", "Armazem",   "Tem_Lotes",
+    "LOTE",  "QtdTotal",   "QtdStk", "QTD_APURADA",   "QtdContada"};
+
+} // namespace
+
+TInventarios::LinhaContada TInventarios::LerLinhaContada(const std::function<QVariant(int)>& valor) {
+    LinhaContada r;
+    r.linha = valor(cLinha).toInt();
+    r.artigo = valor(cArtigo).toString();
+    const QString artigo = r.artigo.toUpper();
+    const bool referencia = valor(cReferencia).toBool();
+    r.chave = artigo + QChar(0x1f) + (referencia ? valor(cCodigo).toString().toUpper() : artigo) +
+              QChar(0x1f) + QLatin1Char(referencia ? '1' : '0') + QChar(0x1f) +
+              QString::number(valor(cArmazem).toInt()) + QChar(0x1f) +
+              (valor(cTemLotes).toBool() ? valor(cLote).toString().trimmed().toUpper() : QString());
+    r.qtdTotal = valor(cQtdTotal).toDouble();
+    r.qtdStk = valor(cQtdStk).toDouble();
+    r.apurada = valor(cApurada).toDouble();
+    r.contada = valor(cContada).toDouble();
+    return r;
+}
+
+bool TInventarios::CamposContagem(std::array<int, 11>& c) const {
+    MemTable* l = fTblMemDocLinhas;
+    for (int i = 0; i < nCamposContagem; ++i) {
+        const Field* f = l->findField(QLatin1String(kCamposContagem[i]));
+        if (!f) return false;
+        c[i] = f->index();
+    }
+    return true;
+}
+
+void TInventarios::AcertarLinhas(const std::vector<LinhaContada>& linhas, bool ASoContadas) {
+    MemTable* l = fTblMemDocLinhas;
+    std::array<int, nCamposContagem> c{};
+    if (!CamposContagem(c)) return;
+    // Each item's sum and the stock of its first line.
+    struct Grupo {
+        int primeira = std::numeric_limits<int>::max(), linhas = 0;
+        double stock = 0, soma = 0;
+    };
+    QHash<QString, Grupo> grupos;
+    for (const LinhaContada& x : linhas) {
+        Grupo& g = grupos[x.chave];
+        g.soma += x.qtdTotal;
+        ++g.linhas;
+        if (x.linha < g.primeira) {
+            g.primeira = x.linha;
+            g.stock = x.qtdStk;
+        }
+    }
+    // What each line should show: its item's count and, against the stock of its first
+    // line, the one difference the closing posts for them; a line alone, its own.
+    std::vector<std::pair<int, std::pair<double, double>>> escrever;
+    for (const LinhaContada& x : linhas) {
+        const Grupo& g = grupos.value(x.chave);
+        const double contada = g.linhas > 1 ? g.soma : x.qtdTotal;
+        const double apurada = RoundToDecimals(6, contada - (g.linhas > 1 ? g.stock : x.qtdStk));
+        if (g.linhas > 1) fLinhasAgrupadas.insert(x.linha, x.artigo);
+        if (x.contada != contada || (!ASoContadas && x.apurada != apurada))
+            escrever.emplace_back(x.linha, std::pair{contada, apurada});
+    }
+    if (escrever.empty()) return;
+    TrabalhoInv t(this);
+    l->checkBrowseMode();
+    const int pos = l->recNo();
+    const bool soLeitura = l->readOnly();
+    l->setReadOnly(false);
+    l->disableControls();
+    for (const auto& [linha, v] : escrever) {
+        if (!l->locate(QStringLiteral("Linha"), linha)) continue;
+        l->edit();
+        if (ASoContadas)
+            l->setValues({{c[cContada], v.first}});
+        else
+            l->setValues({{c[cContada], v.first}, {c[cApurada], v.second}});
+        l->post();
+    }
+    if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
+    l->enableControls();
+    l->setReadOnly(soLeitura);
+}
+
+void TInventarios::AcertarContagens(bool ASoContadas) {
+    MemTable* l = fTblMemDocLinhas;
+    fLinhasAgrupadas.clear();
+    fLinhasAcertadas = 0;
+    if (!IsOpen(l) || l->isEmpty()) return;
+    std::array<int, nCamposContagem> c{};
+    if (!CamposContagem(c)) return;
+    const int n = l->recordCount();
+    // Most articles are on one line: only those on more, and the lines whose summed count
+    // is no longer their own (another line of their item gone), are looked at.
+    QHash<QString, int> vezes;
+    vezes.reserve(n);
+    for (int r = 0; r < n; ++r)
+        if (const QString a = l->rowValue(r, c[cArtigo]).toString(); !a.isEmpty()) ++vezes[a];
+    std::vector<LinhaContada> linhas;
+    for (int r = 0; r < n; ++r) {
+        const QString a = l->rowValue(r, c[cArtigo]).toString();
+        if (a.isEmpty()) continue;
+        if (vezes.value(a) < 2 &&
+            l->rowValue(r, c[cContada]).toDouble() == l->rowValue(r, c[cQtdTotal]).toDouble())
+            continue;
+        linhas.push_back(LerLinhaContada([&](int i) { return l->rowValue(r, c[i]); }));
+    }
+    AcertarLinhas(linhas, ASoContadas);
+    fLinhasAcertadas = l->recordCount();
+}
+
+void TInventarios::AcertarContagensDaLinha() {
+    MemTable* l = fTblMemDocLinhas;
+    if (!IsOpen(l) || l->isEmpty()) {
+        fLinhasAgrupadas.clear();
+        fLinhasAcertadas = 0;
+        return;
+    }
+    std::array<int, nCamposContagem> c{};
+    if (!CamposContagem(c)) return;
+    const int n = l->recordCount();
+    // More than the one line posted or deleted since the last time: all of them.
+    if (n > fLinhasAcertadas + 1 || n < fLinhasAcertadas - 1) {
+        AcertarContagens(false);
+        return;
+    }
+    // The item of the line just posted, the one it had when it counted with others, and
+    // those of lines that counted with others and are gone.
+    QSet<QString> artigos;
+    if (l->recNo() >= 0) {
+        if (const QString a = l->value(QStringLiteral("REF_ARTIGO")).toString(); !a.isEmpty()) artigos << a;
+        if (const auto it = fLinhasAgrupadas.constFind(l->value(QStringLiteral("Linha")).toInt());
+            it != fLinhasAgrupadas.cend())
+            artigos << *it;
+    }
+    for (auto it = fLinhasAgrupadas.cbegin(); it != fLinhasAgrupadas.cend(); ++it)
+        if (l->lookup(QStringLiteral("Linha"), it.key(), QStringLiteral("Linha")).isNull()) artigos << *it;
+    fLinhasAcertadas = n;
+    if (artigos.isEmpty()) return;
+    for (auto it = fLinhasAgrupadas.begin(); it != fLinhasAgrupadas.end();)
+        it = artigos.contains(*it) ? fLinhasAgrupadas.erase(it) : std::next(it);
+    // Their lines, through an index on article and line (made at the first line posted),
+    // on a view of the lines kept from one line to the next.
+    if (!fVistaArtigos || fVistaArtigos->attachedTo() != l) {
+        fVistaArtigos = std::make_unique<MemTable>();
+        fVistaArtigos->attachTo(l);
+    }
+    MemTable& v = *fVistaArtigos;
+    if (!v.active()) {
+        v.open();
+        v.setIndexFieldNames(QStringLiteral("REF_ARTIGO;Linha"));
+    }
+    std::vector<LinhaContada> linhas;
+    for (const QString& a : std::as_const(artigos)) {
+        if (!v.locate(QStringLiteral("REF_ARTIGO"), a)) continue;
+        for (; !v.eof() && v.field(c[cArtigo]).value().toString() == a; v.next())
+            linhas.push_back(LerLinhaContada([&](int i) { return v.field(c[i]).value(); }));
+    }
+    // A line alone showing its own count already (most of those scanned): nothing to do.
+    if (linhas.size() == 1 && linhas.front().contada == linhas.front().qtdTotal) return;
+    AcertarLinhas(linhas, false);
 }
 
 bool TInventarios::CalcularTotais() {
@@ -301,9 +495,14 @@ void TInventarios::SetQtdStk() {
     const std::array<Field*, Campos>& cl = naLinha.de(l);
     if (!cl[QtdStk]) return;
     const auto lido = LeitorDe(cl);
-    // A batch line counts against no stock: its whole count is its difference.
+    // A batch line counts against its batch's stock in its warehouse (none before it has one).
     if (lido(TemLotes).toBool()) {
-        SetSeDifere(cl[QtdStk], 0.0);
+        const QString lote = ValueOf(l, QStringLiteral("LOTE")).toString().trimmed();
+        const QString artigo = lido(RefArtigo).toString();
+        SetSeDifere(cl[QtdStk],
+                    lote.isEmpty() || artigo.isEmpty()
+                        ? 0.0
+                        : GetStockArtigo(artigo, lote, lido(Armazem), true, false, false).toDouble());
         return;
     }
     const QVariant armazem = lido(Armazem);
@@ -477,8 +676,12 @@ void TInventarios::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const
         Carga carga(fCarregandoLinhas);
         TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
     }
-    // An open count is shown against the stock as it stands now; a closed one keeps its own.
-    if (IsOpen(fTblDocMaster) && !IsDocEstadoLocked()) LerStocksDasLinhas();
+    // An open count is shown against the stock as it stands now; a closed one keeps its own
+    // stock and differences, and shows what its lines counted together.
+    if (IsOpen(fTblDocMaster) && !IsDocEstadoLocked())
+        LerStocksDasLinhas();
+    else
+        AcertarContagens(true);
 }
 
 void TInventarios::LerStocksDasLinhas() {
@@ -492,7 +695,10 @@ void TInventarios::LerStocksDasLinhas() {
     for (v.first(); !v.eof(); v.next())
         if (!ValueOf(&v, QStringLiteral("Armazem")).isNull())
             armazens.insert(ValueOf(&v, QStringLiteral("Armazem")).toInt());
-    QHash<int, QHash<QString, double>> stocks;
+    QHash<int, QHash<QString, double>> stocks, lotes;
+    bool haLotes = false;
+    for (v.first(); !v.eof() && !haLotes; v.next())
+        haLotes = ValueOf(&v, QStringLiteral("Tem_Lotes")).toBool();
     {
         db::Transaction tr(m->database(), db::TransactionOptions::reading());
         db::Query q(tr, StockSql("Inventario.StocksArmazem"));
@@ -505,6 +711,18 @@ void TInventarios::LerStocksDasLinhas() {
                     ChaveStockInv(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool()),
                     q.value(3).toDouble());
         }
+        // A batch line counts against its batch's stock.
+        if (haLotes) {
+            db::Query ql(tr, StockSql("Inventario.StocksLotesArmazem"));
+            for (int w : armazens) {
+                ql.setParam(QStringLiteral("W"), w);
+                ql.execute();
+                QHash<QString, double>& doArmazem = lotes[w];
+                while (ql.next())
+                    doArmazem.insert(ChaveStockInv(ql.value(0).toString(), ql.value(1).toString(), false),
+                                     ql.value(2).toDouble());
+            }
+        }
         tr.commit();
     }
     TrabalhoInv t(this);
@@ -514,8 +732,14 @@ void TInventarios::LerStocksDasLinhas() {
     for (l->first(); !l->eof(); l->next()) {
         const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
         const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
+        const QString lote = ValueOf(l, QStringLiteral("LOTE")).toString().trimmed();
         double stock = 0;
-        if (!artigo.isEmpty() && !armazem.isNull())
+        if (artigo.isEmpty() || armazem.isNull())
+            stock = 0;
+        else if (ValueOf(l, QStringLiteral("Tem_Lotes")).toBool())
+            stock =
+                lote.isEmpty() ? 0.0 : lotes.value(armazem.toInt()).value(ChaveStockInv(artigo, lote, false));
+        else
             stock = stocks.value(armazem.toInt())
                         .value(ChaveStockInv(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(),
                                              ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool()));
@@ -526,6 +750,7 @@ void TInventarios::LerStocksDasLinhas() {
     }
     if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
     l->enableControls();
+    AcertarContagens(false);
 }
 
 // ---------------------------------------------------------------- saving
@@ -629,7 +854,7 @@ bool TInventarios::SetSaveDocMasterFields(bool) {
 
 void TInventarios::SetDocFieldFormats() {
     TDocumento::SetDocFieldFormats();
-    for (const char* f : {"QtdStk", "QTD_APURADA"})
+    for (const char* f : {"QtdStk", "QTD_APURADA", "QtdContada"})
         SetFieldFormat(FieldOf(fTblMemDocLinhas, Campo(f)), Doc_QDecimais());
 }
 
@@ -683,16 +908,10 @@ bool TInventarios::IsOptimizaDocGrelhasVer() {
     return false;
 }
 
-bool TInventarios::IsDocNumSeriesOk(QStringList& AStr) {
-    // The other way round: counted numbers enter, so they must not be in stock.
-    const int delta = fDoc_StkDelta;
-    struct Repor {
-        int& d;
-        int v;
-        ~Repor() { d = v; }
-    } repor{fDoc_StkDelta, delta};
-    fDoc_StkDelta = -delta;
-    return TDocumento::IsDocNumSeriesOk(AStr);
+double TInventarios::StockSerieEsperado() {
+    // A count takes the numbers it finds: one in stock stays, one that is not (or that the
+    // system does not know yet) enters.
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 bool TInventarios::IsDocStockOk(QString& AResultStr) {

@@ -4,8 +4,11 @@
 
 #include <QHash>
 #include <QPointer>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct TDocKind;
 
@@ -15,13 +18,15 @@ const TDocKind& InventariosKind();
 void DefineMemInventarioLinhas(kv::MemTable& t);
 
 // An inventory count: per article and warehouse the quantity counted (Qtd), the stock
-// read when the count was loaded (QtdStk) and their difference in base units
-// (QTD_APURADA). A line that holds nothing (no difference, no stock, no lots or serial
+// read when the count was loaded (QtdStk; a batch line's, its batch's) and their
+// difference in base units (QTD_APURADA); lines of the same item, warehouse and batch
+// count together. A line that holds nothing (no difference, no stock, no lots or serial
 // numbers) is not stored. Closing it posts the stored differences through
-// SAVE_DOC_INVENTARIO_EM_STKMOVS.
+// SAVE_DOC_INVENTARIO_EM_STKMOVS, one per item counted.
 class TInventarios : public TDocumento {
 public:
     using TDocumento::TDocumento;
+    ~TInventarios() override;
 
     // The warehouse a new line takes.
     QVariant UltimoArmazem;
@@ -60,7 +65,6 @@ public:
     bool IsConvertDocGrelhas() override;
     bool IsOptimizaDocGrelhasHor() override;
     bool IsOptimizaDocGrelhasVer() override;
-    bool IsDocNumSeriesOk(QStringList& AStr) override;
     bool IsDocStockOk(QString& AResultStr) override;
     bool IsDocPriceOk(QString& AResultStr) override;
     void ConverteDocRefsEmGrelhas() override;
@@ -95,7 +99,34 @@ public:
     // A line that holds nothing: no difference, no stock, neither lots nor serial numbers.
     static bool LinhaVazia(kv::DataSet* ALinha);
 
+    // The lines that count the same item (article, reference, warehouse and lot) count
+    // together: each shows their summed count (QtdContada) and, against the stock of the
+    // first of them, the one difference the closing posts (QTD_APURADA); a line alone its
+    // own. With ASoContadas only the summed counts (a closed count keeps its differences).
+    void AcertarContagens(bool ASoContadas);
+    // The same for the article of the line just posted (and of lines gone or moved off
+    // the items they counted with): after each line, on counts of tens of thousands.
+    void AcertarContagensDaLinha();
+
+protected:
+    double StockSerieEsperado() override;
+
 private:
+    // One line as the summed counts see it: its item (article, item code, reference flag,
+    // warehouse, batch) and its figures.
+    struct LinhaContada {
+        int linha = 0;
+        QString artigo, chave;
+        double qtdTotal = 0, qtdStk = 0, apurada = 0, contada = 0;
+    };
+    static LinhaContada LerLinhaContada(const std::function<QVariant(int)>& valor);
+    bool CamposContagem(std::array<int, 11>& c) const;
+    void AcertarLinhas(const std::vector<LinhaContada>& linhas, bool ASoContadas);
+    // The lines that counted with others at the last summing, by line number, with their
+    // article; how many lines there were then.
+    QHash<int, QString> fLinhasAgrupadas;
+    int fLinhasAcertadas = -1;
+    std::unique_ptr<kv::MemTable> fVistaArtigos;
     bool fCarregandoLinhas = false;
     int fLinhasCalculadas = 0;
     QVariant fArmazemLido;

@@ -27,10 +27,13 @@ TLinhasInventario::TLinhasInventario(TInventarios& documento, TGuardasLinha& gua
     m_gancho = l->beforePost.add([this, l](kv::DataSet&) {
         kv::DataSet* m = m_doc.TblDocMaster();
         if (m_doc.IsWorking() || !m || !m->isEditing() || !l->modified()) return;
-        // Every line a load posts comes here: its two fields found once per field list.
-        thread_local kv::docfields::CamposFixos<2> campos({"Tem_Lotes", "LOTE"});
-        const std::array<kv::Field*, 2>& c = campos.de(l);
+        // Every line a load posts comes here: its fields found once per field list.
+        thread_local kv::docfields::CamposFixos<3> campos({"Tem_Lotes", "LOTE", "Qtd"});
+        const std::array<kv::Field*, 3>& c = campos.de(l);
         if (!FlagDe(c[0]) && !TxtDe(c[1]).isEmpty()) c[1]->setValue(QString());
+        // What is on the shelf is never less than nothing.
+        if (c[2] && c[2]->value().toDouble() < 0)
+            RecusarLinha(QString::fromUtf8("A quantidade contada não pode ser negativa."));
     });
     m_regras = std::make_unique<TRegrasLinhasStock>(m_doc, TUltimoArmazem::De(m_doc.UltimoArmazem), Opcoes());
     m_regras->VerificarLotes = [this](bool mostrar) { CheckForLotes(mostrar); };
@@ -71,14 +74,14 @@ void TLinhasInventario::CheckForLotes(bool mostrar) {
         if (!LoteSaida || !LoteSaida(mostrar, custo)) return;
         custoDoLote = Flag(l, "CUSTO_NUMSERIES");
     }
-    // The batch's own count: against no stock, the whole count is its difference.
+    // The batch's own count, against the batch's stock in the line's warehouse.
     l->disableControls();
     struct Fim {
         MemTable* t;
         ~Fim() { t->enableControls(); }
     } fim{l};
     if (!l->isEditing()) l->edit();
-    Set(l, "QtdStk", 0.0);
+    m_doc.SetQtdStk();
     if (custoDoLote) Set(l, "Custo_Un", custo);
     m_doc.CalcularDocLinhaChanges(l);
     m_guardas.LastLote = Txt(l, "LOTE");

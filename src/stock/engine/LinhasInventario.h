@@ -1,9 +1,10 @@
 #pragma once
 
 // What a count's line does beyond the stock family's line rules, without a window: a
-// line of an article without batches keeps no batch, and its batch step (a batch
-// unknown to the article is entered, any other chosen; either way the line counts
-// against no stock). It holds the family's rules as a count takes them (the chooser
+// line of an article without batches keeps no batch, a negative count is refused, and
+// its batch step (a batch unknown to the article is entered, any other chosen; either
+// way the line counts against that batch's stock). It holds the family's rules as a
+// count takes them (the chooser
 // moves batches too, a line whose warehouse or article changed reads its stock again,
 // no line alerts, no origin document), made after its own hook so that the batch is
 // cleared before they compare it with the one the edit began with.
@@ -35,8 +36,9 @@ public:
     // The current line's batch: nothing while it runs already, for a line without code
     // or batches or counted 0, or on a type that moves no stock. A batch the article
     // does not know yet opens the entry, any other line the choice; after the entry, or
-    // an OK in the choice, the line (left in edit) has stock 0 and so a difference equal
-    // to its count, and a line whose cost comes with its batch takes the chosen one's.
+    // an OK in the choice, the line (left in edit) has its batch's stock in its warehouse
+    // (0 for a new batch) and its difference against it, and a line whose cost comes with
+    // its batch takes the chosen one's.
     void CheckForLotes(bool mostrar);
 
 private:

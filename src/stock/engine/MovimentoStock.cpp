@@ -269,6 +269,12 @@ bool TMovimentoStock::Movimentos(const QVariant& AFase) {
         sp.setParam(QStringLiteral("FASE"), AFase);
         sp.execute();
         fResultadoMovimentos = sp.output(QStringLiteral("RESULTADO")).toInt();
+        // A closing that should move stock and wrote nothing is no closing (an arrival
+        // has nothing to bring for a transfer posted in one go: that is no failure).
+        if (fResultadoMovimentos == 2 && AFase.toInt() != 2 && LinhasMovemStock())
+            throw db::DbError(db::ErrorKind::Other,
+                              QString::fromUtf8("As linhas do documento não movimentaram stock: verifique os "
+                                                "armazéns de cada linha."));
     };
     try {
         if (IsGravando()) {
@@ -291,6 +297,19 @@ bool TMovimentoStock::Movimentos(const QVariant& AFase) {
                     &e);
         return false;
     }
+}
+
+bool TMovimentoStock::LinhasMovemStock() {
+    MemTable* l = fTblMemDocLinhas;
+    if (!IsOpen(l) || fDoc_StkDelta == 0) return false;
+    const int artigo = l->fieldIndex(L("REF_ARTIGO")), qtd = l->fieldIndex(L("QtdTotal")),
+              tipo = l->fieldIndex(L("TIPO_STK"));
+    if (artigo < 0 || qtd < 0) return false;
+    for (int r = 0, n = l->recordCount(); r < n; ++r)
+        if (!l->rowValue(r, artigo).toString().trimmed().isEmpty() && l->rowValue(r, qtd).toDouble() != 0 &&
+            (tipo < 0 || l->rowValue(r, tipo).isNull() || l->rowValue(r, tipo).toInt() != 0))
+            return true;
+    return false;
 }
 
 bool TMovimentoStock::SaveOtherTables() {
@@ -384,7 +403,12 @@ void TMovimentoStock::InitTblMemDocLinhas() {
     if (!Editando(l)) return;
     BeginWorking();
     SetIf(l, L("TIPO_STK"), ValueOf(fTblDocMaster, L("TIPO_STK")));
-    SetIf(l, L("Armazem"), fUltimoArmazem);
+    // A transfer's line starts where its goods go, never where they leave from (it would
+    // move nothing): with no warehouse until the user names one.
+    const QVariant origem = ValueOf(fTblDocMaster, L("ARMAZEM_ID"));
+    const bool naOrigem = fModoArmazens && !fUltimoArmazem.isNull() && !origem.isNull() &&
+                          fUltimoArmazem.toInt() == origem.toInt();
+    SetIf(l, L("Armazem"), naOrigem ? QVariant() : fUltimoArmazem);
     for (const char* f : {"Qtd", "QtdInicial", "QtdStk", "Preco", "Preco_Base", "Total", "Total_Base",
                           "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal"})
         SetIf(l, L(f), 0.0);
@@ -411,7 +435,8 @@ void TMovimentoStock::InitTblDocMaster() {
     // A stock document belongs to no entity or works until the user names one.
     SetIf(m, L("ENTIDADE_ID"), QVariant());
     SetIf(m, L("OBRA_ID"), QVariant());
-    fUltimoArmazem = ValueOf(m, L("ARMAZEM_ID"));
+    // A transfer's lines go elsewhere than its header's warehouse: none until chosen.
+    fUltimoArmazem = fModoArmazens ? QVariant() : ValueOf(m, L("ARMAZEM_ID"));
     SetIf(m, L("TOTAL"), 0.0);
     SetIf(m, L("TOTAL_BASE"), 0.0);
     SetIf(m, L("LINHAS"), 0);

@@ -12,9 +12,11 @@ const TDocKind& DocStocksKind();
 // moved between warehouses (category 6, ModoArmazens). A line's value is quantity times
 // price, with no VAT, discounts, due dates or profit. In a transfer the header's
 // warehouse is where the goods leave from and each line's Armazem where they go; in a
-// works document each line's Armazem is the warehouse its goods leave or enter. Closing
-// writes the stock rows in the database (SAVE_DOC_STOCK_EM_STKMOVS): a tracked transfer
-// (STOCK_TA_USA_ESTADOS) in two phases, the arrival when it is confirmed.
+// works document each line's Armazem is the warehouse its goods leave or enter (a
+// transfer's line never the header's). Closing writes the stock rows in the database
+// (SAVE_DOC_STOCK_EM_STKMOVS): a tracked transfer (STOCK_TA_USA_ESTADOS) in two phases,
+// the arrival when it is confirmed; a closing whose lines should move stock and that
+// wrote none fails.
 class TMovimentoStock : public TDocumento {
 public:
     using TDocumento::TDocumento;
@@ -72,6 +74,8 @@ protected:
 
 private:
     bool Movimentos(const QVariant& AFase);
+    // Some memory line should move stock: an article, a quantity, a direction.
+    bool LinhasMovemStock();
     bool Eliminar(const QString& ATabela, const QVariant& ALinha, const QString& AMensagem);
 
     QVariant fUltimoArmazem;

@@ -309,7 +309,8 @@ void TProducao::CalcularDocLinhaChanges(MemTable* ADataSet) {
     l->setValue(QStringLiteral("Custo_Un"), custoUn);
     const double custoTotal = custoUn * qtdTotal;
     l->setValue(QStringLiteral("Custo_Total"), custoTotal);
-    const double geral = GetQtdGeral(l);
+    // Charges per unit of the component, for every product unit made, like its cost.
+    const double geral = GetQtdGeral(l) * ValueOf(fTblDocMaster, QStringLiteral("QTD_TOTAL")).toDouble();
     SetIf(l, QStringLiteral("T_EcoValor"), NumDe(l, "EcoValor") * geral);
     SetIf(l, QStringLiteral("T_EcoREEE"), NumDe(l, "EcoREEE") * geral);
     SetIf(l, QStringLiteral("T_DireitosAutor"), NumDe(l, "DireitosAutor") * geral);

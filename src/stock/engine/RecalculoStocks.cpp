@@ -86,16 +86,17 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
             db::Query q(tr, StockSql(nome));
             q.execute();
         };
-        executar("RecalculoStocks.ZerarStocks");
+        // The replay derives every other figure, and writes only those that differ.
+        executar("RecalculoStocks.ZerarEncomendadas");
         executar("RecalculoStocks.ZerarEncomendas");
 
-        // What the batches and the orders will be, for the progress. The articles of the
-        // live rows (those of documents still to apply included), in batch order.
-        QStringList artigos;
+        // What the batches and the orders will be, for the progress. The articles with
+        // stock (counting those of the movements would read them all once more).
+        int artigos = 0;
         {
             db::Query q(tr, StockSql("RecalculoStocks.Artigos"));
             q.execute();
-            while (q.next()) artigos << q.value(0).toString();
+            if (q.next()) artigos = q.value(0).toInt();
         }
         QList<recalculo_int::Chave> encomendas;
         {
@@ -114,10 +115,9 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
                                    q.value(2).toInt(), q.value(3).toInt()});
         }
         // Batches of 1% of the articles: a progress step each.
-        const int porLote =
-            ArtigosPorLote > 0 ? ArtigosPorLote : std::max(1, static_cast<int>(artigos.size()) / 100);
-        const int lotes = (static_cast<int>(artigos.size()) + porLote - 1) / porLote;
-        total = 2 + static_cast<int>(porAplicar.size()) + lotes + static_cast<int>(encomendas.size()) + 1;
+        const int porLote = ArtigosPorLote > 0 ? ArtigosPorLote : std::max(1, artigos / 100);
+        const int lotes = (artigos + porLote - 1) / porLote;
+        total = 1 + static_cast<int>(porAplicar.size()) + lotes + static_cast<int>(encomendas.size()) + 1;
         progresso();
 
         linha({});
@@ -138,10 +138,8 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
             progresso();
         }
 
-        // Every applied row, article by article, in the order its documents were posted.
-        executar("RecalculoStocks.Documentos");
-        progresso();
-        // Every item's stock rows and prices; a row comes back after each batch.
+        // Every applied row, item by item, in the order it was posted: every item's stock
+        // rows and prices; a row comes back after each batch.
         db::Query replay(tr, StockSql("RecalculoStocks.Replay"));
         replay.setParam(QStringLiteral("POR_LOTE"), porLote);
         replay.setParam(QStringLiteral("OPERADOR"), m_user);

@@ -19,10 +19,12 @@ struct TFalhaRecalculo {
 
 // Rebuilds every stock figure of the company from its documents, in one transaction that
 // reserves the stock and order tables for writing (other users keep reading; their
-// postings wait and then get the retry message): the figures are reset, documents whose
-// posting never completed are applied, every article is replayed in the database in the
-// order its documents were posted (batches of articles, progress between them), then the
-// orders' satisfied quantities and ordered stock are rebuilt. A failure or a stop rolls
+// postings wait and then get the retry message): the ordered quantities are reset,
+// documents whose posting never completed are applied, every article is replayed in the
+// database in the order its movements were posted (batches of articles, progress between
+// them) and its stock rows, costs and prices derived again, written only where they
+// differ, then the orders' satisfied quantities and ordered stock are rebuilt. A second
+// run on unchanged documents writes no stock row or price. A failure or a stop rolls
 // everything back, leaving the figures as they were; a document or order that cannot be
 // applied is listed and the run goes on.
 class TRecalculoStocks {

@@ -4,8 +4,11 @@
 #include "invoicing/engine/CamposLinha.h"
 #include "invoicing/engine/EntradaLinhas.h"
 #include "invoicing/engine/RegrasLinhas.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
+#include "stock/engine/ArmazensExistentes.h"
+#include "stock/engine/Inventario.h"
 #include "stock/engine/MovimentoStock.h"
 
 #include <QSet>
@@ -35,6 +38,11 @@ struct Trabalho {
 } // namespace regras_stock_int
 
 using regras_stock_int::Armazem;
+
+void RecusarLinha(const QString& motivo) {
+    kv::ReportError(motivo);
+    throw TLinhaRecusada(motivo);
+}
 
 TUltimoArmazem TUltimoArmazem::De(QVariant& campo) {
     QVariant* c = &campo;
@@ -94,10 +102,12 @@ bool TRegrasLinhasStock::HeaderEmEdicao() const {
 void TRegrasLinhasStock::NovaLinha() {
     MemTable* l = m_doc.TblMemDocLinhas();
     if (l->readOnly()) return;
-    // The kinds start a line in the last warehouse themselves; one that did not still does.
+    // The kinds start a line in the last warehouse themselves; one that did not still does
+    // (a transfer's, never where its goods leave from: it starts with none).
     if (Tem(l, "Armazem") && Armazem(Val(l, "Armazem")).isNull() && m_ultimo.ler) {
         const QVariant u = Armazem(m_ultimo.ler());
-        if (!u.isNull()) Set(l, "Armazem", u);
+        if (!u.isNull() && !(ModoArmazem && u == Armazem(Val(m_doc.TblDocMaster(), "ARMAZEM_ID"))))
+            Set(l, "Armazem", u);
     }
     m_inserida = true;
     m_mudouArmazem = m_mudouCodigo = m_mudouLote = false;
@@ -135,7 +145,14 @@ void TRegrasLinhasStock::AntesDeGravar() {
         kv::ReportError(QString::fromUtf8(kSemArmazem));
         throw kv::Abort();
     }
-    if (m_opcoes.lerStock && (m_mudouArmazem || m_mudouCodigo)) m_doc.SetQtdStk();
+    if (c[cArmazem] && (m_inserida || m_mudouArmazem) && m_doc.TblDocMaster()) {
+        if (!m_armazens) m_armazens = std::make_unique<TArmazensExistentes>(m_doc.TblDocMaster()->database());
+        if (!m_armazens->Existe(armazem)) RecusarLinha(TextoArmazemInexistente(armazem));
+    }
+    // Goods sent where they already are would close a transfer that moves nothing.
+    if (ModoArmazem && c[cArmazem] && armazem == Armazem(Val(m_doc.TblDocMaster(), "ARMAZEM_ID")))
+        RecusarLinha(TextoArmazemDestinoIgual());
+    if (m_opcoes.lerStock && (m_mudouArmazem || m_mudouCodigo || m_mudouLote)) m_doc.SetQtdStk();
     m_doc.CalcularDocLinhaChanges(l);
     if (m_opcoes.ligarOrigem) LigarLinhaAOrigem(m_doc, l);
 }
@@ -269,6 +286,8 @@ bool TRegrasLinhasStock::MudarArmazem(const QVariant& valor) {
         }
     }
     if (at && l->bookmarkValid(at)) l->gotoBookmark(at);
+    // A count's lines moved together count with those of the same items where they went.
+    if (auto* contagem = dynamic_cast<TInventarios*>(&m_doc)) contagem->AcertarContagens(false);
     for (MemTable* d : std::as_const(detalhes)) {
         if (!d->active() || !Tem(d, "ARMAZEM_ID")) continue;
         d->checkBrowseMode();

@@ -9,18 +9,37 @@
 // are bound; the dialogs of a line (batches, serial numbers, grids) come through the
 // callbacks, the boxes through the kit's messages.
 
+#include "platform/data/DataSet.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
+class TArmazensExistentes;
 class TDocumento;
 class TEntradaLinhas;
 class TMovimentoStock;
 namespace kv {
 class DataSet;
 }
+
+// A line refused before it is posted, its reason already shown to the user: what stops
+// silently takes it as an Abort; a bulk operation (an import) reads the reason in what().
+class TLinhaRecusada : public kv::Abort {
+public:
+    explicit TLinhaRecusada(const QString& motivo) : m_motivo(motivo.toUtf8()) {}
+    const char* what() const noexcept override { return m_motivo.constData(); }
+    QString Motivo() const { return QString::fromUtf8(m_motivo); }
+
+private:
+    QByteArray m_motivo;
+};
+// Shows the reason and refuses the line.
+[[noreturn]] void RecusarLinha(const QString& motivo);
 
 // Where a kind keeps the warehouse a new line takes.
 struct TUltimoArmazem {
@@ -93,6 +112,10 @@ public:
     // header's own warehouse, an empty one, or a document not being edited.
     bool MudarArmazem(const QVariant& armazem);
 
+    // ---- before a line is posted: it names a warehouse that exists (a new line, or one
+    // whose warehouse changed), and a transfer's line another than the header's ("O armazém
+    // de destino tem de ser diferente do de origem."); refused otherwise (TLinhaRecusada).
+
     // ---- the line check (after every post)
     // The flags and the messages in their order; ValidarLinha shows them together under
     // "Irregularidades na linha do documento" and leaves the line posted.
@@ -158,4 +181,5 @@ private:
     bool m_emLotes = false, m_emSeries = false;
     void CustoDoDetalhe(double custo);
     QList<std::pair<int, int>> m_ganchos; // event, id
+    std::unique_ptr<TArmazensExistentes> m_armazens;
 };

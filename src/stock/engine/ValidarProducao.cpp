@@ -3,6 +3,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "stock/engine/Producao.h"
+#include "stock/engine/ValidarMovimentoStock.h"
 
 QStringList ValidarProducao(TProducao& doc, bool AFechar, const QString& AProdutoMostrado) {
     QStringList falhas;
@@ -37,6 +38,8 @@ QStringList ValidarProducao(TProducao& doc, bool AFechar, const QString& AProdut
     }
     if (!temComponentes)
         falhas << QString::fromUtf8("- Não pode fechar este documento sem indicar artigos para movimentar!");
+    // Neither the product nor a component goes to or from a warehouse that does not exist.
+    falhas << LinhasRecusadasStock(doc);
     QString texto;
     if (!doc.IsDocStockOk(texto)) falhas << texto;
     texto.clear();

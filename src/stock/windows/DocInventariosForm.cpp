@@ -41,9 +41,9 @@ namespace inventarios_int {
 
 const char* const kChave = "CreateDocInventariosForm";
 
-// A count's lines: what is counted (its warehouse, code, batch) against the stock read
-// and their difference, then the value of the count; nothing of discounts, VAT, delivery,
-// costs, profit or taxes.
+// A count's lines: what is counted (its warehouse, code, batch), with what every line of
+// the item counted together, against the stock read and their difference, then the value
+// of the count; nothing of discounts, VAT, delivery, costs, profit or taxes.
 kv::ui::TGridView VistaLinhasInventario() {
     kv::ui::TGridView v = VistaLinhasComerciais();
     const QString quantidades = QStringLiteral("QUANTIDADES");
@@ -68,7 +68,10 @@ kv::ui::TGridView VistaLinhasInventario() {
                                      std::pair{"Preco_Base", "Preço €"}, std::pair{"Total_Base", "Total €"}})
             if (f == QLatin1String(campo)) c.caption = QString::fromUtf8(titulo);
     }
-    for (auto [campo, titulo] : {std::pair{"QtdStk", "Qtd. Stock"}, {"QTD_APURADA", "Qtd. Apurada"}}) {
+    // What every line of the item counted together is set against the stock.
+    for (auto [campo, titulo] : {std::pair{"QtdContada", "Total Contado"},
+                                 {"QtdStk", "Qtd. Stock"},
+                                 {"QTD_APURADA", "Qtd. Apurada"}}) {
         kv::ui::TGridViewColumn c;
         c.field = QString::fromLatin1(campo);
         c.caption = QString::fromUtf8(titulo);
@@ -109,18 +112,9 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     setWindowTitle(FormTitle);
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
-    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    btnSaveToStocks->setVisible(true);
-    btnSaveToStocks->setEnabled(false);
-    SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
-    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
+    SoLancamentoEmStocks(QStringLiteral("o documento"));
     // A count has neither entity nor works.
-    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra",
-                             "ObraField", "lblObraNome"})
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->hide();
+    SemEntidadeNemObra();
 
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
     ImportLinhasExcelButton->setObjectName(QStringLiteral("ImportLinhasExcelButton"));
@@ -130,18 +124,7 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
 
     // "Armazém:": the warehouse the next lines take.
-    auto* caixa = new QWidget;
-    auto* l = new QHBoxLayout(caixa);
-    l->setContentsMargins(4, 2, 4, 2);
-    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
-    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
-    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
-    cbArmazemLinhas->setMinimumWidth(150);
-    DisableMouseWheel(cbArmazemLinhas);
-    l->addWidget(cbArmazemLinhas);
-    DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
-            [this](const QVariant& v) { EscolherArmazemLinhas(v); });
+    CriarEscolhaArmazemLinhas([this](const QVariant& v) { EscolherArmazemLinhas(v); });
 
     CriarPaginas();
     CriarLinhasInventario();
@@ -174,51 +157,9 @@ QString TDocInventariosForm::SqlBloqueio() const {
 }
 
 void TDocInventariosForm::CriarPaginas() {
-    auto* totais = findChild<QWidget*>(QStringLiteral("TotaisPanel"));
-    BodyLayout()->removeWidget(LinhasGridView);
-    if (totais) BodyLayout()->removeWidget(totais);
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsCabecalho = new QWidget;
-    tsLinhas = new QWidget;
-    tsFolhaCalculo = new QWidget;
-    tsAnotacoes = new QWidget;
-    tsAnexos = new QWidget;
-    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
-    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
-    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
-    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
-    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
-    auto* linhas = new QVBoxLayout(tsLinhas);
-    linhas->setContentsMargins(0, 4, 0, 0);
-    linhas->addWidget(LinhasGridView, 1);
-    if (totais) {
-        for (QLabel* x : {lblIliquido, lblDescontos, lblIva}) x->setVisible(false);
-        for (QLabel* x : totais->findChildren<QLabel*>())
-            if (x->text() == QString::fromUtf8("Ilíquido:") || x->text() == QStringLiteral("Descontos:") ||
-                x->text() == QStringLiteral("IVA:"))
-                x->setVisible(false);
-        linhas->addWidget(totais);
-    }
-    auto* folha = new QVBoxLayout(tsFolhaCalculo);
-    auto* aviso = new QLabel(
-        QString::fromUtf8("A folha de cálculo ainda não está disponível nesta versão do programa."));
-    aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
-    aviso->setAlignment(Qt::AlignCenter);
-    folha->addWidget(aviso);
-    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
-    BodyLayout()->addWidget(pcMain, 1);
-    PaginaLinhas = tsLinhas;
+    CriarPaginasDocumento(TTotaisLinhas::SoTotal);
     CriarCabecalho();
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
-    });
-    pcMain->setCurrentWidget(tsLinhas);
+    LigarPaginasDocumento(tsLinhas);
 }
 
 void TDocInventariosForm::CriarCabecalho() {
@@ -237,35 +178,8 @@ void TDocInventariosForm::CriarCabecalho() {
         ArmazemCabecalho->setObjectName(QStringLiteral("cbArmazemCabecalho"));
         g.finish();
     }
-    {
-        QWidget* p = inventarios_int::Pagina(cabecalho, QStringLiteral(" Campos do Utilizador "));
-        auto* grelha = new QGridLayout(p);
-        int n = 0;
-        for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1N", "USER2N",
-                              "USER3N", "USER1D", "USER2D", "USER3D"}) {
-            const QString campo = QString::fromLatin1(c);
-            auto* caixa = new QGroupBox(campo);
-            caixa->setObjectName(QStringLiteral("gb") + campo);
-            TRecordLayout u(caixa, b, 1);
-            if (campo.endsWith(QLatin1Char('D')))
-                u.date(campo, QString());
-            else if (campo.endsWith(QLatin1Char('N')))
-                u.number(campo, QString());
-            else
-                u.text(campo, QString());
-            u.finish();
-            m_camposUtilizador.insert(campo, caixa);
-            grelha->addWidget(caixa, n / 3, n % 3);
-            ++n;
-        }
-        grelha->setRowStretch(n / 3 + 1, 1);
-    }
-    for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
-        auto* memo = new QPlainTextEdit;
-        memo->setObjectName(QStringLiteral("me") + QString::fromLatin1(campo));
-        b.bind(memo, QString::fromLatin1(campo));
-        cabecalho->addTab(memo, QString::fromUtf8(titulo));
-    }
+    CriarCamposUtilizador(cabecalho, QStringLiteral(" Campos do Utilizador "));
+    CriarObservacoes(cabecalho);
 }
 
 void TDocInventariosForm::LigarCabecalho() {
@@ -274,17 +188,7 @@ void TDocInventariosForm::LigarCabecalho() {
     const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoAlterado(f.name().toUpper()); });
     m_desligar << [m, id] { m->onFieldChange.remove(id); };
     // The captions the company gave to the user fields of the header (D_) and lines (A_).
-    kv::DataSet* cfg = Tabelas->CfgGeral;
-    auto titulo = [cfg](const QString& coluna) {
-        return cfg && cfg->active() && cfg->findField(coluna) ? cfg->value(coluna).toString().trimmed()
-                                                              : QString();
-    };
-    for (auto it = m_camposUtilizador.cbegin(); it != m_camposUtilizador.cend(); ++it) {
-        const QString t = titulo(QStringLiteral("D_") + it.key());
-        it.value()->setTitle(t.isEmpty() ? it.key() : t);
-        const QString coluna = titulo(QStringLiteral("A_") + it.key());
-        if (!coluna.isEmpty()) LinhasGridView->setColumnCaption(it.key(), coluna);
-    }
+    TitulosCamposUtilizador(QStringLiteral("D_"), QStringLiteral("A_"));
 }
 
 void TDocInventariosForm::CampoAlterado(const QString& campo) {
@@ -335,49 +239,24 @@ bool TDocInventariosForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
         close();
         return false;
     }
-    if (dm.UserID != _LastUser) {
-        // A hidden window wrote its user's settings when it closed.
-        if (_LastUser != -1 && isVisible()) GuardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
-    }
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    TrocarUtilizador();
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
-void TDocInventariosForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        EsquecerEntradaRapida();
-        if (!Documento->NovoDocumento(ALimparLinhas))
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-        // The engine put the current warehouse, else the type's, on the header.
-        const QVariant armazem = m->value(QStringLiteral("ARMAZEM_ID"));
-        Inventario()->UltimoArmazem = armazem;
-        cbArmazemLinhas->setValue(armazem);
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new count that could not be prepared fully is still typed into.
-    }
-    MasterBinder->refresh();
-    ActualizarCabecalho();
+void TDocInventariosForm::AntesDoNovoDocumento() {
+    EsquecerEntradaRapida();
 }
 
-void TDocInventariosForm::NovoDocumento() {
-    NovoDocumentoNaSerie();
+void TDocInventariosForm::PrepararNovoDocumento() {
+    // The engine put the current warehouse, else the type's, on the header.
+    const QVariant armazem = Tabelas->Master->value(QStringLiteral("ARMAZEM_ID"));
+    Inventario()->UltimoArmazem = armazem;
+    cbArmazemLinhas->setValue(armazem);
+}
+
+void TDocInventariosForm::MostrarNovoDocumento() {
+    MasterBinder->refresh();
 }
 
 void TDocInventariosForm::LerDocumento() {
@@ -426,17 +305,6 @@ void TDocInventariosForm::EnableDoc(int AEstado) {
     ActivarAnexosNotas(guardado);
 }
 
-void TDocInventariosForm::ActualizarTotais() {
-    if (!Documento) return;
-    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
-    const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
-                             ? m->value(QStringLiteral("TOTAL")).toDouble()
-                             : Documento->TotaisDoc().TTotal;
-    const QString texto = QLocale(QLocale::Portuguese, QLocale::Portugal).toString(total, 'f', 2);
-    lblTotalDoc->setText(texto);
-    lblTotal->setText(texto);
-}
-
 // ---------------------------------------------------------------- saving
 
 bool TDocInventariosForm::SaveDoc(bool Fechar) {
@@ -449,18 +317,8 @@ bool TDocInventariosForm::SaveDoc(bool Fechar) {
     return GravarComLancamentos(Fechar, m_lancamentos, [this] { Inventario()->EliminarLinhasZero(); });
 }
 
-void TDocInventariosForm::DoAfterSave(bool AFechar) {
-    DepoisDeGravarComLancamentos(AFechar);
-}
-
-void TDocInventariosForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(false)) DoAfterSave(false);
-}
-
-void TDocInventariosForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(true)) DoAfterSave(true);
+bool TDocInventariosForm::Gravar(bool AFechar) {
+    return SaveDoc(AFechar);
 }
 
 bool TDocInventariosForm::GravarParaSaida(bool AFechar, bool) {
@@ -473,16 +331,6 @@ void TDocInventariosForm::LancarDocumentoEmStocks() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TDocInventariosForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TDocInventariosForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
-    TDocBaseForm::closeEvent(e);
-    DepoisDeFecharJanela();
-}
 
 TDocInventariosForm* GetDocInventariosForm() {
     return qobject_cast<TDocInventariosForm*>(

@@ -34,22 +34,16 @@ public:
     ~TDocInventariosForm() override;
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     // An inventory touches no current account.
     bool CheckCCBloqueada(bool) override { return true; }
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     void CopiarDocumento() override;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override {}
     void LancarDocumentoEmContaCorrente() override {}
     void LancarDocumentoEmBancos() override {}
     // "Lançar em Stocks": posts what a closed count lacks (after a failed posting or a
     // reversal); the engine says when there is nothing to do.
     void LancarDocumentoEmStocks() override;
-    void DoAfterSave(bool AFechar) override;
 
     // The save: the checks listed together, the confirmation of a new count, the store,
     // and on closing the lines without anything dropped and the postings. False when
@@ -88,9 +82,6 @@ public:
     TLinhasInventario* LinhasInventario() const { return m_linhasInv.get(); }
 
     // The ribbon's "Armazém:": the warehouse new lines take.
-    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
-    QTabWidget* pcMain = nullptr;
-    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos;
     QWidget* ArmazemCabecalho = nullptr;
     QAction* ImportLinhasExcelButton = nullptr;
 
@@ -101,9 +92,11 @@ protected:
     TDocumento* CriarDocumento() override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
-    void ActualizarTotais() override;
+    bool Gravar(bool AFechar) override;
+    void AntesDoNovoDocumento() override;
+    void PrepararNovoDocumento() override;
+    void MostrarNovoDocumento() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void CriarPaginas();
@@ -118,7 +111,6 @@ private:
     int Carregar(const std::function<int(TCarregarInventario&)>& carga);
     std::unique_ptr<TLinhasInventario> m_linhasInv;
     std::unique_ptr<TEntradaRapidaInventario> m_entradaRapida;
-    QMap<QString, QGroupBox*> m_camposUtilizador;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
 };

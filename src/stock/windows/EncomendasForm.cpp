@@ -8,7 +8,6 @@
 #include "documents/engine/DocKind.h"
 #include "documents/windows/DocGridViews.h"
 #include "invoicing/engine/ValidarDocumento.h"
-#include "invoicing/windows/DocConfirmForm.h"
 #include "invoicing/windows/DocSemTipos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -107,18 +106,12 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     FicheiroGrelha = QString::fromLatin1(lado.ficheiroGrelha);
     TipoDocumento = tdEncomendas;
     AvisarDireitosNotas = true;
+    NovoMantemObra = true;
     setWindowTitle(FormTitle);
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
     // Orders post nothing to accounts, works or banks.
-    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    btnSaveToStocks->setVisible(true);
-    btnSaveToStocks->setEnabled(false);
-    SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
-    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
+    SoLancamentoEmStocks(QStringLiteral("o documento"));
 
     // "&Acções": the links, the Excel import and the satisfied marking.
     LigarDocMenu = new QMenu(QString::fromUtf8("Ligação a outros Documentos"), this);
@@ -169,40 +162,9 @@ QString TEncomendasForm::SqlBloqueio() const {
 }
 
 void TEncomendasForm::CriarPaginas() {
-    auto* totais = findChild<QWidget*>(QStringLiteral("TotaisPanel"));
-    BodyLayout()->removeWidget(LinhasGridView);
-    if (totais) BodyLayout()->removeWidget(totais);
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsCabecalho = new QWidget;
-    tsLinhas = new QWidget;
-    tsFolhaCalculo = new QWidget;
-    tsAnotacoes = new QWidget;
-    tsAnexos = new QWidget;
-    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
-    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
-    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
-    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
-    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
-    auto* linhas = new QVBoxLayout(tsLinhas);
-    linhas->setContentsMargins(0, 4, 0, 0);
-    linhas->addWidget(LinhasGridView, 1);
-    if (totais) linhas->addWidget(totais);
-    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
-    BodyLayout()->addWidget(pcMain, 1);
-    PaginaLinhas = tsLinhas;
-
+    CriarPaginasDocumento(TTotaisLinhas::Todos);
     CriarCabecalho();
-
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
-    });
-    pcMain->setCurrentWidget(tsLinhas);
+    LigarPaginasDocumento(tsLinhas);
 }
 
 // ---------------------------------------------------------------- opening
@@ -228,11 +190,7 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         close();
         return false;
     }
-    TMyDM& dm = DataModule();
-    if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
+    if (TrocarUtilizador()) {
         // "Formulários": the order templates this user may use.
         PreencherFormularios(TipoRelatorioSaida());
         // A suppliers' order has no profit of its own.
@@ -244,52 +202,12 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         ActualizarBandaControlo();
     }
     ActualizarVisibilidadeLucro();
-    // The type asked for, else the user's last one, else the first one offered.
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
-void TEncomendasForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        const QVariant obra = Documento->Obra();
-        if (!Documento->NovoDocumento(ALimparLinhas)) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-            return;
-        }
-        Documento->SetEntidade(QVariant());
-        Documento->SetObra(obra);
-        m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
-        m->setValue(QStringLiteral("OBRA_ID"), obra);
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new order that could not be prepared fully is still typed into.
-    }
+void TEncomendasForm::MostrarNovoDocumento() {
     MostrarMoradasDaEncomenda();
-    ActualizarCabecalho();
-}
-
-void TEncomendasForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
 }
 
 // ---------------------------------------------------------------- a stored order
@@ -370,107 +288,27 @@ void TEncomendasForm::MostrarNomes() {
 // ---------------------------------------------------------------- saving
 
 bool TEncomendasForm::GravarDocumento(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    MasterBinder->flush();
-    LinhasGridView->commitEditor();
-    kv::MemTable* l = Tabelas->MemLinhas;
-    if (!DataModule().Guard([&] {
-            if (l->isEditing() && l->modified()) l->post();
-            if (m->isEditing()) Documento->CalcularDocLinhas(_Doc_ROS);
-        }))
-        return false;
+    if (!AcertarLinhasAntesDeGravar(_Doc_ROS)) return false;
     QStringList falhas;
     if (!DataModule().Guard([&] { falhas = ValidarEncomenda(*Documento, AFechar); })) return false;
-    if (!falhas.isEmpty()) {
-        kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas,
-                          QString::fromUtf8(kIrregularidadesInstrucao));
-        return false;
-    }
-    if (m->state() == kv::DataSetState::Insert) {
-        kv::DataSet* cfg = Tabelas->CfgGeral;
-        if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
-            !EnsureDocConfirmForm()->Execute(Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
-            return false;
-    }
-
-    _SaveDocActive = true;
-    kv::ControlsDisabled linhasParadas(*l), cabecalhoParado(*m);
-    LinhasGridView->setUpdatesEnabled(false);
-    struct Fim {
-        TEncomendasForm* f;
-        ~Fim() {
-            f->_SaveDocActive = false;
-            f->LinhasGridView->setUpdatesEnabled(true);
-        }
-    } fim{this};
-    m->setValue(QStringLiteral("MORADA_ENTREGA"), meMoradaEntrega->toPlainText());
-    // The save writes in a unit of its own: this editor's lock gives way to it.
-    Desbloquear();
-    m_lancamentos = {};
-    bool gravado = false;
-    GravarFolhaCalculo();
-    if (AFechar) {
-        m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, true);
-        // A posting that failed was shown by the engine; "Lançar em Stocks" completes it.
-        gravado = m_lancamentos.Gravado;
-    } else {
-        gravado = Documento->SaveDocumento(false, false, _Doc_ROS, true);
-    }
-    if (gravado) {
-        Documento->SetIsModified(false);
-        if (!m->isEmpty() && Documento->IsDocAberto() && !m->isEditing() && !Bloquear()) m_emUso = true;
-        return true;
-    }
-    // An open order is edited again; a new one keeps what was typed (the engine put it back).
-    if (m->state() != kv::DataSetState::Insert && !m->isEmpty() && Documento->IsDocAberto()) {
-        if (Bloquear()) {
-            if (!m->isEditing()) m->edit();
-        } else {
-            m_emUso = true;
-        }
-        EnableDoc(0);
-    }
-    ActualizarCabecalho();
-    return false;
+    if (!SemIrregularidades(falhas, false) || !ConfirmarNovoDocumento()) return false;
+    // A posting that failed was shown by the engine; "Lançar em Stocks" completes it.
+    return GravarComLancamentos(AFechar, m_lancamentos);
 }
 
-void TEncomendasForm::DoAfterSave(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!AFechar) {
-        if (m_emUso) {
-            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
-            return;
-        }
-        TDocBaseForm::DoAfterSave(false);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
-        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
-        InicializarNovoDocumento(true);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
-    if (!m->isEmpty()) {
-        // The control values of the closed order as the database made them.
-        Documento->BeginWorking();
-        Documento->LoadLinhas();
-        Documento->EndWorking();
-    }
-    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+void TEncomendasForm::DepoisDeFechar() {
+    // The control values of the closed document as the database made them.
+    Documento->BeginWorking();
+    Documento->LoadLinhas();
+    Documento->EndWorking();
 }
 
 bool TEncomendasForm::GravarParaSaida(bool AFechar, bool) {
     return GravarDocumento(AFechar);
 }
 
-void TEncomendasForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(false)) DoAfterSave(false);
-}
-
-void TEncomendasForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (GravarDocumento(true)) DoAfterSave(true);
+bool TEncomendasForm::Gravar(bool AFechar) {
+    return GravarDocumento(AFechar);
 }
 
 // ---------------------------------------------------------------- movements and satisfaction
@@ -526,19 +364,6 @@ void TEncomendasForm::MarcarLinhaSatisfeita() {
 }
 
 // ---------------------------------------------------------------- keys and closing
-
-void TEncomendasForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TEncomendasForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks and drops the edit; a window kept open keeps its lock.
-    TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    Desbloquear();
-    GuardarDefinicoes(_LastUser);
-    if (Documento) Documento->SetTipoDoc(QString());
-}
 
 void TEncomendasForm::showEvent(QShowEvent* e) {
     TDocBaseForm::showEvent(e);

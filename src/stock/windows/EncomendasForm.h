@@ -41,23 +41,17 @@ public:
     ~TEncomendasForm() override;
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     // A customer whose account is blocked: "- O cliente indicado tem a conta corrente
     // bloqueada!" under "Informação" (only a warning); a supplier: never.
     bool CheckCCBloqueada(bool AShowMsg) override;
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     void CopiarDocumento() override;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override {}
     void LancarDocumentoEmContaCorrente() override {}
     void LancarDocumentoEmBancos() override {}
     // "Lançar em Stocks": the movements of a closed order that closing did not complete;
     // "Este documento já está lançado em stocks!" when there is nothing left to do.
     void LancarDocumentoEmStocks() override;
-    void DoAfterSave(bool AFechar) override;
 
     // The save core: the checks (listed together), the confirmation of a new order,
     // the store, and on closing the movements. False when nothing was stored.
@@ -92,11 +86,8 @@ public:
             *btnCarregarArtigosFamilia = nullptr, *btnCarregarArtigosSubFamilia = nullptr,
             *btnCarregarArtigosMarca = nullptr, *btnCarregarArtigosFiltro = nullptr;
     QMenu *LigarDocMenu, *LinhasPopupMenu;
-    QTabWidget* pcMain;
-    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos;
     // ---- the header (EncomendasForm_Cabecalho.cpp)
     QTabWidget* pcMain_Header = nullptr;
-    QToolButton* btnLimparMorada = nullptr;
     kv::ui::TDBGrid* IvasGrid = nullptr;
     // "Estado da Encomenda:": "Nada satisfeito", "Parcialmente satisfeito", "Totalmente satisfeito".
     QLabel* lblSituacao = nullptr;
@@ -110,10 +101,12 @@ protected:
     TRegrasLinhas::Alcance AlcanceRegrasLinhas() const override;
     // Print, PDF and e-mail save an order being edited first, closing it (and posting)
     // unless its type prints open ones.
+    bool Gravar(bool AFechar) override;
+    void MostrarNovoDocumento() override;
+    void DepoisDeFechar() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
-    void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -130,7 +123,6 @@ private:
     void MostrarCabecalhoEncomenda();
     // The entity's delivery addresses and the order's own, as stored.
     void MostrarMoradasDaEncomenda();
-    QMap<QString, QGroupBox*> m_camposUtilizador;
     QList<QLineEdit*> m_valoresLucro;
     QWidget* m_rubricaHolder = nullptr;
     TTreePopupField* m_rubrica = nullptr;

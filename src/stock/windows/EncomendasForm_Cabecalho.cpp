@@ -75,37 +75,7 @@ void TEncomendasForm::CriarCabecalho() {
     auto* cab = new QHBoxLayout(tsCabecalho);
     AcrescentarNavegacaoChaves();
     // " Entidade ": the billing address of the entity and the delivery address.
-    auto* entidade = new QGroupBox(QStringLiteral(" Entidade "));
-    entidade->setObjectName(QStringLiteral("gbEntidade"));
-    auto* ent = new QVBoxLayout(entidade);
-    auto* moradas = new QTabWidget;
-    moradas->setObjectName(QStringLiteral("pcMoradas"));
-    meDadosEntidade = new QPlainTextEdit;
-    meDadosEntidade->setObjectName(QStringLiteral("meDadosEntidade"));
-    meDadosEntidade->setReadOnly(true);
-    moradas->addTab(meDadosEntidade, QString::fromUtf8("Morada Facturação"));
-    // The delivery address: free text (stored by the save), or one of the entity's.
-    auto* entrega = new QWidget;
-    auto* el = new QVBoxLayout(entrega);
-    auto* escolha = new QHBoxLayout;
-    lcbMoradasEntrega = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaMoradas));
-    lcbMoradasEntrega->setObjectName(QStringLiteral("lcbMoradasEntrega"));
-    connect(lcbMoradasEntrega, QOverload<int>::of(&QComboBox::activated), this, [this] {
-        if (Documento && !Documento->IsDocEstadoLocked() && LinhasEditaveis()) MoradaEntregaChanged();
-    });
-    btnLimparMorada = new QToolButton;
-    btnLimparMorada->setObjectName(QStringLiteral("btnLimparMorada"));
-    btnLimparMorada->setText(QStringLiteral("X"));
-    connect(btnLimparMorada, &QToolButton::clicked, this, [this] { LimparMoradaEntrega(); });
-    escolha->addWidget(lcbMoradasEntrega, 1);
-    escolha->addWidget(btnLimparMorada);
-    el->addLayout(escolha);
-    meMoradaEntrega = new QPlainTextEdit;
-    meMoradaEntrega->setObjectName(QStringLiteral("meMoradaEntrega"));
-    el->addWidget(meMoradaEntrega, 1);
-    moradas->addTab(entrega, QStringLiteral("Morada Entrega"));
-    ent->addWidget(moradas, 1);
-    entidade->setMinimumWidth(300);
+    QGroupBox* entidade = CriarQuadroEntidade(QStringLiteral(" Entidade "));
     cab->addWidget(entidade);
 
     pcMain_Header = new QTabWidget;
@@ -208,35 +178,8 @@ void TEncomendasForm::CriarCabecalho() {
         t.finish();
         h->addWidget(totais, 1);
     }
-    {
-        QWidget* p = PaginaEncomenda(pcMain_Header, QStringLiteral("Campos do Utilizador"));
-        auto* grelha = new QGridLayout(p);
-        int n = 0;
-        for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1N", "USER2N",
-                              "USER3N", "USER1D", "USER2D", "USER3D"}) {
-            const QString campo = QString::fromLatin1(c);
-            auto* caixa = new QGroupBox(campo);
-            caixa->setObjectName(QStringLiteral("gb") + campo);
-            TRecordLayout u(caixa, b, 1);
-            if (campo.endsWith(QLatin1Char('D')))
-                u.date(campo, QString());
-            else if (campo.endsWith(QLatin1Char('N')))
-                u.number(campo, QString());
-            else
-                u.text(campo, QString());
-            u.finish();
-            m_camposUtilizador.insert(campo, caixa);
-            grelha->addWidget(caixa, n / 3, n % 3);
-            ++n;
-        }
-        grelha->setRowStretch(n / 3 + 1, 1);
-    }
-    for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
-        auto* memo = new QPlainTextEdit;
-        memo->setObjectName(QStringLiteral("me") + QString::fromLatin1(campo));
-        b.bind(memo, QString::fromLatin1(campo));
-        pcMain_Header->addTab(memo, QString::fromUtf8(titulo));
-    }
+    CriarCamposUtilizador(pcMain_Header, QStringLiteral("Campos do Utilizador"));
+    CriarObservacoes(pcMain_Header);
     {
         TRecordLayout d(PaginaEncomenda(pcMain_Header, QStringLiteral("Diversos")), b, 2);
         d.text(QStringLiteral("MOEDA_ID"), QStringLiteral("Moeda:"));
@@ -260,13 +203,7 @@ void TEncomendasForm::LigarCabecalho() {
     m_desligar << [m, id] { m->onFieldChange.remove(id); };
     kv::ui::AssignView(*IvasGrid, VistaIvasEncomenda(), Tabelas->MemIvas);
     // The captions of the user fields the company named.
-    kv::DataSet* cfg = Tabelas->CfgGeral;
-    for (auto it = m_camposUtilizador.cbegin(); it != m_camposUtilizador.cend(); ++it) {
-        const QString coluna = QStringLiteral("E_") + it.key();
-        const QString titulo =
-            cfg && cfg->active() && cfg->findField(coluna) ? cfg->value(coluna).toString().trimmed() : QString();
-        it.value()->setTitle(titulo.isEmpty() ? it.key() : titulo);
-    }
+    TitulosCamposUtilizador(QStringLiteral("E_"), QString());
 }
 
 void TEncomendasForm::MostrarCabecalhoEncomenda() {

@@ -33,12 +33,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace movstocks_int {
-
-const char* const kVerTexto = "ainda não está disponível nesta versão do programa.";
-
-} // namespace movstocks_int
-
 // ---------------------------------------------------------------- set-up
 
 namespace movstocks_int {
@@ -64,14 +58,7 @@ TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent, const Varia
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
     // A stock document posts nothing to accounts or banks; its works posting is the closing's.
-    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    btnSaveToStocks->setVisible(true);
-    btnSaveToStocks->setEnabled(false);
-    SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
-    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
+    SoLancamentoEmStocks(QStringLiteral("o documento"));
 
     btnEditarEstados = new QAction(QStringLiteral("Editar Estados"), this);
     btnEditarEstados->setObjectName(QStringLiteral("btnEditarEstados"));
@@ -113,70 +100,13 @@ QString TMovStocksObrasForm::SqlBloqueio() const {
 
 void TMovStocksObrasForm::CriarEscolhaArmazem() {
     // "Armazém:": the warehouse the next lines take.
-    auto* caixa = new QWidget;
-    auto* l = new QHBoxLayout(caixa);
-    l->setContentsMargins(4, 2, 4, 2);
-    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
-    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
-    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
-    cbArmazemLinhas->setMinimumWidth(150);
-    DisableMouseWheel(cbArmazemLinhas);
-    l->addWidget(cbArmazemLinhas);
-    DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
-            [this](const QVariant& v) { EscolherArmazemLinhas(v); });
+    CriarEscolhaArmazemLinhas([this](const QVariant& v) { EscolherArmazemLinhas(v); });
 }
 
 void TMovStocksObrasForm::CriarPaginas() {
-    auto* totais = findChild<QWidget*>(QStringLiteral("TotaisPanel"));
-    BodyLayout()->removeWidget(LinhasGridView);
-    if (totais) BodyLayout()->removeWidget(totais);
-    pcMain = new QTabWidget;
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    tsCabecalho = new QWidget;
-    tsLinhas = new QWidget;
-    tsFolhaCalculo = new QWidget;
-    tsAnotacoes = new QWidget;
-    tsAnexos = new QWidget;
-    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
-    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
-    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
-    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
-    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
-    auto* linhas = new QVBoxLayout(tsLinhas);
-    linhas->setContentsMargins(0, 4, 0, 0);
-    linhas->addWidget(LinhasGridView, 1);
-    if (totais) {
-        // Nothing of VAT or discounts on a stock document: its total alone.
-        for (QLabel* l : {lblIliquido, lblDescontos, lblIva}) l->setVisible(false);
-        for (QLabel* l : totais->findChildren<QLabel*>())
-            if (l->text() == QString::fromUtf8("Ilíquido:") || l->text() == QStringLiteral("Descontos:") ||
-                l->text() == QStringLiteral("IVA:"))
-                l->setVisible(false);
-        linhas->addWidget(totais);
-    }
-    // The spreadsheet of the document comes with the embedded spreadsheet.
-    auto* folha = new QVBoxLayout(tsFolhaCalculo);
-    lblFolhaCalculo = new QLabel(
-        QString::fromUtf8("A folha de cálculo %1").arg(QString::fromUtf8(movstocks_int::kVerTexto)));
-    lblFolhaCalculo->setObjectName(QStringLiteral("lblFolhaCalculo"));
-    lblFolhaCalculo->setAlignment(Qt::AlignCenter);
-    folha->addWidget(lblFolhaCalculo);
-    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
-    BodyLayout()->addWidget(pcMain, 1);
-    PaginaLinhas = tsLinhas;
-
+    CriarPaginasDocumento(TTotaisLinhas::SoTotal);
     CriarCabecalho();
-
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
-    });
-    pcMain->setCurrentWidget(tsLinhas);
+    LigarPaginasDocumento(tsLinhas);
 }
 
 // ---------------------------------------------------------------- opening
@@ -232,19 +162,8 @@ bool TMovStocksObrasForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
         close();
         return false;
     }
-    if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
-    }
-    // The type asked for, else the user's last one, else the first one offered.
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    TrocarUtilizador();
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
@@ -253,35 +172,18 @@ void TMovStocksObrasForm::NovoCabecalho() {
     Tabelas->Master->setValue(QStringLiteral("ARMAZEM_ID"), QVariant());
 }
 
-void TMovStocksObrasForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        if (!Documento->NovoDocumento(ALimparLinhas))
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-        if (m->isEditing()) NovoCabecalho();
-        AbrirEntidadesDoLado();
-        // Works: the line's warehouse only for who may choose one per line; transfers:
-        // every line names where it goes.
-        LinhasGridView->setColumnReadOnly(QStringLiteral("Armazem"), !(ModoArmazem || _Doc_PSMA));
-        cbArmazemLinhas->setEnabled(ModoArmazem || _Doc_PSA);
-        Movimento()->SetUltimoArmazem(cbArmazemLinhas->value());
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new document that could not be prepared fully is still typed into.
-    }
-    MostrarEntidade();
-    ActualizarCabecalho();
+void TMovStocksObrasForm::PrepararNovoDocumento() {
+    if (Tabelas->Master->isEditing()) NovoCabecalho();
+    AbrirEntidadesDoLado();
+    // Works: the line's warehouse only for who may choose one per line; transfers:
+    // every line names where it goes.
+    LinhasGridView->setColumnReadOnly(QStringLiteral("Armazem"), !(ModoArmazem || _Doc_PSMA));
+    cbArmazemLinhas->setEnabled(ModoArmazem || _Doc_PSA);
+    Movimento()->SetUltimoArmazem(cbArmazemLinhas->value());
 }
 
-void TMovStocksObrasForm::NovoDocumento() {
-    NovoDocumentoNaSerie();
+void TMovStocksObrasForm::MostrarNovoDocumento() {
+    MostrarEntidade();
 }
 
 // ---------------------------------------------------------------- a stored document
@@ -338,17 +240,6 @@ void TMovStocksObrasForm::EnableDoc(int AEstado) {
     ActivarAnexosNotas(guardado);
 }
 
-void TMovStocksObrasForm::ActualizarTotais() {
-    if (!Documento) return;
-    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
-    const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
-                             ? m->value(QStringLiteral("TOTAL")).toDouble()
-                             : Documento->TotaisDoc().TTotal;
-    const QString texto = QLocale(QLocale::Portuguese, QLocale::Portugal).toString(total, 'f', 2);
-    lblTotalDoc->setText(texto);
-    lblTotal->setText(texto);
-}
-
 void TMovStocksObrasForm::UpdateStocksCaption() {
     TDocBaseForm::UpdateStocksCaption();
 }
@@ -363,18 +254,8 @@ bool TMovStocksObrasForm::SaveDoc(bool Fechar) {
     return GravarComLancamentos(Fechar, m_lancamentos);
 }
 
-void TMovStocksObrasForm::DoAfterSave(bool AFechar) {
-    DepoisDeGravarComLancamentos(AFechar);
-}
-
-void TMovStocksObrasForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(false)) DoAfterSave(false);
-}
-
-void TMovStocksObrasForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(true)) DoAfterSave(true);
+bool TMovStocksObrasForm::Gravar(bool AFechar) {
+    return SaveDoc(AFechar);
 }
 
 bool TMovStocksObrasForm::GravarParaSaida(bool AFechar, bool) {
@@ -401,16 +282,6 @@ void TMovStocksObrasForm::EditarEstados() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TMovStocksObrasForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TMovStocksObrasForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
-    TDocBaseForm::closeEvent(e);
-    DepoisDeFecharJanela();
-}
 
 // ---------------------------------------------------------------- the transfers
 

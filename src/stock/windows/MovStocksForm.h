@@ -35,16 +35,11 @@ public:
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void SetupDocSQL() override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     void UpdateStocksCaption() override;
     // A stock document touches no current account: nothing to warn of.
     bool CheckCCBloqueada(bool) override { return true; }
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     void CopiarDocumento() override;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override {}
     void LancarDocumentoEmContaCorrente() override {}
     void LancarDocumentoEmBancos() override {}
@@ -52,7 +47,6 @@ public:
     // why nothing was done ("Este documento já está lançado em stocks!", "Este documento
     // não movimenta stocks!").
     void LancarDocumentoEmStocks() override;
-    void DoAfterSave(bool AFechar) override;
     // "Editar Estados": the delivery states of the closed document shown.
     void EditarEstados();
     // Batches and serial numbers where the line's goods leave or enter (the stock rules').
@@ -91,10 +85,6 @@ public:
     bool ModoArmazem = false;
     QAction *btnEditarEstados, *btnLigarDocs, *ImportLinhasExcelButton;
     // The ribbon's "Armazém:": the warehouse new lines take.
-    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
-    QTabWidget* pcMain = nullptr;
-    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos;
-    QLabel* lblFolhaCalculo = nullptr;
 
     // The category, access key, caption and layout file of a variant.
     struct Variante {
@@ -113,10 +103,10 @@ protected:
     TDocumento* CriarDocumento() override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
-    // A stock document has its total alone (no VAT or discounts).
-    void ActualizarTotais() override;
+    bool Gravar(bool AFechar) override;
+    void PrepararNovoDocumento() override;
+    void MostrarNovoDocumento() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
-    void closeEvent(QCloseEvent* e) override;
     // A header's field the user changed.
     virtual void CampoAlterado(const QString& campo);
     // The entity list on the table of the header's side (customers or suppliers).
@@ -138,7 +128,6 @@ private:
     void CriarCabecalho();
     void LigarCabecalho();
     void CriarEscolhaArmazem();
-    QMap<QString, QGroupBox*> m_camposUtilizador;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
 };

@@ -101,35 +101,8 @@ void TMovStocksObrasForm::CriarCabecalho() {
         g.text(QStringLiteral("OPERADOR"), QStringLiteral("Operador:"))->setReadOnly(true);
         g.finish();
     }
-    {
-        QWidget* p = movstocks_cab::Pagina(cabecalho, QStringLiteral("Campos do Utilizador"));
-        auto* grelha = new QGridLayout(p);
-        int n = 0;
-        for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1N", "USER2N",
-                              "USER3N", "USER1D", "USER2D", "USER3D"}) {
-            const QString campo = QString::fromLatin1(c);
-            auto* caixa = new QGroupBox(campo);
-            caixa->setObjectName(QStringLiteral("gb") + campo);
-            TRecordLayout u(caixa, b, 1);
-            if (campo.endsWith(QLatin1Char('D')))
-                u.date(campo, QString());
-            else if (campo.endsWith(QLatin1Char('N')))
-                u.number(campo, QString());
-            else
-                u.text(campo, QString());
-            u.finish();
-            m_camposUtilizador.insert(campo, caixa);
-            grelha->addWidget(caixa, n / 3, n % 3);
-            ++n;
-        }
-        grelha->setRowStretch(n / 3 + 1, 1);
-    }
-    for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
-        auto* memo = new QPlainTextEdit;
-        memo->setObjectName(QStringLiteral("me") + QString::fromLatin1(campo));
-        b.bind(memo, QString::fromLatin1(campo));
-        cabecalho->addTab(memo, QString::fromUtf8(titulo));
-    }
+    CriarCamposUtilizador(cabecalho, QStringLiteral("Campos do Utilizador"));
+    CriarObservacoes(cabecalho);
 }
 
 void TMovStocksObrasForm::LigarCabecalho() {
@@ -139,17 +112,7 @@ void TMovStocksObrasForm::LigarCabecalho() {
     const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoAlterado(f.name().toUpper()); });
     m_desligar << [m, id] { m->onFieldChange.remove(id); };
     // The captions the company gave to the user fields of the header (T_) and the lines (A_).
-    kv::DataSet* cfg = Tabelas->CfgGeral;
-    auto titulo = [cfg](const QString& coluna) {
-        return cfg && cfg->active() && cfg->findField(coluna) ? cfg->value(coluna).toString().trimmed()
-                                                              : QString();
-    };
-    for (auto it = m_camposUtilizador.cbegin(); it != m_camposUtilizador.cend(); ++it) {
-        const QString t = titulo(QStringLiteral("T_") + it.key());
-        it.value()->setTitle(t.isEmpty() ? it.key() : t);
-        const QString coluna = titulo(QStringLiteral("A_") + it.key());
-        if (!coluna.isEmpty()) LinhasGridView->setColumnCaption(it.key(), coluna);
-    }
+    TitulosCamposUtilizador(QStringLiteral("T_"), QStringLiteral("A_"));
 }
 
 // ---------------------------------------------------------------- the header's reactions

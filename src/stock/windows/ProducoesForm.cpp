@@ -144,36 +144,16 @@ TProducoesForm::TProducoesForm(TMyDM& dm, QWidget* parent) : TDocBaseForm(dm, pa
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
     // A production posts to stock alone: no account, bank or works.
-    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
-    btnSaveToStocks->setVisible(true);
-    btnSaveToStocks->setEnabled(false);
-    SaveButton->setToolTip(QString::fromUtf8("Guarda a ordem sem fechar (não lança em stocks)"));
-    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha a ordem (lança em stocks)"));
+    SoLancamentoEmStocks(QStringLiteral("a ordem"));
     // The header strip in this editor's words; no entity or works of the base's.
     for (auto [nome, titulo] : {std::pair{"lblTituloTipo", "Tipo de Documento:"},
                                 {"lblTituloData", "Data de Emissão:"},
                                 {"lblTituloTotal", "Custo Total:"}})
         if (auto* l = findChild<QLabel*>(QString::fromLatin1(nome))) l->setText(QString::fromUtf8(titulo));
-    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra", "ObraField",
-                             "lblObraNome"})
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->hide();
+    SemEntidadeNemObra();
 
     // "Armazém:": the warehouse the next component lines leave from.
-    auto* caixa = new QWidget;
-    auto* l = new QHBoxLayout(caixa);
-    l->setContentsMargins(4, 2, 4, 2);
-    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
-    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
-    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
-    cbArmazemLinhas->setMinimumWidth(150);
-    DisableMouseWheel(cbArmazemLinhas);
-    l->addWidget(cbArmazemLinhas);
-    DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
-            [this](const QVariant& v) { ArmazemLinhasEscolhido(v); });
+    CriarEscolhaArmazemLinhas([this](const QVariant& v) { ArmazemLinhasEscolhido(v); });
 
     // The component grid's line commands, its article search and the serial numbers.
     TOpcoesLinhas opcoes;
@@ -242,26 +222,12 @@ void TProducoesForm::CriarPaginas() {
     auto* artigos = new QVBoxLayout(tsArtigos);
     artigos->setContentsMargins(0, 4, 0, 0);
     artigos->addWidget(LinhasGridView, 1);
-    auto* folha = new QVBoxLayout(tsFolhaCalculo);
-    auto* aviso = new QLabel(
-        QString::fromUtf8("A folha de cálculo ainda não está disponível nesta versão do programa."));
-    aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
-    aviso->setAlignment(Qt::AlignCenter);
-    folha->addWidget(aviso);
     UsarFolhaCalculo(pcMain, tsFolhaCalculo);
     BodyLayout()->addWidget(pcMain, 1);
     PaginaLinhas = tsArtigos;
     CriarDefinicoes();
     CriarGrelhasAuxiliares();
-    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-        if (w == tsArtigos && isVisible()) LinhasGridView->setFocus();
-    });
-    pcMain->setCurrentWidget(tsArtigos);
+    LigarPaginasDocumento(tsArtigos);
 }
 
 void TProducoesForm::CriarCabecalho(QWidget* holder) {
@@ -321,39 +287,12 @@ void TProducoesForm::CriarCabecalho(QWidget* holder) {
 }
 
 void TProducoesForm::CriarDefinicoes() {
-    kv::ui::TDataBinder& b = *MasterBinder;
     auto* l = new QVBoxLayout(tsDefinicoes);
     auto* paginas = new QTabWidget;
     paginas->setObjectName(QStringLiteral("pcDefinicoes"));
     l->addWidget(paginas);
-    auto* p = new QWidget;
-    paginas->addTab(p, QStringLiteral("Campos do Utilizador"));
-    auto* grelha = new QGridLayout(p);
-    int n = 0;
-    for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1N", "USER2N", "USER3N",
-                          "USER1D", "USER2D", "USER3D"}) {
-        const QString campo = QString::fromLatin1(c);
-        auto* caixa = new QGroupBox(campo);
-        caixa->setObjectName(QStringLiteral("gb") + campo);
-        kv::ui::TRecordLayout u(caixa, b, 1);
-        if (campo.endsWith(QLatin1Char('D')))
-            u.date(campo, QString());
-        else if (campo.endsWith(QLatin1Char('N')))
-            u.number(campo, QString());
-        else
-            u.text(campo, QString());
-        u.finish();
-        m_camposUtilizador.insert(campo, caixa);
-        grelha->addWidget(caixa, n / 3, n % 3);
-        ++n;
-    }
-    grelha->setRowStretch(n / 3 + 1, 1);
-    for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
-        auto* memo = new QPlainTextEdit;
-        memo->setObjectName(QStringLiteral("me") + QString::fromLatin1(campo));
-        b.bind(memo, QString::fromLatin1(campo));
-        paginas->addTab(memo, QString::fromUtf8(titulo));
-    }
+    CriarCamposUtilizador(paginas, QStringLiteral("Campos do Utilizador"));
+    CriarObservacoes(paginas);
 }
 
 void TProducoesForm::CriarGrelhasAuxiliares() {
@@ -403,13 +342,7 @@ void TProducoesForm::LigarCabecalho() {
     const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoAlterado(f.name().toUpper()); });
     m_desligar << [m, id] { m->onFieldChange.remove(id); };
     // The captions the company gave to the user fields of the header (D_) and lines (A_).
-    kv::DataSet* cfg = Tabelas->CfgGeral;
-    for (auto it = m_camposUtilizador.cbegin(); it != m_camposUtilizador.cend(); ++it) {
-        const QString t = Texto(cfg, qPrintable(QStringLiteral("D_") + it.key()));
-        it.value()->setTitle(t.isEmpty() ? it.key() : t);
-        const QString coluna = Texto(cfg, qPrintable(QStringLiteral("A_") + it.key()));
-        if (!coluna.isEmpty()) LinhasGridView->setColumnCaption(it.key(), coluna);
-    }
+    TitulosCamposUtilizador(QStringLiteral("D_"), QStringLiteral("A_"));
 }
 
 void TProducoesForm::CampoAlterado(const QString& campo) {
@@ -507,67 +440,38 @@ bool TProducoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieD
         close();
         return false;
     }
-    if (dm.UserID != _LastUser) {
-        // A hidden window wrote its user's settings when it closed.
-        if (_LastUser != -1 && isVisible()) {
-            GuardarDefinicoes(_LastUser);
-            GuardarDefinicoesTempos(_LastUser);
-        }
-        _LastUser = dm.UserID;
-        CarregarDefinicoes(_LastUser);
-        CarregarDefinicoesTempos(_LastUser);
-    }
-    QString tipo = ATipoDoc;
-    if (tipo.isEmpty() && !isVisible())
-        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
-                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible())
-        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
-    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    TrocarUtilizador();
+    EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
 
-void TProducoesForm::GuardarDefinicoesTempos(int userId) {
+void TProducoesForm::GuardarDefinicoes(int userId) {
+    TDocBaseForm::GuardarDefinicoes(userId);
     if (userId < 0 || !TemposGrid) return;
     kv::ui::SaveTableViewToIni(TemposGrid, GetTemposGridIniFile(userId));
 }
 
-void TProducoesForm::CarregarDefinicoesTempos(int userId) {
+void TProducoesForm::CarregarDefinicoes(int userId) {
+    TDocBaseForm::CarregarDefinicoes(userId);
     if (!TemposGrid) return;
     kv::ui::LoadTableViewFromIni(TemposGrid, GetTemposGridIniFile(userId));
     // The labour grid writes as the components' does.
     TemposGrid->setFont(LinhasGridView->font());
 }
 
-void TProducoesForm::InicializarNovoDocumento(bool ALimparLinhas) {
-    if (!Documento) return;
-    Desbloquear();
-    m_emUso = false;
-    try {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
-        if (m->isEditing()) m->cancel();
-        AplicarPermissoes();
-        if (!Documento->NovoDocumento(ALimparLinhas))
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-        // The product's warehouse is always the user's choice, whatever the type names.
-        if (m->isEditing()) m->setValue(QStringLiteral("ARMAZEM_ID"), QVariant());
-        MasterBinder->setLocked(ArmazemCabecalho, false);
-        Producao()->LimparTblMemDocTempos();
-        Producao()->UltimoArmazem = cbArmazemLinhas->value();
-        EnableDoc(-1);
-        Documento->SetIsModified(false);
-    } catch (const std::exception&) {
-        // A new production that could not be prepared fully is still typed into.
-    }
+void TProducoesForm::PrepararNovoDocumento() {
+    // The product's warehouse is always the user's choice, whatever the type names.
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->isEditing()) m->setValue(QStringLiteral("ARMAZEM_ID"), QVariant());
+    MasterBinder->setLocked(ArmazemCabecalho, false);
+    Producao()->LimparTblMemDocTempos();
+    Producao()->UltimoArmazem = cbArmazemLinhas->value();
+}
+
+void TProducoesForm::MostrarNovoDocumento() {
     MasterBinder->refresh();
     MostrarProduto();
     MostrarNomes();
-    ActualizarCabecalho();
-}
-
-void TProducoesForm::NovoDocumento() {
-    NovoDocumentoNaSerie();
 }
 
 void TProducoesForm::LerDocumento() {
@@ -656,18 +560,12 @@ bool TProducoesForm::SaveDoc(bool Fechar) {
 }
 
 void TProducoesForm::DoAfterSave(bool AFechar) {
-    DepoisDeGravarComLancamentos(AFechar);
+    TDocBaseForm::DoAfterSave(AFechar);
     MostrarProduto();
 }
 
-void TProducoesForm::GuardarDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(false)) DoAfterSave(false);
-}
-
-void TProducoesForm::FecharDocumento() {
-    if (_SaveDocActive || !PodeGravar()) return;
-    if (SaveDoc(true)) DoAfterSave(true);
+bool TProducoesForm::Gravar(bool AFechar) {
+    return SaveDoc(AFechar);
 }
 
 bool TProducoesForm::GravarParaSaida(bool AFechar, bool) {
@@ -738,17 +636,6 @@ void TProducoesForm::CopiarDocumento() {
 }
 
 // ---------------------------------------------------------------- closing
-
-void TProducoesForm::FecharJanela() {
-    if (!_SaveDocActive) close();
-}
-
-void TProducoesForm::closeEvent(QCloseEvent* e) {
-    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
-    TDocBaseForm::closeEvent(e);
-    if (isHidden()) GuardarDefinicoesTempos(_LastUser);
-    DepoisDeFecharJanela();
-}
 
 TProducoesForm* GetProducoesForm() {
     return qobject_cast<TProducoesForm*>(EnsureRegisteredWindow(QString::fromLatin1(producoes_int::kChave)));

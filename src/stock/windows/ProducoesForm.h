@@ -38,19 +38,14 @@ public:
     ~TProducoesForm() override;
 
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
-    void InicializarNovoDocumento(bool ALimparLinhas) override;
-    void NovoDocumento() override;
     // The line's stock is the component grid's.
     void UpdateStocksCaption() override {}
     // A production touches no current account.
     bool CheckCCBloqueada(bool) override { return true; }
     void EnableDoc(int AEstado) override;
-    void GuardarDocumento() override;
-    void FecharDocumento() override;
     // "&Copiar": another production's header, components, labour rows, serial numbers and
     // grids into the one being changed, which keeps its number, date, series, state and type.
     void CopiarDocumento() override;
-    void FecharJanela() override;
     void LancarDocumentoEmObras() override {}
     void LancarDocumentoEmContaCorrente() override {}
     void LancarDocumentoEmBancos() override {}
@@ -91,9 +86,7 @@ public:
     QString GetTemposGridIniFile(int AUserID) const;
 
     // The ribbon's "Armazém:": the warehouse new component lines take.
-    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
-    QTabWidget* pcMain = nullptr;
-    QWidget *tsDefinicoes, *tsArtigos, *tsMaoObra, *tsFolhaCalculo, *tsNumSeries, *tsAnotacoes, *tsAnexos;
+    QWidget *tsDefinicoes, *tsArtigos, *tsMaoObra, *tsNumSeries;
     QLineEdit* beCodigoArtigo = nullptr;
     QLabel *lblNomeArtigo = nullptr, *lblNomeCliente = nullptr;
     // " Informação ": opening, closing, duration and the costs of components and labour.
@@ -118,10 +111,12 @@ protected:
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
     void ActualizarTotais() override;
+    bool Gravar(bool AFechar) override;
+    void PrepararNovoDocumento() override;
+    void MostrarNovoDocumento() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     // The production's own client (CLIENTE_PK), whatever row the client list stands on.
     QString EmailDaEntidade() override;
-    void closeEvent(QCloseEvent* e) override;
     // Enter and F4 in the product box.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -147,9 +142,9 @@ private:
     void LigarCabecalho();
     void LigarGrelhasAuxiliares();
     void CampoAlterado(const QString& campo);
-    void GuardarDefinicoesTempos(int userId);
-    void CarregarDefinicoesTempos(int userId);
-    QMap<QString, QGroupBox*> m_camposUtilizador;
+    // The labour grid's layout beside the base's settings.
+    void GuardarDefinicoes(int userId) override;
+    void CarregarDefinicoes(int userId) override;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
     bool m_auxiliaresLigadas = false;

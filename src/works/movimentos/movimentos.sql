@@ -125,3 +125,11 @@ VALUES (:OBRA_ID, :PARENT_ID, :DESCRICAO, :FICHEIRO, :DADOS)
 
 -- name: MovimentosObras.Obra
 SELECT O.ID, O.NOME, O.INACTIVO, O.CONCLUIDA FROM OBRAS O WHERE O.ID = :ID
+
+-- name: MovimentosObras.Liquidacao
+-- The settlement that settled a typed cost's supplier entry.
+SELECT FIRST 1 L.TIPO_DOC, L.SERIE, L.NUMERO, L.ANO
+  FROM CONTAS_CORRENTES_FOR C
+  JOIN CONTAS_CORRENTES_FOR_LIQ L ON L.CC_ID = C.ID
+ WHERE C.REF_TIPO = 30 AND C.REF_ID = :ID
+ ORDER BY L.ID

@@ -1,8 +1,15 @@
 -- Staff hours: the batch of a salary month and the month sheet of one employee.
 
 -- name: HorasPessoal.Pessoa
--- An active employee, with his usual work unit (TIPO_SALARIO) and employer.
-SELECT P.ID, P.NOME, P.PATRONO_ID, P.SALARIO, P.TIPO_SALARIO, P.VALOR_HORA
+-- An active employee, with his usual work unit (TIPO_SALARIO) and employer, and whether
+-- his hours have an hourly value to be costed at (his latest pay record's, his own, or
+-- his salary over its work unit).
+SELECT P.ID, P.NOME, P.PATRONO_ID, P.SALARIO, P.TIPO_SALARIO, P.VALOR_HORA,
+       IIF(COALESCE((SELECT FIRST 1 H.VALOR_HORA FROM PESSOAL_INFO_HIST H WHERE H.PESSOAL_ID = P.ID
+                      ORDER BY H.ANO DESC, H.MES DESC, H.DATA DESC, H.HORA DESC, H.ID DESC), 0) > 0
+           OR COALESCE(P.VALOR_HORA, 0) > 0
+           OR (COALESCE(P.SALARIO, 0) > 0
+               AND EXISTS (SELECT 1 FROM TAB_UNIDADES_TRABALHO U WHERE U.UN_ID = P.TIPO_SALARIO)), 1, 0) AS TEM_VALOR_HORA
   FROM PESSOAL P
  WHERE COALESCE(P.INACTIVO, 0) <> 1 AND P.ID = :ID
 

@@ -41,7 +41,7 @@ UPDATE OR INSERT INTO PESSOAL_FECHO_MES (PESSOAL_ID) VALUES (:PESSOAL_ID) MATCHI
 -- name: FechoMes.Bloquear
 -- The listed employees' month rows, locked until the closing ends: a second closing of
 -- the month waits here and then finds them closed.
-SELECT PI.PESSOAL_ID, PI.A_RECEBER, PI.NUMERO_HORAS, PI.FECHADO
+SELECT PI.PESSOAL_ID, PI.A_RECEBER, PI.NUMERO_HORAS, PI.FECHADO, PI.VALOR_HORA
   FROM PESSOAL_INFO PI
  WHERE PI.ANO = :ANO AND PI.MES = :MES
    AND EXISTS (SELECT 1 FROM PESSOAL_FECHO_MES L WHERE L.PESSOAL_ID = PI.PESSOAL_ID)
@@ -80,6 +80,13 @@ INSERT INTO OBRAS_MOVIMENTOS (OBRA_ID, ENTIDADE_ID, DATA, DOCUMENTO, DESCRICAO, 
                               REF2TIPO, REF2ID, OBS)
 VALUES (:OBRA_ID, :ENTIDADE_ID, :DATA, :DOCUMENTO, :DESCRICAO, :TIPO_DOC, :RUBRICA_ID, :VALOR, 0, 0, 0, :VALOR,
         :MOEDA_ID, 1, 0, 0, 2, :REF2ID, :OBS)
+RETURNING ID
+
+-- name: FechoMes.LinhaObra
+-- The hours a closing cost on a works, as one labour line (TIPO_ARTIGO 1) of its movement.
+INSERT INTO OBRAS_MOVIMENTOS_DETALHE (PARENT_ID, DESIGNACAO, QTD, QTD_TOTAL, PRECO, DESCONTO, TOTAL, IMPOSTO_VALOR,
+                                      IMPOSTO_TAXA, TIPO_ARTIGO, REF2TIPO)
+VALUES (:PARENT_ID, :DESIGNACAO, :HORAS, :HORAS, :PRECO, 0, :TOTAL, 0, 0, 1, 2)
 
 -- name: FechoMes.Contexto
 -- The marks below are a posting's: outside one, a closed month's rows stay as they are.

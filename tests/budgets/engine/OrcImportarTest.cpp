@@ -14,7 +14,9 @@
 #include "platform/data/Spreadsheet.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <new>
 
 using namespace kv;
 
@@ -269,6 +271,76 @@ TEST_F(OrcImportarTest, CodesPricesAndTheBudgetsStateDecideWhatComesInAndWhatSta
     EXPECT_FALSE(imp.ImportarLinhas(s, marcas));
     EXPECT_EQ(l->recordCount(), antes);
     EXPECT_TRUE(resolvidos.isEmpty());
+}
+
+// A budget's quantities and descriptions from text cells: read as typed into the line,
+// or the row reported with its row and column; the lines read are there.
+TEST_F(OrcImportarTest, TextCellsAreReadAsTypedOrReportedWithTheirCell) {
+    const struct {
+        const char* texto;
+        QVariant qtd; // invalid: refused
+    } casos[] = {
+        {"1e3", 1000.0}, {"1.5E2", 150.0}, {"12abc3", {}}, {"1,234.5", 1234.5}, {"abc", {}},
+        {"NaN", {}},     {"inf", {}},      {"-2,5", -2.5}, {"1.234,5", 1234.5}, {"3 €", {}},
+    };
+    QList<Linha> linhasFolha;
+    for (const auto& c : casos)
+        linhasFolha << Linha{0, {QString::fromUtf8(c.texto), QString::fromUtf8(c.texto)}};
+    // A description longer than the budget's lines hold (1,024 characters).
+    linhasFolha << Linha{0, {QString(3000, QLatin1Char('d')), QStringLiteral("1")}};
+    QHash<int, int> marcas;
+    const Sheet s = folha(linhasFolha, marcas);
+    imp.Settings.Items = {QStringLiteral("Descrição=A"), QStringLiteral("Quantidade=B")};
+    ASSERT_TRUE(imp.ImportarLinhas(s, marcas));
+    QStringList lidas, recusas;
+    for (int r = 0; r < int(std::size(casos)); ++r) {
+        if (casos[r].qtd.isValid())
+            lidas << QStringLiteral("%1=%2")
+                         .arg(QString::fromUtf8(casos[r].texto))
+                         .arg(casos[r].qtd.toDouble());
+        else
+            recusas << QStringLiteral("Linha %1, coluna B: ").arg(r + 1);
+    }
+    recusas << QStringLiteral(
+        "Linha 11, coluna A: O texto de \"Descrição\" tem 3000 caracteres, mais do que os "
+        "1024 que o campo guarda.");
+    QStringList obtidas;
+    MemTable* l = t->MemLinhas;
+    for (l->first(); !l->eof(); l->next())
+        obtidas
+            << QStringLiteral("%1=%2").arg(l->value("Descricao").toString()).arg(l->value("Qtd").toDouble());
+    EXPECT_EQ(obtidas, lidas);
+    EXPECT_EQ(imp.RecordCount, lidas.size());
+    EXPECT_EQ(imp.ErrorCount, recusas.size());
+    ASSERT_EQ(imp.Erros.size(), recusas.size());
+    for (int i = 0; i < recusas.size(); ++i)
+        EXPECT_TRUE(imp.Erros[i].startsWith(recusas[i])) << imp.Erros[i].toStdString();
+    paisCoerentes();
+}
+
+// A failure that is no row's own takes back every line the import added, the chapter
+// below a line already there included.
+TEST_F(OrcImportarTest, AFailureOfNoRowLeavesTheBudgetAsItWas) {
+    existente(QStringLiteral("001"), QStringLiteral("Antes"));
+    const QStringList antes = linhas();
+    QHash<int, int> marcas;
+    const Sheet s =
+        folha({{0, {"Fundações", "", "001.01"}}, {0, {"Betão", "P100"}}, {0, {"Aço", "P200"}}}, marcas);
+    imp.Settings.Items = {QStringLiteral("Descrição=A"), QStringLiteral("Código=B"),
+                          QStringLiteral("Capítulo=C")};
+    imp.ResolverCodigo = [this](const QString& codigo) -> bool {
+        resolvidos << codigo;
+        if (codigo == QLatin1String("P200")) throw std::bad_alloc();
+        return false;
+    };
+    EXPECT_FALSE(imp.ImportarLinhas(s, marcas));
+    EXPECT_EQ(resolvidos, QStringList({"P100", "P200"}));
+    EXPECT_EQ(linhas(), antes);
+    EXPECT_EQ(imp.RecordCount, 0);
+    EXPECT_EQ(texts,
+              QStringList{QStringLiteral("A importação foi interrompida e nenhuma linha foi importada.\r"
+                                         "Não há memória para a concluir.")});
+    EXPECT_FALSE(t->MemLinhas->controlsDisabled());
 }
 
 } // namespace

@@ -166,7 +166,8 @@ TEST_F(AutosMedicaoFormTest, AnOpenReportHeldByAnotherSessionIsOnlyLookedAt) {
     EXPECT_FALSE(f->SaveButton->isEnabled());
     texts.clear();
     QTest::keyClick(f, Qt::Key_F7);
-    EXPECT_EQ(texts, QStringList{"Não pode gravar um documento que não está em modo de edição!"});
+    EXPECT_EQ(texts, QStringList{"O documento está em uso noutra janela ou por outro utilizador: só pode ser "
+                                 "consultado."});
     alheia.rollback();
 
     // Free again: held here, in edit; the other session cannot take it.

@@ -161,4 +161,42 @@ TEST_F(ImportOrcFromExcelFormTest, ThePrefixIsKeptInTheBudgetsOwnModels) {
     EXPECT_EQ(lido.Items, QStringList{QStringLiteral("Capítulo=C")});
 }
 
+// Rows refused are told with their row and column (a clean run says nothing); a file of
+// more rows than a budget takes is refused as it is read, and the grid keeps what it had.
+TEST_F(ImportOrcFromExcelFormTest, RefusedRowsAreToldAndAFileOfTooManyRowsIsNotRead) {
+    TImportOrcFromExcelForm w(*dm);
+    const QString csv = home.file(QStringLiteral("milhao.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray linha = "Betão;1\r\n";
+        QByteArray texto;
+        texto.reserve(linha.size() * 1000000);
+        for (int i = 0; i < 1000000; ++i) texto += linha;
+        f.write(texto);
+    }
+    kvtest::onModal<TImportOrcFromExcelForm>([&](TImportOrcFromExcelForm* f) {
+        f->SheetModel()->SetText(0, 0, QStringLiteral("Fica"));
+        EXPECT_FALSE(f->LoadFile(csv));
+        EXPECT_EQ(f->SheetModel()->Sheet().text(0, 0), QStringLiteral("Fica"));
+        f->SheetModel()->SetText(0, 1, QStringLiteral("abc"));
+        f->SheetModel()->SetText(1, 0, QStringLiteral("Aço"));
+        f->SheetModel()->SetText(1, 1, QStringLiteral("2,5"));
+        f->Settings().Items = {QStringLiteral("Descrição=A"), QStringLiteral("Quantidade=B")};
+        f->ImportRows();
+        f->reject();
+    });
+    EXPECT_TRUE(w.Execute(doc.get(), editor.get()));
+    EXPECT_EQ(texts, QStringList(
+                         {QStringLiteral("O ficheiro tem demasiadas linhas (máximo 10000)."),
+                          TSpreadsheetImport::ResultText(
+                              1, 1, {QStringLiteral("Linha 1, coluna B: Valor inválido em \"Qtd.\": abc")})}))
+        << shown();
+    MemTable* l = t->MemLinhas;
+    ASSERT_EQ(l->recordCount(), 1);
+    l->first();
+    EXPECT_EQ(l->value("Descricao").toString(), QStringLiteral("Aço"));
+    EXPECT_DOUBLE_EQ(l->value("Qtd").toDouble(), 2.5);
+}
+
 } // namespace

@@ -277,7 +277,7 @@ TEST_F(OrcVersoesFormTest, TheMovesWalkEveryVersionOfABudgetBeforeTheNextAndCons
     answer = kv::AnswerNo;
     f->IrParaProximoDocumento();
     answer = kv::AnswerYes;
-    EXPECT_EQ(texts, QStringList{"Quer Cancelar e perder as alterações?"});
+    EXPECT_EQ(texts, QStringList{"Quer sair e perder as alterações?"});
     EXPECT_EQ(mostrado(f), QStringLiteral("5.B"));
 
     // "C&onsultar": 6/A shown; 99 does not exist.

@@ -114,6 +114,30 @@ struct OrcamentosCapitulosTest : CompanyUserFixture {
     }
 };
 
+// Down on the last line while its description is being typed: the text stays in that
+// line, posted, and the next line opens.
+TEST_F(OrcamentosCapitulosTest, DownOnTheLastLineKeepsTheTextBeingTyped) {
+    main->resize(1366, 768);
+    main->show();
+    TOrcamentosCliForm* f = clientes();
+    ASSERT_TRUE(f && f->EmInsercao());
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 12);
+    MemTable* l = f->Tabelas->MemLinhas;
+    if (l->state() != DataSetState::Insert) ASSERT_TRUE(f->LinhasActions->run(kv::ui::TDataSetActions::Insert));
+    for (const char* texto : {"Paredes exteriores", "Cobertura"}) {
+        SCOPED_TRACE(texto);
+        ASSERT_EQ(teclar(f, QStringLiteral("Descricao"), QString::fromUtf8(texto)), QString::fromUtf8(texto));
+        QTest::keyClick(f->LinhasGridView->currentEditor(), Qt::Key_Down);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(l->state(), DataSetState::Insert);
+    }
+    QStringList descricoes;
+    l->cancel();
+    for (l->first(); !l->eof(); l->next()) descricoes << l->value("Descricao").toString();
+    EXPECT_EQ(descricoes, (QStringList{"Paredes exteriores", "Cobertura"}));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
 TEST_F(OrcamentosCapitulosTest, TheLinesBarAndItsKeys) {
     main->resize(1366, 768);
     main->show();

@@ -257,8 +257,10 @@ TEST_F(OrcamentosGravarTest, AFailedSaveOfANewBudgetKeepsWhatWasTypedAndTheCount
     TOrcamentosCliForm* f = editor();
     ASSERT_NO_FATAL_FAILURE(preencher(f));
     FibDataSet* m = f->Tabelas->Master;
-    // A title longer than its column: the database refuses the save.
-    m->setValue("TITULO", QString(300, QLatin1Char('x')));
+    // A title longer than its column is refused as it is typed.
+    EXPECT_THROW(m->setValue("TITULO", QString(300, QLatin1Char('x'))), DataSetError);
+    // One the database's character set cannot hold: the database refuses the save.
+    m->setValue("TITULO", QStringLiteral("Moradia ☂"));
     f->Texto1->setPlainText(QStringLiteral("Condições"));
     const int contador =
         workValue(QStringLiteral("SELECT NUMERADOR FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'OR' AND ANO = %1")

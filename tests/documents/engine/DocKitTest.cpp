@@ -194,6 +194,35 @@ TEST_F(DocKitTest, AFailedStockPostingStaysMissingUntilPostedAgain) {
     EXPECT_EQ(postings.LancarStocks().Aviso, QStringLiteral("Este documento não movimenta stocks!"));
 }
 
+// "Lançar em Obras" that has nothing to post says why: the type posts nothing to works,
+// or the document has no works.
+TEST_F(DocKitTest, PostingToWorksSaysWhyNothingIsPosted) {
+    const struct {
+        const char* tipo;
+        bool comObra;
+        const char* aviso;
+    } casos[] = {
+        {"FS", true, kTipoNaoLancaObras},
+        {"FT", false, "O documento não tem obra: não há nada a lançar em obras."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        ASSERT_NO_FATAL_FAILURE(novo(QLatin1String(c.tipo)));
+        if (!c.comObra) {
+            doc->SetObra(QVariant());
+            t->Master->setValue("OBRA_ID", QVariant());
+        }
+        TDocPostings postings(*doc, *dm);
+        ASSERT_TRUE(postings.Fechar().Fechado) << shown();
+        texts.clear();
+        const TResultadoLancamentos r = postings.LancarObras();
+        EXPECT_TRUE(r.Feitos.isEmpty());
+        EXPECT_EQ(r.Aviso, QString::fromUtf8(c.aviso));
+        EXPECT_EQ(texts, QStringList{r.Aviso});
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS")), 0);
+}
+
 TEST_F(DocKitTest, TheStockReversalNeedsTheChangeRightAndThenPostsAgain) {
     ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT")));
     TDocPostings postings(*doc, *dm);

@@ -294,8 +294,10 @@ TEST_F(DocValidarTest, ScenariosGiveExactlyTheirIrregularities) {
              t.linha(1, "PRD", {{"MovStk", true}, {"QtdTotal", 6}});
              t.linha(2, "PRD", {{"MovStk", true}, {"ARMAZEM", 2}, {"QtdTotal", 0}});
          },
-         {"- Existem 1 linhas a movimentar stock a negativo!"}},
-        {"a lot's own stock, and two lines each within the stock",
+         {QString::fromUtf8(
+             "- Existem 1 linhas a movimentar stock a negativo! (PRD no armazém 1: saem 6, em stock 5)")}},
+        // One exit split into lines is still one exit: what leaves an item is added up.
+        {"a lot's own stock; two lines each within the stock, together over it",
          "FT",
          [](DocValidarTest& t) {
              t.linha(1, "PRD", {{"MovStk", true}, {"QtdTotal", 4}});
@@ -303,14 +305,17 @@ TEST_F(DocValidarTest, ScenariosGiveExactlyTheirIrregularities) {
              t.linha(3, "LOT", {{"MovStk", true}, {"TEM_LOTES", true}, {"LOTE", "L1"}, {"QtdTotal", 2}});
              addRow(t.doc->TblMemDocLotes(), {{"LINHA", 3}, {"CODIGO", "LOT"}, {"LOTE", "L1"}});
          },
-         {}},
+         {QString::fromUtf8(
+             "- Existem 2 linhas a movimentar stock a negativo! (PRD no armazém 1: saem 8, em stock 5)")}},
         {"a line taking more than its lot holds",
          "FT",
          [](DocValidarTest& t) {
              t.linha(1, "LOT", {{"MovStk", true}, {"TEM_LOTES", true}, {"LOTE", "L1"}, {"QtdTotal", 3}});
              addRow(t.doc->TblMemDocLotes(), {{"LINHA", 1}, {"CODIGO", "LOT"}, {"LOTE", "L1"}});
          },
-         {"- Existem 1 linhas a movimentar stock a negativo!"}},
+         {QString::fromUtf8(
+             "- Existem 1 linhas a movimentar stock a negativo! (LOT (lote L1) no armazém 1: saem "
+             "3, em stock 2)")}},
         {"a line in another warehouse than the terminal's",
          "FT",
          [](DocValidarTest& t) {
@@ -414,7 +419,9 @@ TEST_F(DocValidarTest, StockOfManyLinesAskedTogether) {
               {{"MovStk", true}, {"QtdTotal", i == 398 ? 2 : 1}});
     QString s;
     EXPECT_FALSE(doc->IsDocStockOk(s));
-    EXPECT_EQ(s, "- Existem 1 linhas a movimentar stock a negativo!");
+    EXPECT_EQ(
+        s, QString::fromUtf8(
+               "- Existem 1 linhas a movimentar stock a negativo! (B0398 no armazém 1: saem 2, em stock 1)"));
     linhas->last();
     linhas->prior();
     linhas->edit();
@@ -460,7 +467,9 @@ TEST_F(DocValidarTest, TheEditorGetsTheListTogetherOnlyWhenThereIsOne) {
     const QString& text = texts[0];
     EXPECT_EQ(kind, MessageKind::Validation);
     EXPECT_EQ(title, "Irregularidades no Documento");
-    EXPECT_EQ(text, repete(2) + "\n- Existem 1 linhas a movimentar stock a negativo!");
+    EXPECT_EQ(text, repete(2) + QString::fromUtf8(
+                                    "\n- Existem 2 linhas a movimentar stock a negativo! (PRD no armazém 1: "
+                                    "saem 10, em stock 5)"));
 }
 
 TEST_F(DocValidarTest, PermissionsOfTheUserAndTheType) {

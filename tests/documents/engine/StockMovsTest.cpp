@@ -64,6 +64,8 @@ protected:
                 "VALUES (105, 'GR', 5, 0, -1);\n"
                 "INSERT INTO TAB_TIPODOC (ID, CODIGO, TIPO_DOC, DESTINO, TIPO_STK) "
                 "VALUES (106, 'ECL', 4, 0, 0);\n"
+                "INSERT INTO TAB_TIPODOC (ID, CODIGO, TIPO_DOC, DESTINO, TIPO_STK) "
+                "VALUES (107, 'TRA', 6, 2, -1);\n"
                 "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO) VALUES (90, 'IVA INCLUIDO', 23, 1);\n"
                 "INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (1, 'A1', 'Cimento');\n"
                 "INSERT INTO ARTIGOS (ID, CODIGO, NOME, CODIGO_ALTERNATIVO) VALUES (2, 'A2', 'Areia', "
@@ -195,10 +197,12 @@ TEST_F(StockMovsTest, EntryMovesItsWarehouseAndTheTotalRowAndStampsTheWarehouseR
     EXPECT_EQ(stockCol(QStringLiteral("PE_NUMERO"), QStringLiteral("A1"), 2).toInt(), 2);
     EXPECT_EQ(stockCol(QStringLiteral("UE_ARMZ"), QStringLiteral("A1"), 0).toInt(), 2);
 
-    // Reversing keeps the first/last columns and takes the totals back.
+    // Reversing takes the totals back; the last entry is again the newest one left.
     ASSERT_TRUE(post(QStringLiteral("VFT"), 3, -1));
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("A1"), 0), 9);
-    EXPECT_EQ(stockCol(QStringLiteral("UE_NUMERO"), QStringLiteral("A1"), 0).toInt(), 3);
+    EXPECT_EQ(stockCol(QStringLiteral("UE_NUMERO"), QStringLiteral("A1"), 0).toInt(), 2);
+    EXPECT_EQ(stockCol(QStringLiteral("UE_NUMERO"), QStringLiteral("A1"), 2).toInt(), 2);
+    EXPECT_EQ(stockCol(QStringLiteral("PE_NUMERO"), QStringLiteral("A1"), 0).toInt(), 1);
     EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("TE_VALOR"), QStringLiteral("A1"), 0).toDouble(), 18);
     EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("TE_QTD"), QStringLiteral("A1"), 2).toDouble(), 5);
 
@@ -222,9 +226,11 @@ TEST_F(StockMovsTest, CostOfStockRowsAndArticlePrices) {
         double custoLinha;    // stock rows' cost afterwards
         QVariant custoArtigo; // ARTIGOS_PRECOS.PRECO_CUSTO afterwards
         QVariant ultimo;      // PC_ULTIMO afterwards
+        double compra = 0, medio = 0, baixo = 0; // purchase price, average cost, lowest purchase price
     };
     const Case cases[] = {
-        {"weighted", "VFT", "A1", 10, 5, 1, 10, 7, false, 6, 6.0, 7.0},
+        // The weighted purchase price follows the gross price (from none: the entry's).
+        {"weighted", "VFT", "A1", 10, 5, 1, 10, 7, false, 6, 6.0, 7.0, 7, 6, 7},
         {"from stock 0", "VFT", "A1", 0, 5, 1, 10, 7, false, 7, 7.0, 7.0},
         {"from cost 0", "VFT", "A1", 10, 0, 1, 10, 7, false, 7, 7.0, 7.0},
         {"VAT included", "VFT", "AIVA", 10, 6.15, 1, 10, 7, false, 7.38, 7.38, 7.0},
@@ -234,14 +240,15 @@ TEST_F(StockMovsTest, CostOfStockRowsAndArticlePrices) {
         // A customer's return comes back at the current cost, whatever it was sold for.
         {"customer return", "FT", "A1", 10, 5, 1, 2, 20, false, 5, 5.0, QVariant()},
         {"customer return reversed", "FT", "A1", 10, 5, 1, 2, 20, true, 5, 5.0, QVariant()},
-        // The entry's value leaves the rows' average again; the article's prices stay.
-        {"reversed entry that was all the stock", "VFT", "A1", 0, 5, 1, 10, 7, true, 7, 7.0, 7.0},
-        {"reversed entry", "VFT", "A1", 10, 5, 1, 10, 7, true, 5, 6.0, 7.0},
+        // Reversed: the rows and the article are back where the entry found them.
+        {"reversed entry that was all the stock", "VFT", "A1", 0, 5, 1, 10, 7, true, 5, 5.0, 7.0},
+        {"reversed entry", "VFT", "A1", 10, 5, 1, 10, 7, true, 5, 5.0, 7.0, 0, 5, 7},
     };
     int numero = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString artigo = QString::fromLatin1(c.artigo);
+        exec(QStringLiteral("DELETE FROM STOCK_MOVIMENTOS"));
         exec(QStringLiteral("DELETE FROM STOCK_ARMAZENS"));
         exec(QStringLiteral("DELETE FROM ARTIGOS_PRECOS"));
         opening(artigo, 1, c.stockAntes, c.custoAntes);
@@ -270,19 +277,24 @@ TEST_F(StockMovsTest, CostOfStockRowsAndArticlePrices) {
         EXPECT_EQ(
             value(QStringLiteral("SELECT PC_ULTIMO FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), key).isNull(),
             c.ultimo.isNull());
+        if (c.medio > 0) {
+            // The lowest purchase price is what was seen, even of an entry reversed since.
+            EXPECT_DOUBLE_EQ(
+                value(
+                    QStringLiteral("SELECT COALESCE(PRECO_COMPRA, 0) FROM ARTIGOS_PRECOS WHERE CODIGO = :A"),
+                    key)
+                    .toDouble(),
+                c.compra);
+            EXPECT_DOUBLE_EQ(
+                value(QStringLiteral("SELECT PRECO_CUSTO_MEDIO FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), key)
+                    .toDouble(),
+                c.medio);
+            EXPECT_DOUBLE_EQ(
+                value(QStringLiteral("SELECT PC_MAIS_BAIXO FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), key)
+                    .toDouble(),
+                c.baixo);
+        }
     }
-    // The weighted purchase price follows the gross price; the average cost and the
-    // highest and lowest purchase prices of the last weighted case ("reversed entry").
-    const QVariantMap a1{{QStringLiteral("A"), QStringLiteral("A1")}};
-    EXPECT_DOUBLE_EQ(
-        value(QStringLiteral("SELECT PRECO_COMPRA FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), a1).toDouble(), 7);
-    EXPECT_DOUBLE_EQ(
-        value(QStringLiteral("SELECT PRECO_CUSTO_MEDIO FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), a1)
-            .toDouble(),
-        6);
-    EXPECT_DOUBLE_EQ(
-        value(QStringLiteral("SELECT PC_MAIS_BAIXO FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), a1).toDouble(),
-        7);
 }
 
 // Stock is summed in binary floating point: every sum is rounded, so what the user typed
@@ -314,6 +326,158 @@ TEST_F(StockMovsTest, QuantitiesAddUpExactlyAndACycleEndsWhereItBegan) {
         ASSERT_TRUE(post(QStringLiteral("VFT"), 9, -1));
         EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("PRECO_CUSTO"), QStringLiteral("A4"), 1).toDouble(), 5);
         EXPECT_EQ(stock(QStringLiteral("A4"), 1), 10.0);
+    }
+}
+
+// A reversal leaves the costs as if the document had never been posted: the last entry
+// gives back the costs it found, exactly (an average taken back out of a rounded average
+// would drift by a cent per cycle); an earlier one, or an exit before a later entry, has
+// the article's costs derived again from what is left, in posting order. The article's
+// prices follow, back to what they were before its first price update.
+TEST_F(StockMovsTest, AReversalLeavesTheCostsAsIfTheDocumentHadNotBeenPosted) {
+    struct Passo {
+        char accao; // 'L' written and posted, 'A' reversed
+        const char* tipo;
+        int numero;
+        double qtd = 0;
+        int delta = 1;
+        double preco = 0;
+        double custoLinha = 0;   // warehouse 1 and row 0 afterwards
+        double custoArtigo = -1; // below 0: not checked
+    };
+    struct Caso {
+        const char* name;
+        double aberturaQtd, aberturaCusto; // a stock row without movements; both 0: none
+        std::vector<Passo> passos;
+    };
+    const Caso casos[] = {
+        {"a production closed, reopened and closed again",
+         0,
+         0,
+         {{'L', "VGR", 1, 2, 1, 50, 50},
+          {'L', "VGR", 2, 3, 1, 71.69, 63.01},
+          {'A', "VGR", 2, 0, 0, 0, 50},
+          {'L', "VGR", 2, 3, 1, 71.69, 63.01},
+          {'A', "VGR", 2, 0, 0, 0, 50},
+          {'L', "VGR", 2, 3, 1, 71.69, 63.01}}},
+        {"the same on stock that no movement explains",
+         2,
+         50,
+         {{'L', "VGR", 2, 3, 1, 71.69, 63.01},
+          {'A', "VGR", 2, 0, 0, 0, 50},
+          {'L', "VGR", 2, 3, 1, 71.69, 63.01},
+          {'A', "VGR", 2, 0, 0, 0, 50}}},
+        {"an earlier purchase reversed",
+         0,
+         0,
+         {{'L', "VFT", 1, 10, 1, 5, 5, 5},
+          {'L', "VFT", 2, 10, 1, 7, 6, 6},
+          {'L', "FT", 1, 5, -1, 9, 6, 6},
+          {'A', "VFT", 1, 0, 0, 0, 7, 7}}},
+        {"a sale reversed between two purchases",
+         0,
+         0,
+         {{'L', "VFT", 1, 10, 1, 5, 5, 5},
+          {'L', "FT", 1, 10, -1, 9, 5, 5},
+          {'L', "VFT", 2, 10, 1, 7, 7, 7},
+          {'A', "FT", 1, 0, 0, 0, 6, 6}}},
+        {"the only purchase reversed: the article's cost as typed",
+         0,
+         0,
+         {{'L', "VGR", 1, 10, 1, 4, 4, 5},
+          {'L', "VFT", 2, 10, 1, 7, 5.5, 6},
+          {'A', "VFT", 2, 0, 0, 0, 4, 5},
+          {'L', "VFT", 2, 10, 1, 7, 5.5, 6}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"STOCK_MOVIMENTOS", "STOCK_ARMAZENS", "ARTIGOS_PRECOS"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec(QStringLiteral("INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('A4', 5)"));
+        if (c.aberturaQtd > 0) opening(QStringLiteral("A4"), 1, c.aberturaQtd, c.aberturaCusto);
+        int k = 0;
+        for (const Passo& p : c.passos) {
+            SCOPED_TRACE(++k);
+            const QString tipo = QString::fromLatin1(p.tipo);
+            if (p.accao == 'L') {
+                mov({.tipo = tipo,
+                     .numero = p.numero,
+                     .artigo = QStringLiteral("A4"),
+                     .qtd = p.qtd,
+                     .delta = p.delta,
+                     .preco = p.preco});
+                ASSERT_TRUE(post(tipo, p.numero, 1));
+            } else {
+                ASSERT_TRUE(post(tipo, p.numero, -1));
+            }
+            for (int w : {0, 1})
+                EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("PRECO_CUSTO"), QStringLiteral("A4"), w).toDouble(),
+                                 p.custoLinha)
+                    << "warehouse " << w;
+            if (p.custoArtigo >= 0)
+                EXPECT_DOUBLE_EQ(
+                    value(QStringLiteral("SELECT PRECO_CUSTO FROM ARTIGOS_PRECOS WHERE CODIGO = 'A4'"))
+                        .toDouble(),
+                    p.custoArtigo);
+        }
+    }
+}
+
+// After a reopening or a void, the first and last entry and exit of a stock row are its
+// oldest and newest live movements; a row the document created is left empty, as it was.
+TEST_F(StockMovsTest, AReversalLeavesTheFirstAndLastMovementsToTheLiveOnes) {
+    // "first entry, last entry, first exit, last exit, stock, cost, its date, entered".
+    const auto selos = [&](int w) {
+        Transaction tr(db, TransactionOptions::reading());
+        Query q(tr, QStringLiteral(
+                        "SELECT COALESCE(PE_TIPO || PE_NUMERO, '-'), COALESCE(UE_TIPO || UE_NUMERO, '-'), "
+                        "COALESCE(PS_TIPO || PS_NUMERO, '-'), COALESCE(US_TIPO || US_NUMERO, '-'), STOCK, "
+                        "PRECO_CUSTO, DATA_PRECO_CUSTO, TE_QTD FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A1' "
+                        "AND ARMAZEM_ID = :W"));
+        q.setParam(QStringLiteral("W"), w);
+        q.execute();
+        if (!q.next()) return QStringLiteral("no row");
+        QStringList r;
+        for (int i = 0; i < 4; ++i) r << q.value(i).toString();
+        r << QString::number(q.value(4).toDouble())
+          << (q.value(5).isNull() ? QStringLiteral("-") : QString::number(q.value(5).toDouble()))
+          << (q.value(6).isNull() ? QStringLiteral("-") : q.value(6).toDate().toString(Qt::ISODate))
+          << QString::number(q.value(7).toDouble());
+        return r.join(QLatin1Char(' '));
+    };
+    mov({.numero = 1, .qtd = 10, .preco = 5});
+    ASSERT_TRUE(post(QStringLiteral("VFT"), 1, 1));
+    mov({.tipo = QStringLiteral("FT"), .numero = 1, .qtd = 1, .delta = -1, .preco = 9});
+    ASSERT_TRUE(post(QStringLiteral("FT"), 1, 1));
+    mov({.tipo = QStringLiteral("FT"), .numero = 2, .qtd = 2, .delta = -1, .preco = 9});
+    ASSERT_TRUE(post(QStringLiteral("FT"), 2, 1));
+    // A transfer of 4 to warehouse 2, whose row it creates.
+    mov({.tipo = QStringLiteral("TRA"), .numero = 1, .qtd = 4, .delta = -1, .preco = 5});
+    mov({.tipo = QStringLiteral("TRA"), .numero = 1, .armazem = 2, .qtd = 4, .delta = 1, .preco = 5});
+    ASSERT_TRUE(post(QStringLiteral("TRA"), 1, 1));
+    EXPECT_EQ(selos(2), QStringLiteral("TRA1 TRA1 - - 4 5 2025-03-01 4"));
+    EXPECT_EQ(selos(0), QStringLiteral("VFT1 TRA1 FT1 TRA1 7 5 2025-03-01 14"));
+
+    struct Passo {
+        const char* tipo;
+        int numero;
+        QString w0, w1, w2;
+    };
+    const Passo passos[] = {
+        {"TRA", 1, "VFT1 VFT1 FT1 FT2 7 5 2025-03-01 10", "VFT1 VFT1 FT1 FT2 7 5 2025-03-01 10",
+         "- - - - 0 - - 0"},
+        {"FT", 2, "VFT1 VFT1 FT1 FT1 9 5 2025-03-01 10", "VFT1 VFT1 FT1 FT1 9 5 2025-03-01 10",
+         "- - - - 0 - - 0"},
+        {"FT", 1, "VFT1 VFT1 - - 10 5 2025-03-01 10", "VFT1 VFT1 - - 10 5 2025-03-01 10", "- - - - 0 - - 0"},
+        {"VFT", 1, "- - - - 0 - - 0", "- - - - 0 - - 0", "- - - - 0 - - 0"},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.tipo);
+        SCOPED_TRACE(p.numero);
+        ASSERT_TRUE(post(QString::fromLatin1(p.tipo), p.numero, -1));
+        EXPECT_EQ(selos(0), p.w0);
+        EXPECT_EQ(selos(1), p.w1);
+        EXPECT_EQ(selos(2), p.w2);
     }
 }
 

@@ -56,9 +56,9 @@ const QStringList kTipos = {
     "FS|0|0|FS|-1|2|1|1|1|2|1|0|1|1",   "FT|0|0|FT|-1|0|1|1|1|2|1|1|0|1",
     "GR|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1", "GT|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1",
     "NC|0|0|NC|1|1|1|-1|0|-9|-9|0|0|0", "ND|0|0|ND|0|0|1|1|0|-9|-9|1|0|0",
-    "OR|1|0|-|0|-1|0|1|0|-9|-9|0|0|0",  "ORF|1|1|-|0|-1|0|1|0|-9|-9|0|0|0",
+    "OR|1|0|-|0|-1|0|1|1|5|2|0|0|0",    "ORF|1|1|-|0|-1|0|1|1|4|2|0|0|0",
     "PG|2|1|-|0|0|1|-1|0|-9|-9|0|0|0",
-    "RE|2|0|-|0|1|1|-1|0|-9|-9|0|0|0",  "VFA|0|1|-|1|1|1|1|1|0|0|1|0|0",
+    "RE|2|0|-|0|1|1|-1|1|3|1|0|0|0",    "VFA|0|1|-|1|1|1|1|1|0|0|1|0|0",
 };
 
 // What every type of the set shares, and its counter (the stock documents' ready types
@@ -228,6 +228,10 @@ TEST(TiposProntos, TheUpgradeGivesTheSetOnlyToACompanyWithoutTypes) {
         kvtest::SystemFixture::exec(
             sys.company(),
             QString::fromUtf8(kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-27_A.sql"))));
+        // And receipts and budgets posting into their works.
+        kvtest::SystemFixture::exec(
+            sys.company(),
+            QString::fromUtf8(kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-03-20_C.sql"))));
         expectReadySet(sys.company());
     }
     kvtest::SystemFixture sys;

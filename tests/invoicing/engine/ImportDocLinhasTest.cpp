@@ -11,9 +11,13 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Spreadsheet.h"
+#include "platform/db/DbError.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <new>
 
 using namespace kv;
 
@@ -188,6 +192,125 @@ TEST_F(ImportDocLinhasTest, WarehouseAndLotReachTheLineAndAChapterWritesNothing)
     EXPECT_EQ(l->findField("CAPITULO"), nullptr);
     EXPECT_EQ(imp.RecordCount, 1);
     EXPECT_TRUE(resolvidos.isEmpty());
+}
+
+// A quantity written as text in a cell is read as a number typed into the line is, or
+// the row is refused and reported with its row and column: never another number.
+TEST_F(ImportDocLinhasTest, AQuantityIsReadAsTypedOrTheRowIsReportedWithItsCell) {
+    const struct {
+        const char* texto;
+        QVariant qtd; // invalid: refused
+    } casos[] = {
+        {"1e3", 1000.0}, {"1.5E2", 150.0}, {"12abc3", {}}, {"1,234.5", 1234.5}, {"abc", {}},
+        {"NaN", {}},     {"inf", {}},      {"-2,5", -2.5}, {"1.234,5", 1234.5}, {"3 €", {}},
+    };
+    Sheet s;
+    for (int r = 0; r < int(std::size(casos)); ++r) {
+        s.setCell(r, 0, QStringLiteral("P200"));
+        s.setCell(r, 2, QString::fromUtf8(casos[r].texto));
+    }
+    imp.Settings.Items = {QStringLiteral("Código=A"), QStringLiteral("Quantidade=C")};
+    ASSERT_TRUE(imp.ImportarLinhas(s, {}));
+    QStringList esperadas, recusas;
+    for (int r = 0; r < int(std::size(casos)); ++r) {
+        if (casos[r].qtd.isValid())
+            esperadas << QStringLiteral("P200 %1 4 Areia").arg(casos[r].qtd.toDouble());
+        else
+            recusas << QStringLiteral("Linha %1, coluna C: ").arg(r + 1);
+    }
+    EXPECT_EQ(linhas(), esperadas);
+    EXPECT_EQ(imp.RecordCount, esperadas.size());
+    EXPECT_EQ(imp.ErrorCount, recusas.size());
+    ASSERT_EQ(imp.Erros.size(), recusas.size());
+    for (int i = 0; i < recusas.size(); ++i) {
+        EXPECT_TRUE(imp.Erros[i].startsWith(recusas[i])) << imp.Erros[i].toStdString();
+        EXPECT_TRUE(imp.Erros[i].contains(QStringLiteral("\"Qtd.\""))) << imp.Erros[i].toStdString();
+    }
+    EXPECT_TRUE(TSpreadsheetImport::ResultText(5, 5, imp.Erros).endsWith(imp.Erros.last()));
+
+    // A description longer than the line holds is one more row reported by its cell.
+    doc->LimparTblMemDocLinhas();
+    Sheet longa;
+    longa.setCell(0, 0, QStringLiteral("P200"));
+    longa.setCell(0, 1, QString(3000, QLatin1Char('d')));
+    imp.Settings.Items = {QStringLiteral("Código=A"), QStringLiteral("Descrição=B")};
+    ASSERT_TRUE(imp.ImportarLinhas(longa, {}));
+    EXPECT_TRUE(linhas().isEmpty());
+    EXPECT_EQ(imp.Erros, QStringList{QStringLiteral("Linha 1, coluna B: O texto de \"Descrição\" tem 3000 "
+                                                    "caracteres, mais do que os 255 que o campo guarda.")});
+}
+
+// A failure that is no row's own stops the import half way and takes back every line it
+// added; the lines the document had stay as they were.
+TEST_F(ImportDocLinhasTest, AFailureOfNoRowTakesBackEveryLineAdded) {
+    MemTable* l = t->MemLinhas;
+    l->append();
+    l->setValue("CODIGO", QStringLiteral("P100"));
+    l->setValue("DESCRICAO", QStringLiteral("já estava"));
+    l->post();
+    Sheet s;
+    for (int r = 0; r < 5; ++r) {
+        s.setCell(r, 0, QStringLiteral("P200"));
+        s.setCell(r, 2, qlonglong(r + 1));
+    }
+    imp.Settings.Items = {QStringLiteral("Código=A"), QStringLiteral("Quantidade=C")};
+    const struct {
+        const char* caso;
+        std::function<void()> falha;
+        const char* motivo;
+    } casos[] = {
+        {"memória", [] { throw std::bad_alloc(); }, "Não há memória para a concluir."},
+        {"ligação perdida",
+         [] {
+             db::DbError perdida(db::ErrorKind::LostConnect, QStringLiteral("connection lost"));
+             perdida.setCodes({335544721}); // the network's failure, as the client reports it
+             throw perdida;
+         },
+         "A ligação à base de dados perdeu-se"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        texts.clear();
+        int chamadas = 0;
+        imp.ResolverCodigo = [&](const QString& codigo) {
+            if (++chamadas == 3) c.falha();
+            return entrada->ProdutoChanged(codigo, false);
+        };
+        EXPECT_FALSE(imp.ImportarLinhas(s, {}));
+        EXPECT_EQ(chamadas, 3) << "nothing after the failure";
+        EXPECT_EQ(linhas(), QStringList{QStringLiteral("P100 0 0 já estava")});
+        EXPECT_EQ(imp.RecordCount, 0);
+        ASSERT_EQ(texts.size(), 1) << shown();
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("A importação foi interrompida e nenhuma linha foi "
+                                                       "importada.")));
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(c.motivo))) << texts[0].toStdString();
+        EXPECT_FALSE(l->controlsDisabled());
+        EXPECT_FALSE(l->isEditing());
+    }
+    // The document goes on taking lines.
+    imp.ResolverCodigo = nullptr;
+    ASSERT_TRUE(imp.ImportarLinhas(s, {}));
+    EXPECT_EQ(l->recordCount(), 6);
+}
+
+// More lines than one document takes are refused before any is added; the rows that
+// would add none (skipped, empty) do not count.
+TEST_F(ImportDocLinhasTest, MoreLinesThanTheCapAreRefusedBeforeAnyIsAdded) {
+    Sheet s;
+    s.setCell(0, 1, QStringLiteral("Descrição"));
+    for (int r = 1; r <= TImportDocLinhas::kLinhasMaximo + 1; ++r) s.setCell(r, 1, QStringLiteral("d"));
+    imp.Settings.Items = {QStringLiteral("Descrição=B")};
+    imp.Settings.primeiraLinha = 1;
+    EXPECT_FALSE(imp.ImportarLinhas(s, {}));
+    EXPECT_EQ(texts, QStringList{QStringLiteral("O ficheiro tem demasiadas linhas (máximo 10000).")});
+    EXPECT_EQ(t->MemLinhas->recordCount(), 0);
+    EXPECT_TRUE(resolvidos.isEmpty());
+
+    // The headers' row left out and one row marked to be skipped: 10,000 lines come in.
+    imp.Settings.primeiraLinha = 2;
+    imp.ResolverCodigo = nullptr;
+    ASSERT_TRUE(imp.ImportarLinhas(s, {{5, imIgnorar}})) << shown();
+    EXPECT_EQ(t->MemLinhas->recordCount(), TImportDocLinhas::kLinhasMaximo);
 }
 
 } // namespace

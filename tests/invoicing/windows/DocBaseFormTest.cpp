@@ -94,6 +94,13 @@ public:
     void GuardarDocumento() override { chamadas << "Guardar"; }
     void FecharDocumento() override {
         chamadas << "Fechar";
+        // What a closing store leaves: the document closed, its master on the stored row.
+        kv::FibDataSet* m = Tabelas->Master;
+        if (!m->isEmpty() && m->value("ESTADO").toInt() == 0) {
+            m->edit();
+            m->setValue("ESTADO", 1);
+            m->post();
+        }
         DoAfterSave(true);
     }
     void ImprimirDocumento() override { chamadas << "Imprimir"; }
@@ -174,7 +181,7 @@ TEST_F(DocBaseFormTest, TheFourMovesWalkTheSeriesAndANewDocumentIsLeftOnlyWhenAs
     f->linhaEscrita(QStringLiteral("Betão"));
     answer = kv::AnswerNo;
     f->IrParaAnteriorDocumento();
-    EXPECT_EQ(texts.value(texts.size() - 1), QString::fromUtf8("Quer Cancelar e perder as alterações?"));
+    EXPECT_EQ(texts.value(texts.size() - 1), QString::fromUtf8("Quer sair e perder as alterações?"));
     EXPECT_TRUE(f->EmInsercao());
     EXPECT_EQ(f->linhas(), 1);
     answer = kv::AnswerYes;

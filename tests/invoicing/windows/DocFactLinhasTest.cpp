@@ -19,6 +19,8 @@
 #include "platform/ui/Lookups.h"
 #include "platform/ui/RibbonBar.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -107,7 +109,11 @@ struct DocFactLinhasTest : CompanyUserFixture {
     void SetUp() override {
         static const bool registered = (RegisterInvoicing(), true);
         Q_UNUSED(registered);
-        ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(DadosLinhas()));
+        // The test key signs what the editor closes.
+        QFile::copy(QStringLiteral(KV_ENGINE_FIXTURES "/chave-teste.xml"), home.file(QStringLiteral("chave.xml")));
+        QFile::setPermissions(home.file(QStringLiteral("chave.xml")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_NO_FATAL_FAILURE(
+            CompanyFixture::openCompany(DadosLinhas(), QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
         logIn(kUserId, QStringLiteral("RUI"), false);
         menuId = 30410;
         grant(kAllRights);
@@ -549,6 +555,106 @@ TEST_F(DocFactLinhasTest, AReferenceLineMovesOnToANewLineAndAReadOnlyDocumentTak
     }
     EXPECT_EQ(l->recordCount(), linhas);
     EXPECT_FALSE(f->LinhasGridView->view()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+}
+
+// A price or a discount changed with Enter in a line already entered: the line is posted
+// with the totals after it and the keyboard stays in the grid, where F7 saves and F8 closes;
+// the same on a new document's first line after Enter in its price.
+TEST_F(DocFactLinhasTest, EnterInAPriceOrDiscountKeepsTheKeyboardInTheGridTheTotalsCurrentAndF7F8Answer) {
+    exec(dm->MainDatabase(),
+         QStringLiteral("UPDATE USERS SET DOC_PAP = 1, DOC_PFD = 1 WHERE USER_ID = %1;").arg(kUserId));
+    // The series' only invoice, the one the new one follows.
+    exec(QStringLiteral("DELETE FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC = 'FT';\n"
+                        "DELETE FROM DOCUMENTOS WHERE TIPO_DOC = 'FT';"));
+    f->Tabelas->Users->close();
+    f->Tabelas->Users->open();
+    main->resize(1366, 768);
+    main->show();
+    main->activateWindow();
+    QTableView* v = f->LinhasGridView->view();
+    auto esperar = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    auto noGrid = [&] {
+        const QWidget* w = QApplication::focusWidget();
+        return w && (w == v || v->isAncestorOf(w));
+    };
+    // The cell's editor opened as a key opens it, the text typed, and Enter where the user
+    // types.
+    auto entrar = [&](const char* campo, const QString& texto) {
+        f->LinhasGridView->focusField(QString::fromLatin1(campo));
+        v->setFocus();
+        v->edit(v->currentIndex());
+        QWidget* e = f->LinhasGridView->currentEditor();
+        if (!e) return false;
+        f->LinhasGridView->setEditingText(texto);
+        QTest::keyClick(Digitacao(e), Qt::Key_Return);
+        esperar();
+        return true;
+    };
+    f->NovoDocumento();
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 1);
+    esperar();
+    const QString documentos = QStringLiteral("SELECT COUNT(*) || '|' || MAX(ESTADO) || '|' || "
+                                              "CAST(MAX(TOTAL) AS NUMERIC(15, 2)) FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'");
+
+    // The new document's first line: code, quantity, then Enter in its price.
+    ASSERT_TRUE(entrar("Codigo", QStringLiteral("A1")));
+    ASSERT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Qtd"));
+    f->LinhasGridView->setEditingText(QStringLiteral("2"));
+    f->LinhasGridView->commitEditor();
+    ASSERT_TRUE(entrar("Preco", QStringLiteral("12")));
+    EXPECT_TRUE(noGrid());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    esperar();
+    EXPECT_EQ(workValue(documentos).toString().toStdString(), "1|0|29.52") << shown();
+
+    // The line already entered: its price, then its discount, each with Enter.
+    const struct {
+        const char* campo;
+        const char* texto;
+        const char* total;
+    } casos[] = {{"Preco", "15", "36,90"}, {"Desconto_1", "10", "33,21"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        v->setCurrentIndex(v->model()->index(0, f->LinhasGridView->columnOf(QStringLiteral("Codigo"))));
+        ASSERT_TRUE(entrar(c.campo, QString::fromLatin1(c.texto)));
+        EXPECT_TRUE(noGrid());
+        EXPECT_EQ(l->state(), DataSetState::Browse);
+        EXPECT_EQ(f->lblTotal->text(), QString::fromLatin1(c.total));
+        EXPECT_EQ(f->lblTotalDoc->text(), QString::fromLatin1(c.total));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    esperar();
+    EXPECT_EQ(workValue(documentos).toString().toStdString(), "1|0|33.21") << shown();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_F8);
+    esperar();
+    EXPECT_EQ(workValue(documentos).toString().toStdString(), "1|1|33.21") << shown();
+}
+
+// Down on the last line while a text is being typed in it: the text stays in that line,
+// posted, and the next line opens.
+TEST_F(DocFactLinhasTest, DownOnTheLastLineKeepsTheTextBeingTyped) {
+    main->resize(1366, 768);
+    main->show();
+    QTableView* v = f->LinhasGridView->view();
+    ASSERT_EQ(l->state(), DataSetState::Insert);
+    for (const char* texto : {"Transporte", "Montagem"}) {
+        SCOPED_TRACE(texto);
+        f->LinhasGridView->focusField(QStringLiteral("Descricao"));
+        v->setFocus();
+        v->edit(v->currentIndex());
+        QWidget* e = f->LinhasGridView->currentEditor();
+        ASSERT_TRUE(e);
+        QTest::keyClicks(Digitacao(e), QString::fromUtf8(texto));
+        QTest::keyClick(Digitacao(e), Qt::Key_Down);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(l->state(), DataSetState::Insert);
+    }
+    l->cancel();
+    QStringList descricoes;
+    for (l->first(); !l->eof(); l->next()) descricoes << l->value("Descricao").toString();
+    EXPECT_EQ(descricoes, (QStringList{"Transporte", "Montagem"}));
 }
 
 TEST_F(DocFactLinhasTest, Screenshots) {

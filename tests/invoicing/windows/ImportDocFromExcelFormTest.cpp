@@ -5,6 +5,7 @@
 #include "ModalWindows.h"
 #include "XlsFixture.h"
 
+#include "core/forms/windows/SpreadsheetModel.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
@@ -197,6 +198,32 @@ TEST_F(ImportDocFromExcelFormTest, TheSettingsWindowsShowTheirTargetsAndKeepThei
         EXPECT_FALSE(QFile::exists(
             QStringLiteral("%1/%2_ImportDocFromExcelConfigForm.ini").arg(dm->DefsDir).arg(dm->UserID)))
             << "each window its own file";
+    }
+}
+
+// The lines' windows read a file up to the lines a document takes and a row of headers;
+// one row more is refused as it is read.
+TEST_F(ImportDocFromExcelFormTest, AFileOfMoreRowsThanADocumentTakesIsRefused) {
+    const QString csv = home.file(QStringLiteral("linhas.csv"));
+    auto escrever = [&](int linhas) {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray texto = "Código;Quantidade\r\n";
+        for (int i = 0; i < linhas; ++i) texto += "P200;1\r\n";
+        f.write(texto);
+    };
+    TImportDocFromExcelForm doc(*dm);
+    TImportInvFromExcelForm inv(*dm);
+    for (TImportFromExcelForm* w :
+         {static_cast<TImportFromExcelForm*>(&doc), static_cast<TImportFromExcelForm*>(&inv)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        texts.clear();
+        escrever(TImportDocLinhas::kLinhasMaximo);
+        EXPECT_TRUE(w->LoadFile(csv)) << shown();
+        EXPECT_EQ(w->SheetModel()->Sheet().rowCount(), TImportDocLinhas::kLinhasMaximo + 1);
+        escrever(TImportDocLinhas::kLinhasMaximo + 1);
+        EXPECT_FALSE(w->LoadFile(csv));
+        EXPECT_EQ(texts, QStringList{QStringLiteral("O ficheiro tem demasiadas linhas (máximo 10000).")});
     }
 }
 

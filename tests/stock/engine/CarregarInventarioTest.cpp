@@ -2,10 +2,12 @@
 // a family, second family, brand, category or filter loads, with what count, stock and
 // difference, what a load without a warehouse does, and what it leaves alone.
 #include "CompanyFixture.h"
+#include "SchemaProbe.h"
 #include "TestSupport.h"
 #include "XlsFixture.h"
 
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPostings.h"
 #include "documents/engine/ImportLinhasExcel.h"
 #include "invoicing/engine/CopiarDocumento.h"
 #include "invoicing/engine/EntradaLinhas.h"
@@ -13,10 +15,11 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/SelectSql.h"
 #include "platform/data/Spreadsheet.h"
+#include "stock/StockSql.h"
 #include "stock/engine/CarregarInventario.h"
+#include "stock/engine/EntradaRapidaInventario.h"
 #include "stock/engine/Inventario.h"
 #include "stock/engine/LinhasInventario.h"
-#include "stock/StockSql.h"
 #include "stock/engine/StockEngine.h"
 
 #include <QSet>
@@ -138,6 +141,14 @@ struct CarregarInventarioTest : kvtest::CompanyFixture {
             l()->setValue(QStringLiteral("Qtd"), 0.0);
             l()->post();
         }
+    }
+    // The spreadsheet import of the count: warehouse, code and count in columns A, B and C,
+    // each code resolved as a typed one.
+    void importador(TImportDocLinhas& imp) {
+        imp.Documento = doc.get();
+        imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
+        imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
+                              QStringLiteral("Quantidade=C")};
     }
     // The lines as "code|count|stock|difference", in the order they were added.
     QStringList linhas() {
@@ -365,6 +376,36 @@ TEST_F(CarregarInventarioTest, ACopyTakesTheOtherCountsLinesWithTodaysStockAndKe
     EXPECT_EQ(m->value("REFERENCIA").toString(), QStringLiteral("CONTAGEM 1"));
     EXPECT_EQ(m->value("OBS1").toString(), QString::fromUtf8("Armazém da sede"));
     EXPECT_EQ(m->value("USER1C").toString(), QStringLiteral("Equipa A"));
+    // Saved, it is a count of its own: its own bar code, not the origin's.
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    EXPECT_EQ(
+        kvtest::scalar(db(), QStringLiteral("SELECT COUNT(DISTINCT BARCODE) FROM DOC_INVENTARIO")).toInt(),
+        2);
+}
+
+// The most natural count: an article scanned five times, then its category loaded to
+// count the rest as 0. Its two lines count it together, and the closing leaves it at what
+// was scanned, the rest of the category at nothing.
+TEST_F(CarregarInventarioTest, AScanThenTheCategorysLoadCloseTheArticleAtWhatWasScanned) {
+    exec(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 9 WHERE CODIGO = 'P1';"));
+    doc->UltimoArmazem = 1;
+    TEntradaRapidaInventario rapida(*doc, *entrada);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(rapida.Entrar(QStringLiteral("P1")));
+    ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+    QStringList p1;
+    for (l()->first(); !l()->eof(); l()->next())
+        if (l()->value("Codigo").toString() == QLatin1String("P1"))
+            p1 << QStringLiteral("%1|%2|%3")
+                      .arg(l()->value("Qtd").toDouble())
+                      .arg(l()->value("QtdContada").toDouble())
+                      .arg(l()->value("QTD_APURADA").toDouble());
+    EXPECT_EQ(p1, (QStringList{"5|5|-4", "0|5|-4"}));
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    // The category's articles and references at what was counted; Q1, of another, as it was.
+    EXPECT_EQ(
+        kvtest::rows(db(), QStringLiteral("SELECT CODIGO, STOCK FROM STOCK_ARMAZENS WHERE ARMAZEM_ID = 1 "
+                                          "AND CODIGO <> 'G' ORDER BY CODIGO")),
+        (QStringList{"GA|0", "GC|0", "P1|5", "P2|0", "P3|9", "Q1|3"}));
 }
 
 TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock) {
@@ -381,15 +422,106 @@ TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock
                                             {2, 1, QStringLiteral("GA")},
                                             {2, 2, qlonglong(3)}}));
     TImportDocLinhas imp;
-    imp.Documento = doc.get();
-    imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
-    imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
-                          QStringLiteral("Quantidade=C")};
+    importador(imp);
     ASSERT_TRUE(imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {}));
     EXPECT_EQ(linhas(), (QStringList{"P1|4|5|-1", "GA|3|2|1"}));
     EXPECT_EQ(imp.RecordCount, 2);
     EXPECT_EQ(imp.ErrorCount, 1);
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
+}
+
+// Typed one after another, the lines of an article count together as each is posted, and
+// a line moved to another article or deleted stops counting with the others.
+TEST_F(CarregarInventarioTest, TypedLinesCountTogetherAndApartAsTheyChange) {
+    exec(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 9 WHERE CODIGO = 'P1';"));
+    doc->UltimoArmazem = 1;
+    const auto contadas = [this] {
+        QStringList r;
+        for (l()->first(); !l()->eof(); l()->next())
+            r << QStringLiteral("%1|%2|%3|%4")
+                     .arg(l()->value("Codigo").toString())
+                     .arg(l()->value("Qtd").toDouble())
+                     .arg(l()->value("QtdContada").toDouble())
+                     .arg(l()->value("QTD_APURADA").toDouble());
+        return r;
+    };
+    // A new line (row -1) or the row given, with the code and count.
+    const auto escrever = [this](int linha, const QString& codigo, double qtd) {
+        if (linha < 0)
+            l()->append();
+        else
+            l()->setRecNo(linha);
+        if (!l()->isEditing()) l()->edit();
+        if (l()->value("Codigo").toString() != codigo) ASSERT_TRUE(entrada->ProdutoChanged(codigo, false));
+        if (!l()->isEditing()) l()->edit();
+        l()->setValue(QStringLiteral("Qtd"), qtd);
+        l()->post();
+    };
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    if (l()->isEditing()) l()->cancel();
+    ASSERT_NO_FATAL_FAILURE(escrever(-1, QStringLiteral("P1"), 3));
+    EXPECT_EQ(contadas(), QStringList{"P1|3|3|-6"});
+    ASSERT_NO_FATAL_FAILURE(escrever(-1, QStringLiteral("P1"), 4));
+    EXPECT_EQ(contadas(), (QStringList{"P1|3|7|-2", "P1|4|7|-2"}));
+    ASSERT_NO_FATAL_FAILURE(escrever(0, QStringLiteral("P1"), 5));
+    EXPECT_EQ(contadas(), (QStringList{"P1|5|9|0", "P1|4|9|0"}));
+    ASSERT_NO_FATAL_FAILURE(escrever(1, QStringLiteral("P2"), 4));
+    EXPECT_EQ(contadas(), (QStringList{"P1|5|5|-4", "P2|4|4|4"}));
+    ASSERT_NO_FATAL_FAILURE(escrever(1, QStringLiteral("P1"), 4));
+    EXPECT_EQ(contadas(), (QStringList{"P1|5|9|0", "P1|4|9|0"}));
+    l()->setRecNo(1);
+    l()->deleteRecord();
+    EXPECT_EQ(contadas(), QStringList{"P1|5|5|-4"});
+}
+
+// A spreadsheet row naming a warehouse that does not exist, or counting below zero, is
+// refused with its row and the reason; nothing of it reaches the count or the stock.
+TEST_F(CarregarInventarioTest, SpreadsheetRowsOfAnUnknownWarehouseOrANegativeCountAreRefusedByRow) {
+    doc->UltimoArmazem = 1;
+    const QString ficheiro = home.path() + QStringLiteral("/contagem.xls");
+    ASSERT_TRUE(kvtest::WriteXls(ficheiro, {{0, 0, qlonglong(1)},
+                                            {0, 1, QStringLiteral("P1")},
+                                            {0, 2, qlonglong(4)},
+                                            {1, 0, qlonglong(99)},
+                                            {1, 1, QStringLiteral("P2")},
+                                            {1, 2, qlonglong(2)},
+                                            {2, 0, qlonglong(1)},
+                                            {2, 1, QStringLiteral("GA")},
+                                            {2, 2, qlonglong(-1)}}));
+    TImportDocLinhas imp;
+    importador(imp);
+    texts.clear();
+    ASSERT_TRUE(imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {}));
+    EXPECT_EQ(imp.RecordCount, 1);
+    EXPECT_EQ(imp.ErrorCount, 2);
+    EXPECT_EQ(imp.Erros,
+              (QStringList{QString::fromUtf8("Linha 2: O armazém 99 não existe!"),
+                           QString::fromUtf8("Linha 3: A quantidade contada não pode ser negativa.")}));
+    EXPECT_EQ(linhas(), QStringList{"P1|4|5|-1"});
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    EXPECT_EQ(
+        kvtest::rows(db(),
+                     QStringLiteral("SELECT CODIGO, STOCK FROM STOCK_ARMAZENS WHERE ARMAZEM_ID NOT IN "
+                                    "(0, 1) OR (CODIGO IN ('P1', 'GA') AND ARMAZEM_ID = 1) ORDER BY CODIGO")),
+        (QStringList{"GA|2", "P1|4"}));
+}
+
+// A count cell that is not a number is refused with its row, never taken as a count of 0
+// (which would zero the article's stock). It rests on the spreadsheet reader's number rule.
+TEST_F(CarregarInventarioTest, ACountCellThatIsNotANumberIsRefusedWithItsRow) {
+    doc->UltimoArmazem = 1;
+    const QString ficheiro = home.path() + QStringLiteral("/contagem.xls");
+    ASSERT_TRUE(kvtest::WriteXls(ficheiro, {{0, 0, qlonglong(1)},
+                                            {0, 1, QStringLiteral("P1")},
+                                            {0, 2, QStringLiteral("abc")},
+                                            {1, 0, qlonglong(1)},
+                                            {1, 1, QStringLiteral("GA")},
+                                            {1, 2, qlonglong(3)}}));
+    TImportDocLinhas imp;
+    importador(imp);
+    imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {});
+    EXPECT_EQ(imp.ErrorCount, 1);
+    EXPECT_FALSE(linhas().join(QLatin1Char(' ')).contains(QStringLiteral("P1|")));
 }
 
 // A load asks once which of its articles a promotion may reach; the promotion itself is

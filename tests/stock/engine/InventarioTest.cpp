@@ -13,6 +13,7 @@
 #include "platform/db/Db.h"
 #include "stock/engine/Inventario.h"
 #include "stock/engine/StockEngine.h"
+#include "stock/engine/ValidarMovimentoStock.h"
 
 #include <gtest/gtest.h>
 
@@ -153,14 +154,15 @@ TEST_F(InventarioTest, DifferencesInBaseUnitsAndWhatASaveStores) {
         double qtd, diferenca;
         bool guardada;
     };
+    // Each line counts an article of its own (lines of one article count together).
     const Caso casos[] = {
-        {{1, "A", 7, 10}, 7, -3, true},                                       // a count below the stock
-        {{2, "B", 0, 0}, 0, 0, false},                                        // nothing counted of nothing
-        {{3, "B", 0, 5}, 0, -5, true},                                        // nothing left of a stock
-        {{4, "B", 5, 5}, 5, 0, true},                                         // the count is the stock
-        {{5, "L", 0, 0, {}, true, false, false, "L1"}, 0, 0, true},           // a lot line counted 0
-        {{6, "B", 2.346, 0}, 2.35, 2.35, true},                               // rounded first, then compared
-        {{7, "A", 2, 30, {}, false, false, false, {}, 1, "CX"}, 2, -6, true}, // two boxes of twelve
+        {{1, "A", 7, 10}, 7, -3, true},                                        // a count below the stock
+        {{2, "B2", 0, 0}, 0, 0, false},                                        // nothing counted of nothing
+        {{3, "B3", 0, 5}, 0, -5, true},                                        // nothing left of a stock
+        {{4, "B4", 5, 5}, 5, 0, true},                                         // the count is the stock
+        {{5, "L", 0, 0, {}, true, false, false, "L1"}, 0, 0, true},            // a lot line counted 0
+        {{6, "B6", 2.346, 0}, 2.35, 2.35, true},                               // rounded first, then compared
+        {{7, "A7", 2, 30, {}, false, false, false, {}, 1, "CX"}, 2, -6, true}, // two boxes of twelve
     };
     std::vector<LinhaI> linhas;
     for (const Caso& c : casos) linhas.push_back(c.linha);
@@ -315,6 +317,136 @@ TEST_F(InventarioTest, ClosingBringsEveryCountedStockToItsCount) {
                   {"S-1", "S", 1}, {"S-2", "S", 0}, {"S-3", "S", 1}, {"GAZ", "R", 3}};
     for (const auto& s : stocks) EXPECT_EQ(stock(s.codigo, s.tipo), s.esperado) << s.codigo;
     EXPECT_EQ(stock("B", "A", 0), 1);
+}
+
+// What is counted of an item in a warehouse (and batch) is every line that counts it
+// together: each line shows that sum and the one difference the closing posts, and the
+// closing brings the item to the sum. A serial number found on the shelf enters, also
+// one the system does not know, and is no longer where the system had it.
+TEST_F(InventarioTest, AnItemCountedOnSeveralLinesReachesTheirSum) {
+    exec(StockInicial("A", "A", "A", 10) + StockInicial("L", "L", "A", 5) + StockInicial("L", "L1", "L", 4) +
+         StockInicial("L", "L2", "L", 1) + StockInicial("S", "S", "A", 2) + StockInicial("S", "S-1", "S", 1) +
+         StockInicial("S", "S-2", "S", 1) + StockInicial("G", "G", "A", 1) +
+         StockInicial("G", "GAZ", "R", 1) +
+         QStringLiteral(
+             "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+             "IS_LOTE, STOCK) VALUES ('S', 'S-4', 2, 1, 0, 0, 1);\n"
+             "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+             "IS_LOTE, STOCK) VALUES ('S', 'S', 2, 0, 0, 0, 1);\n"
+             "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 1 WHERE ARMAZEM_ID = 0 AND CODIGO IN "
+             "('S', 'S-4');\n"));
+    nova({{1, "A", 3, 0},
+          {2, "A", 4, 0},
+          {3, "A", 2, 0, {}, false, false, false, {}, 2},
+          {4, "L", 5, 0, {}, true, false, false, "L1"},
+          {5, "L", 1, 0, {}, true, false, false, "L1"},
+          {6, "L", 0, 0, {}, true, false, false, "L2"},
+          {7, "S", 1, 0, {}, false, true},
+          {8, "S", 2, 0, {}, false, true},
+          {9, "G", 2, 0, "GAZ", false, false, true},
+          {10, "G", 1, 0, "GAZ", false, false, true}});
+    doc->LerStocksDasLinhas();
+    MemTable* n = doc->TblMemDocNumSeries();
+    // S-1 counted where it is, S-3 unknown to the system, S-4 in stock in warehouse 2.
+    for (const auto& [linha, serie] : {std::pair{7, "S-1"}, {8, "S-3"}, {8, "S-4"}}) {
+        n->append();
+        n->setValue("CODIGO", QStringLiteral("S"));
+        n->setValue("NUMSERIE", QString::fromLatin1(serie));
+        n->setValue("LINHA", linha);
+        n->setValue("ARMAZEM_ID", 1);
+        n->post();
+    }
+    MemTable* lotes = doc->TblMemDocLotes();
+    if (!lotes->active()) lotes->open();
+    for (const auto& [linha, lote] : {std::pair{4, "L1"}, {5, "L1"}, {6, "L2"}}) {
+        lotes->append();
+        lotes->setValue("CODIGO", QStringLiteral("L"));
+        lotes->setValue("LOTE", QString::fromLatin1(lote));
+        lotes->setValue("LINHA", linha);
+        lotes->setValue("ARMAZEM_ID", 1);
+        lotes->post();
+    }
+    // Line: its count, what the item's lines counted, the stock, the difference.
+    QStringList mostradas;
+    MemTable* l = t->MemLinhas;
+    for (l->first(); !l->eof(); l->next())
+        mostradas << QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(l->value("Linha").toInt())
+                         .arg(l->value("Qtd").toDouble())
+                         .arg(l->value("QtdContada").toDouble())
+                         .arg(l->value("QtdStk").toDouble())
+                         .arg(l->value("QTD_APURADA").toDouble());
+    EXPECT_EQ(mostradas, (QStringList{"1|3|7|10|-3", "2|4|7|10|-3", "3|2|2|0|2", "4|5|6|4|2", "5|1|6|4|2",
+                                      "6|0|0|1|-1", "7|1|3|2|1", "8|2|3|2|1", "9|2|3|1|2", "10|1|3|1|2"}));
+    // The count takes the numbers it finds.
+    EXPECT_EQ(ValidarMovimentoStock(*doc, true, true), QStringList());
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    const struct {
+        const char* codigo;
+        const char* tipo;
+        int armazem;
+        double esperado;
+    } stocks[] = {{"A", "A", 1, 7},   {"A", "A", 2, 2},   {"L1", "L", 1, 6},  {"L2", "L", 1, 0},
+                  {"L", "A", 1, 6},   {"S", "A", 1, 3},   {"S-1", "S", 1, 1}, {"S-2", "S", 1, 0},
+                  {"S-3", "S", 1, 1}, {"S-4", "S", 1, 1}, {"S-4", "S", 2, 0}, {"S", "A", 2, 0},
+                  {"GAZ", "R", 1, 3}, {"G", "A", 1, 3},   {"A", "A", 0, 9}};
+    for (const auto& s : stocks)
+        EXPECT_EQ(stock(s.codigo, s.tipo, s.armazem), s.esperado) << s.codigo << s.armazem;
+    // A closed count shows what its lines counted together, and its own differences.
+    m()->refreshRecord();
+    doc->LoadLinhas();
+    ASSERT_TRUE(l->locate(QStringLiteral("Linha"), 2));
+    EXPECT_EQ(l->value("QtdContada").toDouble(), 7);
+    EXPECT_EQ(l->value("QTD_APURADA").toDouble(), -3);
+}
+
+// A batch line is counted against its batch's stock in its warehouse: the difference an
+// open count shows is the one its closing posts.
+TEST_F(InventarioTest, ABatchLineShowsItsBatchsStockAndTheDifferencePosted) {
+    exec(StockInicial("L", "L", "A", 9) + StockInicial("L", "L1", "L", 4) + StockInicial("L", "L2", "L", 5));
+    nova({{1, "L", 6, 0, {}, true, false, false, "L1"}});
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    m()->edit();
+    doc->LoadLinhas();
+    MemTable* l = t->MemLinhas;
+    l->first();
+    EXPECT_EQ(l->value("QtdStk").toDouble(), 4);
+    EXPECT_EQ(l->value("QTD_APURADA").toDouble(), 2);
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    EXPECT_EQ(stock("L1", "L"), 6);
+    EXPECT_EQ(stock("L2", "L"), 5);
+    EXPECT_EQ(stock("L"), 11);
+}
+
+// A line the posting cannot take is named before the closing, and a closing that gets
+// past the checks is refused by the posting with its line: nothing is stored.
+TEST_F(InventarioTest, ACountBelowZeroOrOfAWarehouseThatDoesNotExistIsRefused) {
+    exec(StockInicial("A", "A", "A", 10));
+    const struct {
+        const char* what;
+        LinhaI linha;
+        QString recusa;
+    } casos[] = {
+        {"a count of -1", {1, "A", -1, 10}, QString::fromUtf8("A quantidade contada não pode ser negativa.")},
+        {"warehouse 99",
+         {1, "A", 3, 0, {}, false, false, false, {}, 99},
+         QString::fromUtf8("O armazém 99 não existe")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.what);
+        nova({c.linha});
+        const QStringList falhas = LinhasRecusadasStock(*doc);
+        ASSERT_EQ(falhas.size(), 1);
+        EXPECT_TRUE(falhas.first().startsWith(QStringLiteral("- Linha 1: ") + c.recusa))
+            << falhas.first().toStdString();
+        texts.clear();
+        const TResultadoLancamentos r = TDocPostings(*doc, *dm).Fechar();
+        EXPECT_FALSE(r.Gravado);
+        EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Linha 1: ") + c.recusa)) << shown();
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DOC_INVENTARIO")).toInt(), 0);
+        EXPECT_EQ(stock("A"), 10);
+        m()->cancel();
+    }
 }
 
 TEST_F(InventarioTest, ASaleBetweenTheCountAndItsClosingStaysASale) {

@@ -9,15 +9,18 @@
 #include "documents/engine/DocPendentes.h"
 #include "documents/engine/DocPostings.h"
 #include "documents/engine/ReabrirDocs.h"
+#include "documents/engine/StockMovs.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
 #include "stock/engine/MovimentoStock.h"
 #include "stock/engine/StockEngine.h"
+#include "stock/engine/ValidarMovimentoStock.h"
 
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kv;
 
@@ -234,13 +237,35 @@ TEST_F(MovimentoStockTest, WriterRowsByKindOfLineAndDocument) {
          1,
          "1",
          {"1|0|1|A|0|0|0|-1|5|4"}},
-        {"a transfer in one go: both sets; a line to the header's own warehouse moves nothing",
+        {"a transfer in one go: both sets",
+         "TA",
+         1,
+         {{1, "A", "", 5, 4, 2}},
+         {},
+         "1",
+         {"1|0|1|A|0|0|0|-1|5|4", "1|0|2|A|0|0|0|1|5|4"}},
+        {"a transfer line to the header's own warehouse would move nothing: refused",
          "TA",
          1,
          {{1, "A", "", 5, 4, 2}, {2, "A", "", 1, 4, 1}},
          {},
-         "1",
-         {"1|0|1|A|0|0|0|-1|5|4", "1|0|2|A|0|0|0|1|5|4"}},
+         "DESTINO",
+         {}},
+        {"a tracked transfer's arrival that never departed", "TA", 1, {{1, "A", "", 5, 4, 2}}, 2, "2", {}},
+        {"a line into a warehouse that does not exist",
+         "SO",
+         {},
+         {{1, "A", "", 5, 4, 99}},
+         {},
+         "INEXISTENTE",
+         {}},
+        {"a transfer out of a warehouse that does not exist",
+         "TA",
+         99,
+         {{1, "A", "", 5, 4, 2}},
+         {},
+         "INEXISTENTE",
+         {}},
         {"a tracked transfer's departure",
          "TA",
          1,
@@ -265,6 +290,12 @@ TEST_F(MovimentoStockTest, WriterRowsByKindOfLineAndDocument) {
         if (c.resultado == QLatin1String("ERRO")) {
             EXPECT_TRUE(r.contains(QString::fromUtf8("Existem linhas sem armazém"))) << r.toStdString();
             EXPECT_TRUE(r.contains(QStringLiteral("linha 1"))) << r.toStdString();
+        } else if (c.resultado == QLatin1String("DESTINO")) {
+            EXPECT_TRUE(r.contains(
+                QString::fromUtf8("Linha 2: O armazém de destino tem de ser diferente do de origem.")))
+                << r.toStdString();
+        } else if (c.resultado == QLatin1String("INEXISTENTE")) {
+            EXPECT_TRUE(r.contains(QString::fromUtf8("O armazém 99 não existe"))) << r.toStdString();
         } else {
             EXPECT_EQ(r, c.resultado) << r.toStdString();
         }
@@ -422,6 +453,63 @@ TEST_F(MovimentoStockTest, OpeningTheCompanyCompletesWhatAClosingLeftUndone) {
               12);
     // Nothing left: a second opening posts nothing.
     EXPECT_TRUE(LancarDocumentosPendentes(db(), QStringLiteral("RUI")).isEmpty());
+}
+
+// A serial number is one item: of two documents taking the same number out, the second
+// is refused where it posts (under the number's row lock), whatever the rights on negative
+// stock, and the company opening's pass names the one it could not complete.
+TEST_F(MovimentoStockTest, ASerialNumberLeavesOnceWhoeverPostsIt) {
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET STK_MOV_NEG = 1 WHERE CODIGO = 'SO';"));
+    existencias(QStringLiteral("S"), 1, 1, 100);
+    for (int w : {0, 1})
+        exec(QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                            "IS_REFERENCIA, IS_LOTE, STOCK) VALUES ('S', 'N1', %1, 1, 0, 0, 1);")
+                 .arg(w));
+    // Two closed documents each taking N1 out of warehouse 1, their rows written.
+    for (int n : {1, 2}) {
+        documento(QStringLiteral("SO"), n, {}, {{1, "S", "", 1, 100, 1}});
+        exec(QStringLiteral("INSERT INTO DOC_STOCKS_NUMSERIES (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
+                            "NUMSERIE) VALUES ('SO', 'A', %1, %2, 1, 'S', 'N1');")
+                 .arg(kAnoMov)
+                 .arg(n));
+        ASSERT_EQ(escrever(QStringLiteral("SO"), n), QStringLiteral("1"));
+    }
+    const QString n1 = QStringLiteral(
+        "SELECT ARMAZEM_ID || ':' || CAST(STOCK AS INTEGER) FROM STOCK_ARMAZENS WHERE CODIGO = 'N1' "
+        "ORDER BY ARMAZEM_ID");
+
+    // Two attachments at once: the first posting holds the number's rows until it commits;
+    // the other, on its own connection, waits and then finds the number gone.
+    db::Transaction primeira(db(), db::TransactionOptions::writing());
+    TStockMovs a(db(), primeira);
+    ASSERT_TRUE(a.Processar(QStringLiteral("RUI"), 1, kAnoMov, QStringLiteral("SO"), QStringLiteral("A"), 1));
+    bool segunda = true;
+    std::thread outra([&] {
+        db::Database b;
+        b.attach(kvtest::localParams(sys.companyFile()));
+        segunda = TStockMovs(b).Processar(QStringLiteral("ANA"), 2, kAnoMov, QStringLiteral("SO"),
+                                          QStringLiteral("A"), 1);
+        b.detach();
+    });
+    primeira.commit();
+    outra.join();
+    EXPECT_FALSE(segunda);
+    EXPECT_EQ(rows(n1), (QStringList{"0:0", "1:0"}));
+    EXPECT_EQ(stock(QStringLiteral("S"), 1), 0);
+
+    // Left pending, the opening's pass completes what it can and names what it cannot.
+    EXPECT_EQ(rows(QStringLiteral("SELECT TIPO_DOC, NUMERO FROM V_DOCUMENTOS_POR_LANCAR")),
+              QStringList{"SO|2"});
+    texts.clear();
+    LancarPendentesDaEmpresa(*dm);
+    ASSERT_EQ(texts.size(), 1) << shown();
+    for (const char* parte : {"SO A/2", "N1", "não está em stock no armazém 1"})
+        EXPECT_TRUE(texts.first().contains(QString::fromUtf8(parte))) << parte << " " << shown();
+    EXPECT_EQ(rows(n1), (QStringList{"0:0", "1:0"}));
+    // Taken back in: a number back in stock may leave again.
+    ASSERT_EQ(aplicar(QStringLiteral("SO"), 1, -1), QStringLiteral("1"));
+    EXPECT_EQ(aplicar(QStringLiteral("SO"), 2), QStringLiteral("1"));
+    EXPECT_EQ(rows(n1), (QStringList{"0:0", "1:0"}));
 }
 
 // ---------------------------------------------------------------- the document engine
@@ -606,6 +694,54 @@ TEST_F(MovimentoStockDocTest, ATransferLeavesInOneGoOrByPhasesAsTheCompanyTracks
     EXPECT_EQ(stock(QStringLiteral("A"), 3), 1);
 }
 
+// Stock moves only between two warehouses that exist: a transfer's line to where its
+// goods leave from (which would close and move nothing) and any warehouse that does not
+// exist are named before closing, and a closing that gets past the checks is refused by
+// its posting, storing nothing.
+TEST_F(MovimentoStockDocTest, StockMovesOnlyBetweenTwoWarehousesThatExist) {
+    existencias(QStringLiteral("A"), 1, 10, 5);
+    const struct {
+        const char* what;
+        TTipoDocumento categoria;
+        const char* tipo;
+        QVariant origem;
+        QVariant destino;
+        QString recusa;
+    } casos[] = {
+        {"a transfer to where it leaves from", tdStocksArmz, "TA", 1, 1,
+         QString::fromUtf8("- Linha 1: O armazém de destino tem de ser diferente do de origem.")},
+        {"a transfer into warehouse 99", tdStocksArmz, "TA", 1, 99,
+         QString::fromUtf8("- Linha 1: O armazém 99 não existe!")},
+        {"a transfer out of warehouse 99", tdStocksArmz, "TA", 99, 2,
+         QString::fromUtf8("- O armazém 99 não existe!")},
+        {"a works line of warehouse 99",
+         tdStocksObra,
+         "SO",
+         {},
+         99,
+         QString::fromUtf8("- Linha 1: O armazém 99 não existe!")},
+        {"a transfer from 1 to 2", tdStocksArmz, "TA", 1, 2, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.what);
+        abrir(c.categoria, QString::fromLatin1(c.tipo));
+        nova({{1, "A", 4, 5, c.destino}}, 1, c.origem);
+        EXPECT_EQ(LinhasRecusadasStock(*doc), c.recusa.isEmpty() ? QStringList() : QStringList{c.recusa});
+        texts.clear();
+        const TResultadoLancamentos r = TDocPostings(*doc, *dm).Fechar();
+        EXPECT_EQ(r.Completo(), c.recusa.isEmpty()) << shown();
+        if (!c.recusa.isEmpty()) {
+            EXPECT_FALSE(r.Gravado);
+            EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DOC_STOCKS")).toInt(), 0);
+            t->Master->cancel();
+        }
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM DOC_STOCKS")).toInt(), 1);
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 6);
+    EXPECT_EQ(stock(QStringLiteral("A"), 2), 4);
+    EXPECT_EQ(stock(QStringLiteral("A"), 0), 10);
+}
+
 TEST_F(MovimentoStockDocTest, ADateMovedIntoNextYearNumbersThereAndKeepsOneSetOfLines) {
     nova({{1, "A", 5, 4, 1}, {2, "B", 1, 2, 1}});
     const QDate data(kAnoMov + 1, 1, 5);
@@ -747,8 +883,8 @@ TEST_F(MovimentoStockDocTest, ChecksNameSerialNumbersStockAndPriceAsTheKindCount
         dezasseis << QString::fromUtf8("- O número de série X%1 do produto S na linha 1 não está válido para "
                                        "movimentação neste documento!")
                          .arg(i);
-    const QString negativo = QStringLiteral("- Existem 2 linhas a movimentar Stock a negativo!");
-    const std::vector<LinhaMem> abaixo = {{1, "A", 1, 5, 1}, {2, "A", 1, 5, 1}, {3, "B", 0.8, 5, 1}};
+    const QString negativo = QString::fromUtf8(
+        "- Existem 2 linhas a movimentar Stock a negativo! (A no armazém 1: saem 8, em stock 3)");
 
     const QList<Verificacao> casos = {
         {"three serial lines without their numbers",
@@ -789,6 +925,14 @@ TEST_F(MovimentoStockDocTest, ChecksNameSerialNumbersStockAndPriceAsTheKindCount
          {},
          {"DOC_VAC"},
          {negativo}},
+        {"one exit split into two lines, each within the stock, together over it",
+         "SO",
+         1,
+         {{1, "A", 2, 5, 1}, {2, "A", 2, 5, 1}, {3, "B", 0.4, 5, 1}, {4, "B", 0.4, 5, 1}},
+         {},
+         {"DOC_VAC"},
+         {QString::fromUtf8(
+             "- Existem 2 linhas a movimentar Stock a negativo! (A no armazém 1: saem 4, em stock 3)")}},
         {"negative stock allowed to the user on a type that allows it",
          "SO",
          1,
@@ -846,20 +990,34 @@ TEST_F(MovimentoStockDocTest, ChecksNameSerialNumbersStockAndPriceAsTheKindCount
 // ---------------------------------------------------------------- loading, defaults, stamps, manual posting
 
 TEST_F(MovimentoStockDocTest, TheProgramsWarehouseLeadsNewLinesAndLoadedLinesKeepWhereTheyGo) {
-    // The program's warehouse wins over the type's; a new line takes it.
-    exec(QStringLiteral("UPDATE TAB_TIPODOC SET ARMAZEM_ID = 2 WHERE CODIGO = 'TA';"));
+    // The program's warehouse wins over the type's; a works document's new line takes it, a
+    // transfer's (whose goods leave from there) takes none, or the one chosen elsewhere.
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET ARMAZEM_ID = 2 WHERE CODIGO IN ('TA', 'SO');"));
     dm->Armazem = 3;
-    abrir(tdStocksArmz, QStringLiteral("TA"));
-    ASSERT_TRUE(doc->NovoDocumento(true));
-    doc->InitTblDocMaster();
-    EXPECT_EQ(t->Master->value("ARMAZEM_ID").toInt(), 3);
-    EXPECT_EQ(doc->UltimoArmazem().toInt(), 3);
-    t->MemLinhas->append();
-    EXPECT_EQ(t->MemLinhas->value("Armazem").toInt(), 3);
-    EXPECT_EQ(t->MemLinhas->value("TIPO_STK").toInt(), -1);
-    t->MemLinhas->cancel();
-    t->Master->cancel();
+    const struct {
+        TTipoDocumento categoria;
+        const char* tipo;
+        QVariant escolhido;
+        QVariant linha;
+    } casos[] = {{tdStocksObra, "SO", {}, 3},
+                 {tdStocksArmz, "TA", {}, {}},
+                 {tdStocksArmz, "TA", 3, {}},
+                 {tdStocksArmz, "TA", 1, 1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        abrir(c.categoria, QString::fromLatin1(c.tipo));
+        ASSERT_TRUE(doc->NovoDocumento(true));
+        doc->InitTblDocMaster();
+        EXPECT_EQ(t->Master->value("ARMAZEM_ID").toInt(), 3);
+        if (c.escolhido.isValid()) doc->SetUltimoArmazem(c.escolhido);
+        t->MemLinhas->append();
+        EXPECT_EQ(t->MemLinhas->value("Armazem").toInt(), c.linha.toInt());
+        EXPECT_EQ(t->MemLinhas->value("TIPO_STK").toInt(), -1);
+        t->MemLinhas->cancel();
+        t->Master->cancel();
+    }
     dm->Armazem = QVariant();
+    abrir(tdStocksArmz, QStringLiteral("TA"));
 
     // Stored and read again: each line's destination, the header's origin.
     existencias(QStringLiteral("A"), 1, 10, 5);

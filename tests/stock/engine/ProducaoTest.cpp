@@ -227,18 +227,19 @@ TEST_F(ProducaoTest, CostsComponentsAndLabourPerProductUnit) {
          20,
          29,
          14.5},
-        {"the eco value counts once per product unit",
+        // Charged per component unit, for every unit made: 10 x 2 x 0.10.
+        {"the eco value counts for the whole run",
          10,
          {{1, "A", 2, 1, 2, false, {}, {}, {}, 0.1}},
          0,
          0,
          20,
          20,
-         0.2,
-         20.2,
+         2,
+         22,
          0,
-         20.2,
-         2.02},
+         22,
+         2.2},
         {"nothing made: unit values 0, never a division",
          0,
          {{1, "A", 3, 1.5}},
@@ -637,6 +638,12 @@ TEST_F(ProducaoTest, AComponentsBatchLeavesWithItAndComesBackWhenUndone) {
 }
 
 TEST_F(ProducaoTest, WritersRunAgainBeforeApplyingLeaveOneSet) {
+    // The component's serial number is in stock where it leaves from.
+    exec(QStringLiteral(
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('S', 'S-1', 0, 1, 0, 0, 1);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('S', 'S-1', 2, 1, 0, 0, 1);\n"));
     nova({}, {{1, "A", 2, 12.5}}, {{1, "GVD", "VERDE", "S", 3}});
     serie(doc->TblMemLinhasNumSeries(), "S", "S-1", 1, 2);
     ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar(false, true, false).Fechado) << shown();
@@ -686,6 +693,52 @@ TEST_F(ProducaoTest, ReopeningGivesTheStockBackOnce) {
     EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Recusado);
     EXPECT_EQ(stock("P", 1), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS WHERE ANULADO = 0")).toInt(), 0);
+}
+
+// The product's cost through close, reopen and close again: the reopening gives back the
+// cost the production found, to the cent, and closing again averages as the first time.
+TEST_F(ProducaoTest, ReopenedAndClosedAgainTheProductsCostGoesBackAndForthExactly) {
+    const auto custo = [&] {
+        return value(QStringLiteral("SELECT PRECO_CUSTO FROM STOCK_ARMAZENS WHERE CODIGO = 'P' AND "
+                                    "ARMAZEM_ID = 1 AND IS_NUMSERIE = 0"))
+            .toDouble();
+    };
+    // 2 of P at 50.00, then a production of 3 at 71.69 each.
+    nova({.qtd = 2}, {{1, "A", 1, 50}});
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    ASSERT_DOUBLE_EQ(custo(), 50);
+    nova({.qtd = 3}, {{1, "A", 1, 71.69}});
+    ASSERT_DOUBLE_EQ(num("TOTAL_UN"), 71.69);
+    const int n = numero();
+    const TDocReabertura d{QStringLiteral("PRD"), n, kAnoP, QStringLiteral("A"), {}};
+    const struct {
+        bool fechar;
+        double custo, stock;
+    } passos[] = {{true, 63.01, 5}, {false, 50, 2}, {true, 63.01, 5}, {false, 50, 2}, {true, 63.01, 5}};
+    int k = 0;
+    for (const auto& p : passos) {
+        SCOPED_TRACE(++k);
+        if (p.fechar) {
+            if (k > 1) {
+                // Read back as the editor reads it, and closed again.
+                m()->setParam("TIPO_DOC", QStringLiteral("PRD"));
+                m()->setParam("SERIE", QStringLiteral("A"));
+                m()->setParam("NUMERO", n);
+                m()->setParam("ANO", kAnoP);
+                m()->close();
+                m()->open();
+                doc->LimparTblMemDocLinhas();
+                doc->LoadLinhas();
+                m()->edit();
+            }
+            ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+        } else {
+            ASSERT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Feito)
+                << shown();
+        }
+        EXPECT_DOUBLE_EQ(custo(), p.custo);
+        EXPECT_EQ(stock("P", 1), p.stock);
+    }
 }
 
 TEST_F(ProducaoTest, AClosedProductionLeftUnappliedIsPostedAtOpening) {

@@ -51,7 +51,14 @@ const char* const kFixture =
     "INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (4, 'P', 'Painel');\n"
     "INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (5, 'S', 'Berbequim');\n"
     "INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (6, 'L', 'Tinta');\n"
-    "UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, MARGEM_LUCRO1) VALUES ('A', 30) MATCHING (CODIGO);\n";
+    "UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, MARGEM_LUCRO1) VALUES ('A', 30) MATCHING (CODIGO);\n"
+    // A purchase whose sale prices follow the cost when it goes down; an article with a
+    // cost and a sale price typed before any movement.
+    "INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, STK_ACT_PCUSTO, "
+    "STK_ACT_PVENDA) VALUES (309, 'VFD', 'Compra com descida', 0, 1, 1, 1, 1);\n"
+    "INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (7, 'D', 'Cal');\n"
+    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, MARGEM_LUCRO1, PRECO_VENDA1) VALUES ('D', 5, 30, "
+    "6.5);\n";
 
 // One movement row of a document as its writer leaves it (live, not applied).
 struct Linha {
@@ -228,10 +235,12 @@ struct Empresa {
             "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 3, PRECO_CUSTO = 99, TE_QTD = 1, TE_VALOR = 1, "
             "TS_VALOR = 2, UE_DATA = NULL, PE_NUMERO = 77, PS_DATA = DATE '2000-01-01', "
             "QTD_ENC_CLI = 5"));
+        // The prices of the articles with movements: those of the others no movement derives.
         exec(
             QStringLiteral("UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 1, PRECO_CUSTO_MEDIO = 2, PC_ULTIMO = 3, "
                            "PRECO_COMPRA = IIF(CODIGO IN ('A', 'B'), 4, PRECO_COMPRA), "
-                           "PRECO_VENDA1 = IIF(CODIGO = 'A', 5, PRECO_VENDA1)"));
+                           "PRECO_VENDA1 = IIF(CODIGO = 'A', 5, PRECO_VENDA1) "
+                           "WHERE CODIGO IN (SELECT ARTIGO_ID FROM STOCK_MOVIMENTOS)"));
         exec(QStringLiteral("UPDATE STOCK_MOVIMENTOS SET STOCK_ANTERIOR = -1 WHERE ANULADO = 0"));
     }
 
@@ -331,6 +340,63 @@ TEST_F(RecalculoStocksTest, RebuildsTheFiguresOfPostingTheDocumentsOneByOne) {
     // A second run changes nothing.
     ASSERT_EQ(recalcular(nullptr, 0), TRecalculoStocks::Resultado::Concluido);
     EXPECT_EQ(figuras(), recalculado);
+}
+
+// The month again with an article counted before its first purchase, purchases whose sale
+// prices follow the cost, a purchase reopened after later ones were posted and closed again,
+// and a void: recalculated three times, every stock row, cost and price stays what the
+// postings left, and no run writes a stock row, a price or a movement.
+TEST_F(RecalculoStocksTest, ThreeRunsLeaveWhatThePostingsLeftAndWriteNothing) {
+    kvtest::SystemFixture::exec(
+        db, QStringLiteral("CREATE TABLE TESTE_ESCRITAS (TABELA VARCHAR(31));\n"
+                           "SET TERM ^ ;\n"
+                           "CREATE TRIGGER TESTE_ESCRITAS_SA FOR STOCK_ARMAZENS AFTER UPDATE AS\n"
+                           "BEGIN INSERT INTO TESTE_ESCRITAS VALUES ('STOCK_ARMAZENS'); END^\n"
+                           "CREATE TRIGGER TESTE_ESCRITAS_AP FOR ARTIGOS_PRECOS AFTER UPDATE AS\n"
+                           "BEGIN INSERT INTO TESTE_ESCRITAS VALUES ('ARTIGOS_PRECOS'); END^\n"
+                           "CREATE TRIGGER TESTE_ESCRITAS_SM FOR STOCK_MOVIMENTOS AFTER UPDATE AS\n"
+                           "BEGIN INSERT INTO TESTE_ESCRITAS VALUES ('STOCK_MOVIMENTOS'); END^\n"
+                           "CREATE TRIGGER TESTE_ESCRITAS_NS FOR ARTIGOS_NUMSERIES AFTER UPDATE AS\n"
+                           "BEGIN INSERT INTO TESTE_ESCRITAS VALUES ('ARTIGOS_NUMSERIES'); END^\n"
+                           "SET TERM ; ^\n"));
+    // D: 10 counted (no price update) at 4, then bought: 10 at 7 on the cost typed (5.00)
+    // gives 6.00, and its sale price 7.80 (30 %); 4 sold, 5 at 5 take the cost down to 5.76
+    // and the sale price with it.
+    lancar(QStringLiteral("INV"), 2, QStringLiteral("2026-03-01"), 2,
+           {{.artigo = "D", .qtd = 10, .preco = 4}});
+    lancar(QStringLiteral("VFC"), 5, QStringLiteral("2026-03-02"), 1,
+           {{.artigo = "D", .qtd = 10, .preco = 7}});
+    mes();
+    lancar(QStringLiteral("FT"), 5, QStringLiteral("2026-03-03"), 0,
+           {{.artigo = "D", .qtd = 4, .delta = -1, .preco = 8}});
+    lancar(QStringLiteral("VFD"), 6, QStringLiteral("2026-03-04"), 1,
+           {{.artigo = "D", .qtd = 5, .preco = 5}});
+    // An early purchase reopened once later ones are posted, then closed again; a sale voided.
+    processar(QStringLiteral("VFC"), 2, -1);
+    escrever(
+        QStringLiteral("VFC"), 2, QStringLiteral("2026-03-02"), 1,
+        {{.artigo = "A", .qtd = 12, .preco = 7}, {.artigo = "B", .armazem = 2, .qtd = 40, .preco = 2.4}});
+    processar(QStringLiteral("VFC"), 2, 1);
+    processar(QStringLiteral("FT"), 1, -1);
+    EXPECT_EQ(dump(QStringLiteral("SELECT PRECO_CUSTO, PRECO_VENDA1 FROM ARTIGOS_PRECOS WHERE CODIGO = 'D'")),
+              QStringList{QStringLiteral("PRECO_CUSTO=5.7599999999999998 PRECO_VENDA1=7.4900000000000002")});
+
+    const QStringList lancado = figuras();
+    for (int vez = 1; vez <= 3; ++vez) {
+        SCOPED_TRACE(vez);
+        exec(QStringLiteral("DELETE FROM TESTE_ESCRITAS"));
+        ASSERT_EQ(recalcular(nullptr, 0), TRecalculoStocks::Resultado::Concluido);
+        const QStringList recalculado = figuras();
+        EXPECT_EQ(recalculado.size(), lancado.size());
+        for (int i = 0; i < std::min(recalculado.size(), lancado.size()); ++i)
+            EXPECT_EQ(recalculado.at(i).toStdString(), lancado.at(i).toStdString());
+        EXPECT_EQ(dump(QStringLiteral("SELECT TABELA, COUNT(*) FROM TESTE_ESCRITAS GROUP BY TABELA")),
+                  QStringList{});
+    }
+    // Spoiled, the figures come back too.
+    estragar();
+    ASSERT_EQ(recalcular(nullptr, 0), TRecalculoStocks::Resultado::Concluido);
+    EXPECT_EQ(figuras(), lancado);
 }
 
 // An article whose rows go back and forth between more warehouses than the replay keeps
@@ -471,7 +537,7 @@ TEST_F(RecalculoStocksTest, AStopOrAFailureLeavesTheFiguresAsTheyWere) {
         db, QStringLiteral("SET TERM ^ ;\n"
                            "CREATE TRIGGER TESTE_FALHA FOR STOCK_ARMAZENS BEFORE UPDATE AS\n"
                            "BEGIN\n"
-                           "    IF (NEW.ARTIGO_ID = 'C' AND NEW.STOCK <> 0) THEN\n"
+                           "    IF (NEW.ARTIGO_ID = 'C' AND NEW.STOCK IS DISTINCT FROM OLD.STOCK) THEN\n"
                            "        EXCEPTION E_SEM_ARMAZEM;\n"
                            "END^\n"
                            "SET TERM ; ^\n"));

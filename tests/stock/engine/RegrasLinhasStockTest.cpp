@@ -317,15 +317,6 @@ TEST_F(RegrasLinhasStockTest, BatchesAndSerialNumbersComeFromWhereTheGoodsLeave)
          3,
          TPassoDetalhe::Nenhum,
          {}},
-        {"incoming transfer, own warehouse",
-         "TE",
-         1,
-         1,
-         "L",
-         TPassoDetalhe::Entrada,
-         1,
-         TPassoDetalhe::Nenhum,
-         {}},
         {"serials out to a works", "SO", {}, 2, "S", TPassoDetalhe::Nenhum, {}, TPassoDetalhe::Escolha, {}},
         {"serials back", "DO", {}, 2, "S", TPassoDetalhe::Nenhum, {}, TPassoDetalhe::Entrada, {}},
         {"self-numbered serials back",
@@ -471,6 +462,49 @@ TEST_F(RegrasLinhasStockTest, ALineTypedAfterALinkIsTiedToThePendingLineOfItsArt
 } // namespace
 
 namespace {
+
+// A line is posted only into a warehouse that exists (one added meanwhile is found), and
+// a transfer's only to another warehouse than the one its goods leave from; a refused line
+// stays being typed, its reason shown. A new transfer line starts with no destination.
+TEST_F(RegrasLinhasStockTest, ALineGoesOnlyToAWarehouseThatExistsAndATransfersElsewhere) {
+    const struct {
+        const char* what;
+        const char* tipo;
+        QVariant cabecalho, armazem;
+        QString recusa;
+    } casos[] = {
+        {"a works line into warehouse 99", "SO", {}, 99, QString::fromUtf8("O armazém 99 não existe!")},
+        {"a transfer to where it leaves from", "TA", 1, 1,
+         QString::fromUtf8("O armazém de destino tem de ser diferente do de origem.")},
+        {"a transfer to warehouse 99", "TA", 1, 99, QString::fromUtf8("O armazém 99 não existe!")},
+        {"a transfer elsewhere", "TA", 1, 2, {}},
+        {"a works line", "SO", {}, 3, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(novo(QString::fromLatin1(c.tipo), c.cabecalho));
+        l()->append();
+        if (c.cabecalho.isValid()) EXPECT_TRUE(l()->value("Armazem").isNull());
+        l()->setValue("Armazem", c.armazem);
+        e->ProdutoChanged(QStringLiteral("A"), false);
+        l()->setValue("Qtd", 1.0);
+        texts.clear();
+        if (c.recusa.isEmpty()) {
+            l()->post();
+            EXPECT_TRUE(texts.isEmpty()) << shown();
+            continue;
+        }
+        EXPECT_THROW(l()->post(), kv::Abort);
+        EXPECT_EQ(texts, QStringList{c.recusa});
+        EXPECT_TRUE(l()->isEditing());
+        l()->cancel();
+    }
+    exec(QStringLiteral("INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (4, 'Novo');"));
+    texts.clear();
+    linha(QStringLiteral("A"), 1, 4);
+    EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QString::fromUtf8("não existe"))) << shown();
+    EXPECT_EQ(l()->value("Armazem").toInt(), 4);
+}
 
 TEST_F(RegrasLinhasStockTest, ASpreadsheetRowWithoutWarehouseIsRefusedLikeATypedLine) {
     ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("SO"), QVariant()));

@@ -59,12 +59,28 @@ QStringList objects(Database& db) {
                                   QStringLiteral("STOCK_RECALCULAR_ENCOMENDAS")});
 }
 
-// The bodies of the procedures the order closing and the recalculation run: an upgrade
-// script rewriting one must bring the file's text.
+// The bodies of the procedures the order closing, the recalculation and the stock
+// documents' and counts' closings run, of the serial numbers' stock check and of the
+// postings still missing: an upgrade script rewriting one must bring the file's text.
 QStringList corpos(Database& db) {
-    return rows(db, QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) || ': ' || RDB$PROCEDURE_SOURCE FROM "
-                                   "RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('SAVE_ENCOMENDA_EM_CONTROLO', "
-                                   "'STOCK_RECALCULAR_ENCOMENDAS') ORDER BY RDB$PROCEDURE_NAME"));
+    // Sources with accented text are compared by their hash (the text does not reach the
+    // connection's character set whole).
+    return rows(db,
+                QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) || ': ' || HASH(RDB$PROCEDURE_SOURCE) FROM "
+                               "RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('SAVE_ENCOMENDA_EM_CONTROLO', "
+                               "'STOCK_RECALCULAR_ENCOMENDAS', 'SAVE_DOC_STOCK_EM_STKMOVS', "
+                               "'SAVE_DOC_INVENTARIO_EM_STKMOVS') ORDER BY RDB$PROCEDURE_NAME")) +
+           rows(db, QStringLiteral(
+                        "SELECT TRIM(RDB$TRIGGER_NAME) || ': ' || HASH(RDB$TRIGGER_SOURCE) FROM RDB$TRIGGERS "
+                        "WHERE RDB$TRIGGER_NAME = 'STOCK_ARMAZENS_NUMSERIE'")) +
+           rows(db, QStringLiteral(
+                        "SELECT TRIM(RDB$RELATION_NAME) || ': ' || HASH(RDB$VIEW_SOURCE) FROM RDB$RELATIONS "
+                        "WHERE RDB$RELATION_NAME = 'V_DOCUMENTOS_POR_LANCAR'")) +
+           rows(db, QStringLiteral(
+                        "SELECT TRIM(RDB$EXCEPTION_NAME) || ': ' || HASH(RDB$MESSAGE) FROM RDB$EXCEPTIONS "
+                        "WHERE RDB$EXCEPTION_NAME IN ('E_ARMAZEM_INEXISTENTE', 'E_QTD_NEGATIVA', "
+                        "'E_NUMSERIE_REPETIDO', 'E_ARMAZEM_DESTINO', 'E_NUMSERIE_SEM_STOCK') "
+                        "ORDER BY 1"));
 }
 
 // A closed order of customer 1 in warehouse 1 with two lines; an open one; a stock
@@ -126,7 +142,7 @@ TEST(StockSchemaObjects, NewAndUpgradedCompaniesHoldTheSameObjects) {
     const QStringList novo = objects(f.company());
     ASSERT_GT(novo.size(), 400);
     const QStringList corposNovos = corpos(f.company());
-    ASSERT_EQ(corposNovos.size(), 2);
+    ASSERT_EQ(corposNovos.size(), 11);
 
     kvtest::TempDir dir;
     const QString file = dir.file(QStringLiteral("antiga.fdb"));
@@ -297,5 +313,5 @@ TEST_F(StockSchema, FastListsShowEachKindNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, StockStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 77);
+    EXPECT_EQ(prepared, 78);
 }

@@ -299,6 +299,10 @@ TEST_F(DocInventariosLinhasTest, Screenshot) {
     QTest::keyClicks(f->edCodigoArtigo, QStringLiteral("A"));
     QTest::qWait(50);
     main->grab().save(out + QStringLiteral("/inventario-contagem.png"));
+    // The quantities: each line's count, its item's summed count, the stock, the difference.
+    f->LinhasGridView->focusField(QStringLiteral("QTD_APURADA"));
+    QTest::qWait(50);
+    main->grab().save(out + QStringLiteral("/inventario-contagem-quantidades.png"));
     // The "Linhas" page with "Carregar Artigos" open.
     kv::ui::TRibbonBar* r = f->Ribbon();
     r->setCurrentIndex(static_cast<int>(r->pages().indexOf(r->page(QStringLiteral("Linhas")))));

@@ -11,6 +11,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
+#include "documents/engine/ReabrirDocs.h"
 #include "documents/engine/DocKind.h"
 #include "invoicing/windows/DocConfirmForm.h"
 #include "platform/data/FibDataSet.h"
@@ -30,9 +31,11 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTest>
@@ -405,6 +408,192 @@ TEST_F(EncomendasFormTest, AnOrderOpenInAnotherSessionIsReadOnlyAtOnceAndF7DoesN
     EXPECT_TRUE(f->LinhasGridView->readOnly());
     EXPECT_FALSE(f->SaveButton->isEnabled());
     alheio->rollback();
+}
+
+// A closed, a voided and a held order may only be looked at: typed into, their header
+// takes nothing and the order is not put in edit; F7 and F8 store nothing, leave the state
+// and the ordered quantities as they were and say why.
+TEST_F(EncomendasFormTest, AClosedVoidedOrHeldOrderTakesNoTypingAndF7AndF8SayWhy) {
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'ENC';"));
+    main->resize(1366, 768);
+    main->show();
+    TEncomendasForm* f = clientes();
+    // 1 closed, 2 closed and voided, 3 open (held by another session when shown).
+    for (int n = 1; n <= 3; ++n) {
+        if (n > 1) f->NovoDocumento();
+        ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), 10}}));
+        f->Tabelas->Master->setValue("REFERENCIA", QStringLiteral("R%1").arg(n));
+        if (n < 3)
+            f->FecharDocumento();
+        else
+            f->GuardarDocumento();
+        ASSERT_TRUE(texts.isEmpty()) << shown();
+    }
+    f->NovoDocumento();
+    ASSERT_EQ(ReabrirAnularDocumento(*dm, {QStringLiteral("ENC"), 2, kAnoEnc, QStringLiteral("A")},
+                                     TAccaoReabertura::Anular),
+              TResultadoReabertura::Feito);
+    const int id3 = contar(QStringLiteral("SELECT ID FROM ENCOMENDAS WHERE NUMERO = 3"));
+    db::Transaction alheia(db(), db::TransactionOptions::noWait());
+    {
+        db::Query q(alheia, QStringLiteral("SELECT ID FROM ENCOMENDAS WHERE ID = :ID WITH LOCK"));
+        q.setParam(QStringLiteral("ID"), id3);
+        q.execute();
+        q.next();
+    }
+    // The state, the reference, the live movements and what the orders count in stock.
+    auto retrato = [&](int n) {
+        return workValue(QStringLiteral("SELECT E.ESTADO || '|' || E.REFERENCIA || '|' || (SELECT COUNT(*) FROM "
+                                        "ENCOMENDAS_MOVIMENTOS M WHERE M.NUMERO = E.NUMERO AND M.ANULADO = 0) "
+                                        "|| '|' || (SELECT CAST(SUM(QTD_ENC_CLI) AS INTEGER) FROM STOCK_ARMAZENS) "
+                                        "FROM ENCOMENDAS E WHERE E.TIPO_DOC = 'ENC' AND E.NUMERO = :N"),
+                         {{"N", n}})
+            .toString();
+    };
+    const struct {
+        int numero;
+        const char* estado;
+        const char* razao;
+    } casos[] = {
+        {1, "FECHADO", "O documento está fechado: não pode ser guardado nem fechado de novo."},
+        {2, "ANULADO", "O documento está anulado: não pode ser guardado nem fechado."},
+        {3, "!!EM USO!!",
+         "O documento está em uso noutra janela ou por outro utilizador: só pode ser consultado."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.estado);
+        ASSERT_TRUE(f->ShowDoc(QStringLiteral("ENC"), QStringLiteral("A"), c.numero, kAnoEnc));
+        ASSERT_EQ(estado(f), QString::fromLatin1(c.estado));
+        const QString antes = retrato(c.numero);
+        f->pcMain->setCurrentWidget(f->tsCabecalho);
+        f->pcMain_Header->setCurrentIndex(1);
+        auto* referencia = qobject_cast<QLineEdit*>(f->MasterBinder->editorOf(QStringLiteral("REFERENCIA")));
+        ASSERT_TRUE(referencia);
+        referencia->setFocus();
+        texts.clear();
+        QTest::keyClicks(referencia, QStringLiteral("XY"));
+        EXPECT_EQ(referencia->text(), QStringLiteral("R%1").arg(c.numero));
+        EXPECT_FALSE(f->Tabelas->Master->isEditing());
+        EXPECT_FALSE(f->HasUnsavedChanges());
+        for (Qt::Key k : {Qt::Key_F7, Qt::Key_F8}) {
+            texts.clear();
+            QTest::keyClick(referencia, k);
+            EXPECT_EQ(texts, QStringList{QString::fromUtf8(c.razao)}) << k;
+            EXPECT_EQ(estado(f), QString::fromLatin1(c.estado));
+            EXPECT_EQ(retrato(c.numero), antes);
+        }
+    }
+    alheia.rollback();
+}
+
+// Each of the four moves asks before it drops what was typed in an open order: No stays
+// on the order with the typing, Yes shows the other order as stored.
+TEST_F(EncomendasFormTest, TheMovesAskBeforeDroppingWhatWasTypedAndNoKeepsIt) {
+    TEncomendasForm* f = clientes();
+    for (int n = 1; n <= 2; ++n) {
+        if (n > 1) f->NovoDocumento();
+        ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), n}}));
+        f->Tabelas->Master->setValue("REFERENCIA", QStringLiteral("R%1").arg(n));
+        f->GuardarDocumento();
+    }
+    auto* referencia = qobject_cast<QLineEdit*>(f->MasterBinder->editorOf(QStringLiteral("REFERENCIA")));
+    ASSERT_TRUE(referencia);
+    const struct {
+        const char* nome;
+        QAction* TEncomendasForm::*botao;
+        int de, para;
+    } casos[] = {
+        {"Primeiro", &TEncomendasForm::PrimeiroLargeButton, 2, 1},
+        {"Anterior", &TEncomendasForm::AnteriorLargeButton, 2, 1},
+        {"Próximo", &TEncomendasForm::ProximoLargeButton, 1, 2},
+        {"Último", &TEncomendasForm::UltimoLargeButton, 1, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(f->ShowDoc(QStringLiteral("ENC"), QStringLiteral("A"), c.de, kAnoEnc));
+        ASSERT_TRUE(f->EmEdicao());
+        referencia->setFocus();
+        QTest::keyClicks(referencia, QStringLiteral("X"));
+        texts.clear();
+        answer = kv::AnswerNo;
+        (f->*c.botao)->trigger();
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8("Quer sair e perder as alterações?")});
+        EXPECT_EQ(f->Tabelas->Master->value("NUMERO").toInt(), c.de);
+        EXPECT_EQ(referencia->text(), QStringLiteral("R%1X").arg(c.de));
+        EXPECT_TRUE(f->HasUnsavedChanges());
+        answer = kv::AnswerYes;
+        (f->*c.botao)->trigger();
+        EXPECT_EQ(f->Tabelas->Master->value("NUMERO").toInt(), c.para);
+        EXPECT_EQ(referencia->text(), QStringLiteral("R%1").arg(c.para));
+        EXPECT_FALSE(f->HasUnsavedChanges());
+        // Nothing typed: nothing asked.
+        texts.clear();
+        (f->*c.botao)->trigger();
+        EXPECT_TRUE(texts.isEmpty()) << shown();
+    }
+    EXPECT_EQ(workValue(QStringLiteral("SELECT LIST(REFERENCIA, ',') FROM (SELECT REFERENCIA FROM ENCOMENDAS "
+                                       "ORDER BY NUMERO)"))
+                  .toString(),
+              QStringLiteral("R1,R2"));
+}
+
+// A new order offers its first line after every change of its header (the entity typed in
+// its box, another type chosen); "Guardar Linha" keeps what is being typed in the line's
+// cell, and "Inserir Linha" appends while a header's value is being typed.
+TEST_F(EncomendasFormTest, TheFirstLineStaysThroughTheHeaderAndTheLineCommandsKeepWhatIsTyped) {
+    exec(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, DOC_EMISSAO) "
+                        "VALUES ('ENX', 'OUTRA ENCOMENDA', 4, 0, 1, 1);"));
+    main->resize(1366, 768);
+    main->show();
+    TEncomendasForm* f = clientes();
+    MemTable* l = f->Tabelas->MemLinhas;
+    auto esperar = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    ASSERT_EQ(l->state(), DataSetState::Insert);
+    auto* entidade = f->findChild<QLineEdit*>(QStringLiteral("edEntidade"));
+    ASSERT_TRUE(entidade);
+    entidade->setFocus();
+    QTest::keyClicks(entidade, QStringLiteral("11"));
+    QTest::keyClick(entidade, Qt::Key_Return);
+    esperar();
+    ASSERT_EQ(f->Tabelas->Master->value("ENTIDADE_ID").toInt(), 11) << shown();
+    EXPECT_EQ(l->state(), DataSetState::Insert);
+    EXPECT_EQ(f->LinhasGridView->view()->model()->rowCount(), 1);
+    const int enx = f->TipoDocComboBox->findData(QStringLiteral("ENX"));
+    ASSERT_GE(enx, 0);
+    f->TipoDocComboBox->setCurrentIndex(enx);
+    emit f->TipoDocComboBox->activated(enx);
+    esperar();
+    ASSERT_EQ(f->Documento->TipoDoc(), QStringLiteral("ENX"));
+    EXPECT_EQ(l->state(), DataSetState::Insert);
+
+    // Typed in the line's cell, kept by "Guardar Linha".
+    QTableView* v = f->LinhasGridView->view();
+    f->LinhasGridView->focusField(QStringLiteral("Descricao"));
+    v->edit(v->currentIndex());
+    ASSERT_TRUE(f->LinhasGridView->currentEditor());
+    f->LinhasGridView->setEditingText(QStringLiteral("Areia fina"));
+    ASSERT_TRUE(f->DataSetPost1->isEnabled());
+    f->DataSetPost1->trigger();
+    esperar();
+    EXPECT_EQ(l->state(), DataSetState::Browse);
+    ASSERT_EQ(l->recordCount(), 1);
+    EXPECT_EQ(l->value("Descricao").toString(), QStringLiteral("Areia fina"));
+
+    // A reference being typed in the header: "Inserir Linha" writes it and appends.
+    f->pcMain->setCurrentWidget(f->tsCabecalho);
+    f->pcMain_Header->setCurrentIndex(1);
+    auto* referencia = qobject_cast<QLineEdit*>(f->MasterBinder->editorOf(QStringLiteral("REFERENCIA")));
+    ASSERT_TRUE(referencia);
+    referencia->setFocus();
+    QTest::keyClicks(referencia, QStringLiteral("OBRA 7"));
+    ASSERT_TRUE(f->DataSetInsert1->isEnabled());
+    f->DataSetInsert1->trigger();
+    esperar();
+    EXPECT_EQ(l->state(), DataSetState::Insert);
+    EXPECT_EQ(f->Tabelas->Master->value("REFERENCIA").toString(), QStringLiteral("OBRA 7"));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
 TEST_F(EncomendasFormTest, EachUsersSettingsAreKeptAndTheProfitColumnsNeedTheRight) {

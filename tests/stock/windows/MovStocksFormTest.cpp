@@ -25,6 +25,7 @@
 #include "platform/ui/GridViewLayout.h"
 #include "stock/engine/EstadosDocStocks.h"
 #include "stock/engine/MovimentoStock.h"
+#include "stock/engine/RegrasLinhasStock.h"
 #include "stock/windows/DocStocksEstadosForm.h"
 #include "stock/windows/MovStocksForm.h"
 #include "stock/windows/StockWindows.h"
@@ -596,6 +597,64 @@ TEST_F(MovStocksFormTest, ATransferLeavesFromTheTypesOrTheCurrentWarehouseAndNev
     EXPECT_TRUE(f->edArmazem->isReadOnly());
 }
 
+// Through the keys: a new transfer leaves from the type's warehouse and its first line has
+// no destination; A1 x 5 and F8 store nothing and say why, and so does a line sent to the
+// warehouse it leaves from. Sent to warehouse 2 (the ribbon's chooser), F8 closes it and
+// the goods move.
+TEST_F(MovStocksFormTest, ATransferWithItsDefaultWarehousesIsRefusedAtF8AndOneElsewhereMovesTheGoods) {
+    TMovStocksArmzForm* f = armazens();
+    ASSERT_TRUE(f);
+    MemTable* l = f->Tabelas->MemLinhas;
+    EXPECT_EQ(f->Tabelas->Master->value("ARMAZEM_ID").toInt(), 1);
+    f->LinhasGridView->setFocus();
+    QTest::keyClick(f->LinhasGridView->view(), Qt::Key_Down);
+    ASSERT_EQ(l->state(), DataSetState::Insert);
+    EXPECT_TRUE(l->value("Armazem").isNull());
+    const auto escrever = [f](const char* campo, const QString& texto) {
+        f->LinhasGridView->setFocus();
+        f->LinhasGridView->focusField(QString::fromLatin1(campo));
+        QTest::keyClick(f->LinhasGridView->view(), Qt::Key_F2);
+        QWidget* editor = f->LinhasGridView->currentEditor();
+        ASSERT_TRUE(editor) << campo;
+        QWidget* alvo = editor->findChild<QLineEdit*>() ? editor->findChild<QLineEdit*>() : editor;
+        QTest::keyClick(alvo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(alvo, texto);
+        QTest::keyClick(alvo, Qt::Key_Return);
+    };
+    const QString transferencias = QStringLiteral("SELECT COUNT(*) FROM DOC_STOCKS WHERE TIPO_DOC = 'TRA'");
+    ASSERT_NO_FATAL_FAILURE(escrever("Codigo", QStringLiteral("A1")));
+    ASSERT_NO_FATAL_FAILURE(escrever("Qtd", QStringLiteral("5")));
+    texts.clear();
+    QTest::keyClick(f, Qt::Key_F8);
+    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QString::fromUtf8(TRegrasLinhasStock::kSemArmazem)))
+        << shown();
+    EXPECT_EQ(contar(transferencias), 0);
+    EXPECT_EQ(estado(f), QStringLiteral("NOVO"));
+
+    // To where it leaves from: refused as typed.
+    texts.clear();
+    if (!l->isEditing()) l->edit();
+    l->setValue("Armazem", 1);
+    EXPECT_THROW(l->post(), kv::Abort);
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8("O armazém de destino tem de ser diferente do de origem.")});
+    l->cancel();
+    EXPECT_EQ(contar(transferencias), 0);
+
+    // Elsewhere: closed, the goods moved.
+    f->cbArmazemLinhas->setValue(2);
+    emit f->cbArmazemLinhas->valueChosen(2);
+    ASSERT_NO_FATAL_FAILURE(preencher(f, {{QStringLiteral("A1"), 5}}));
+    texts.clear();
+    QTest::keyClick(f, Qt::Key_F8);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(contar(transferencias), 1);
+    EXPECT_EQ(
+        linhas(QStringLiteral("SELECT ARMAZEM_ID, STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' ORDER BY "
+                              "ARMAZEM_ID")),
+        (QStringList{"0|100", "1|95", "2|5"}));
+}
+
 // ---------------------------------------------------------------- delivery states
 
 // Closed transfers made in the editor: 10 of A1 from warehouse 1 to the line's warehouse.
@@ -607,9 +666,10 @@ struct EstadosDocStocksTest : MovStocksFormTest {
                             "UPDATE TAB_GERAL SET STOCK_TA_USA_ESTADOS = 1, TA_EDITA_ESTADOS = 1;"));
     }
     // A closed transfer to `destino`; its key.
-    TChaveDocStocks transferencia(int destino, double qtd = 10) {
+    TChaveDocStocks transferencia(int destino, double qtd = 10, int origem = 1) {
         TMovStocksArmzForm* t = armazens();
         t->NovoDocumento();
+        t->Tabelas->Master->setValue("ARMAZEM_ID", origem);
         // The line names where its goods go.
         MemTable* l = t->Tabelas->MemLinhas;
         if (!(l->state() == DataSetState::Insert)) l->append();
@@ -728,9 +788,42 @@ TEST_F(EstadosDocStocksTest, APendingArrivalIsPostedAtOpeningOnce) {
     EXPECT_EQ(stock(2), 10);
 }
 
+// Goods in transit arrive: a transfer that left while the company tracked transfers gets
+// its arrival when it is confirmed after tracking was switched off, by the states or, when
+// a confirmation was stored without it, by the opening's pass; nothing arrives twice.
+TEST_F(EstadosDocStocksTest, GoodsInTransitArriveAfterTrackingIsSwitchedOff) {
+    const TChaveDocStocks k = transferencia(2);
+    const TChaveDocStocks p = transferencia(2, 4);
+    EXPECT_EQ(stock(1), 86);
+    EXPECT_EQ(stock(2), 0);
+    exec(QStringLiteral("UPDATE TAB_GERAL SET STOCK_TA_USA_ESTADOS = 0;"));
+    const TResultadoEstados r = GravarEstadosDocStocks(*dm, k, tdseEXPEDIDO | tdseCONFIRMADO);
+    ASSERT_TRUE(r.Gravado) << r.Erro.toStdString();
+    EXPECT_TRUE(r.Chegada);
+    EXPECT_EQ(stock(2), 10);
+
+    exec(QStringLiteral(
+             "INSERT INTO DOC_STOCKS_ESTADOS (TIPO_DOC, SERIE, ANO, NUMERO, EXPEDIDO, RECEBIDO, VERIFICADO, "
+             "CONFIRMADO) VALUES ('TRA', 'A', %1, %2, 1, 1, 1, 1);")
+             .arg(p.Ano)
+             .arg(p.Numero));
+    const QString pendentes =
+        QStringLiteral("SELECT TIPO_DOC, NUMERO, LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR");
+    EXPECT_EQ(linhas(pendentes), QStringList{QStringLiteral("TRA|%1|CHEGADA").arg(p.Numero)});
+    const QVector<TLancamentoPendente> feitos =
+        LancarDocumentosPendentes(dm->WorkDatabase(), QStringLiteral("RUI"));
+    ASSERT_EQ(feitos.size(), 1);
+    EXPECT_TRUE(feitos[0].Erro.isEmpty()) << feitos[0].Erro.toStdString();
+    EXPECT_EQ(stock(2), 14);
+    EXPECT_EQ(linhas(pendentes), QStringList());
+    EXPECT_FALSE(GravarEstadosDocStocks(*dm, k, tdseCONFIRMADO).Chegada);
+    EXPECT_EQ(stock(2), 14);
+    EXPECT_EQ(stock(1), 86);
+}
+
 TEST_F(EstadosDocStocksTest, TheBarCodeRefusalsAndTheWarehouseRule) {
     const TChaveDocStocks a = transferencia(2);
-    const TChaveDocStocks b = transferencia(1, 1);
+    const TChaveDocStocks b = transferencia(2, 1);
     TMovStocksArmzForm* t = armazens();
     t->NovoDocumento();
     t->GuardarDocumento();
@@ -889,8 +982,12 @@ TEST_F(EstadosDocStocksTest, TheDialogTicksInOrderStampsAndChecksTheWarehouse) {
 }
 
 TEST_F(EstadosDocStocksTest, TheBarCodeWindowStoresWhatPassesAndKeepsTheRest) {
+    exec(QStringLiteral(
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('A1', 'A1', 2, 0, 0, 0, 5);\n"
+        "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 5 WHERE CODIGO = 'A1' AND ARMAZEM_ID = 0;"));
     const TChaveDocStocks a = transferencia(2);
-    const TChaveDocStocks b = transferencia(1, 1);
+    const TChaveDocStocks b = transferencia(1, 1, 2);
     const TChaveDocStocks c = transferencia(2, 2);
     ASSERT_TRUE(GravarEstadosDocStocks(*dm, b, tdseEXPEDIDO).Gravado);
     const QString ca = codigo(a), cb = codigo(b), cc = codigo(c);

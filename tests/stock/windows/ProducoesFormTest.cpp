@@ -248,7 +248,9 @@ TEST_F(ProducoesFormTest, ANewOrderHasNoWarehouseAndAClosingListsWhatIsMissing) 
          {malAtribuido},
          {semArmazem, semProduto, semComponentes}},
         {"total zero",
-         [&] { ASSERT_NO_FATAL_FAILURE(preencher(f, {{"A1", 1, 0}})); },
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(preencher(f, {{"A1", 1, 0}}));
+         },
          {zero},
          {semArmazem, malAtribuido}},
         {"quantidade zero",
@@ -258,6 +260,16 @@ TEST_F(ProducoesFormTest, ANewOrderHasNoWarehouseAndAClosingListsWhatIsMissing) 
          },
          {qtdZero},
          {semArmazem, malAtribuido}},
+        {"armazém que não existe",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(preencher(f, {{"A1", 1, 5}}));
+             // Written as stored data would hold it, past the field's own rules.
+             f->Documento->BeginWorking();
+             m->setValue(QStringLiteral("ARMAZEM_ID"), 99);
+             f->Documento->EndWorking();
+         },
+         {QString::fromUtf8("- O armazém 99 não existe!")},
+         {semArmazem}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);

@@ -13,6 +13,7 @@
 #include "works/WorksSql.h"
 
 #include <QFile>
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -46,7 +47,8 @@ const char* const kRelations[] = {"OBRAS_MOVIMENTOS_ANEXOS",
                                   "ARQUIVO",
                                   "ARQUIVO_NOTAS",
                                   "ARQUIVO_ANEXOS",
-                                  "EQUIPAMENTOS_MANUTENCAO"};
+                                  "EQUIPAMENTOS_MANUTENCAO",
+                                  "REFERENCIAS"};
 
 QStringList objects(Database& db) {
     QStringList relations;
@@ -55,9 +57,14 @@ QStringList objects(Database& db) {
         db, relations,
         {QStringLiteral("SAVE_HORAS_PESSOAL_EM_OBRA"), QStringLiteral("SAVE_HORAS_EQUIPAMENTOS_EM_OBRA"),
          QStringLiteral("PROCESSA_CUSTO_EQUIPAMENTOS"), QStringLiteral("SAVE_MOVIMENTO_EM_CC_FOR"),
-         QStringLiteral("PESSOAL_INFO_ACTUALIZAR"), QStringLiteral("PESSOAL_INFO_ACTUALIZAR_DESDE")});
+         QStringLiteral("PESSOAL_INFO_ACTUALIZAR"), QStringLiteral("PESSOAL_INFO_ACTUALIZAR_DESDE"),
+         QStringLiteral("PESSOAL_INFO_ACTUALIZAR_ABERTOS"), QStringLiteral("REGISTO_REFERIDO"),
+         QStringLiteral("RECUSAR_SE_REFERIDO"), QStringLiteral("GUARDAR_REFERENCIAS")});
     out << rows(db, QStringLiteral("SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS "
-                                   "WHERE RDB$EXCEPTION_NAME = 'E_MES_FECHADO'"));
+                                   "WHERE RDB$EXCEPTION_NAME IN ('E_MES_FECHADO', 'E_REGISTO_REFERIDO')"));
+    // The refusal of deleting what others use: one trigger on every master.
+    out << rows(db, QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS "
+                                   "WHERE RDB$TRIGGER_NAME LIKE '%\\_BDR' ESCAPE '\\' ORDER BY 1"));
     out << rows(db, QStringLiteral("SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS "
                                    "WHERE RDB$FUNCTION_NAME = 'PESSOAL_MES_FECHADO'"));
     return out;
@@ -71,8 +78,8 @@ const char* const kSeed =
     "UPDATE TAB_GERAL SET VENCIMENTOS_TIPO_DOC = 'VNC', VENCIMENTOS_DESCRICAO = 'Mão de obra', "
     "VENCIMENTOS_RUBRICA_ID = '01.02', EQUIPAMENTOS_TIPO_DOC = 'EQP', EQUIPAMENTOS_DESCRICAO = 'Utilização', "
     "EQUIPAMENTOS_RUBRICA_ID = '01.03' WHERE FILIAL = '';\n"
-    "INSERT INTO TAB_UNIDADES_TRABALHO (ID, UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) "
-    "VALUES (1, 'MES', 'Mês', 160, 1);\n"
+    "UPDATE OR INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) "
+    "VALUES ('MES', 'Mês', 160, 1) MATCHING (UN_ID);\n"
     "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DIAS, CONDICAO) VALUES (30, '30 dias', 30, 0);\n"
     "INSERT INTO FORNECEDORES (ID, PK, NOME) VALUES (7, 'F7', 'Empregador Lda');\n"
     "INSERT INTO FORNECEDORES (ID, PK, NOME, COND_PAG_ID) VALUES (21, 'F21', 'Betões SA', 30);\n"
@@ -548,11 +555,12 @@ TEST_F(WorksSchema, WorksFiguresEndToEnd) {
         QStringLiteral("SELECT CAST(SALDO AS NUMERIC(18,2)), CAST(TFACTURADO AS NUMERIC(18,2)), "
                        "CAST(SALDO_FACTURADO AS NUMERIC(18,2)), CAST(C_MAO_OBRA AS NUMERIC(18,2)), "
                        "CAST(C_EQUIPAMENTOS AS NUMERIC(18,2)) FROM OBRAS_INFO WHERE OBRA_ID = 5");
+    // The works' figures leave VAT out whether the postings carry it or not.
     const struct {
         int semIva;
         const char* expected;
     } cases[] = {
-        {0, "1418|6150|4732|88|200"},
+        {0, "1188|5000|3812|88|200"},
         {1, "1188|5000|3812|88|200"},
     };
     for (const auto& c : cases) {
@@ -565,12 +573,56 @@ TEST_F(WorksSchema, WorksFiguresEndToEnd) {
     }
 }
 
+TEST_F(WorksSchema, TheHourlyValueComesFromTheSalaryOverItsWorkUnitNeverTheSalaryItself) {
+    ok(QStringLiteral("UPDATE TAB_GERAL SET VENCIMENTOS_LANCA_HORAS = 1 WHERE FILIAL = ''"));
+    // A monthly salary, an hourly one and a salary without its work unit, 160 h each.
+    ok(QStringLiteral("INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, SALARIO, TIPO_SALARIO) VALUES "
+                      "(10, 'P10', 'Mensal', 7, 1600, 'MES')"));
+    ok(QStringLiteral("INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, SALARIO, TIPO_SALARIO) VALUES "
+                      "(11, 'P11', 'Horista', 7, 9.5, 'H')"));
+    ok(QStringLiteral(
+        "INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, SALARIO) VALUES (12, 'P12', 'Sem unidade', 7, "
+        "1200)"));
+    const QString mes = QStringLiteral("SELECT PESSOAL_ID || ':' || CAST(VALOR_HORA AS NUMERIC(18,2)) || ':' "
+                                       "|| CAST(A_RECEBER AS NUMERIC(18,2)) "
+                                       "FROM PESSOAL_INFO WHERE PESSOAL_ID = :P AND ANO = 2024 AND MES = 5");
+    const QString custo = QStringLiteral(
+        "SELECT COALESCE(CAST(SUM(TOTAL) AS NUMERIC(18,2)), 0) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND "
+        "REF2ID = :H");
+    const struct {
+        int pessoa;
+        const char* mes;
+        const char* posted; // the works cost of the hours posted at entry
+    } casos[] = {
+        {10, "10:10.00:1600.00", "1600"}, {11, "11:9.50:1520.00", "1520"}, {12, "12:0.00:0.00", "0"}};
+    QHash<int, qint64> linha;
+    for (const auto& c : casos) {
+        linha[c.pessoa] = horas(c.pessoa, "2024-05-06", 160);
+        EXPECT_EQ(postHoras(linha[c.pessoa]), QLatin1String(c.pessoa == 12 ? "2" : "1")) << c.pessoa;
+        EXPECT_EQ(text(mes, {{"P", c.pessoa}}), QLatin1String(c.mes)) << c.pessoa;
+        EXPECT_EQ(text(custo, {{"H", linha[c.pessoa]}}), QLatin1String(c.posted)) << c.pessoa;
+    }
+    // The unit given later: the open month and the hours already typed follow.
+    ok(QStringLiteral("UPDATE PESSOAL SET TIPO_SALARIO = 'MES' WHERE ID = 12"));
+    EXPECT_EQ(text(mes, {{"P", 12}}), QStringLiteral("12:7.50:1200.00"));
+    EXPECT_EQ(text(custo, {{"H", linha[12]}}), QStringLiteral("1200"));
+    // A salary corrected in a closed month changes nothing of what was paid.
+    ok(QStringLiteral("UPDATE PESSOAL_INFO SET FECHADO = 1 WHERE PESSOAL_ID = 10"));
+    ok(QStringLiteral("UPDATE PESSOAL SET SALARIO = 1760 WHERE ID = 10"));
+    EXPECT_EQ(text(mes, {{"P", 10}}), QStringLiteral("10:10.00:1600.00"));
+    // "Actualizar Dados" rebuilds the open months of the month asked.
+    ok(QStringLiteral("UPDATE PESSOAL_INFO SET VALOR_HORA = 0, A_RECEBER = 0 WHERE PESSOAL_ID = 11"));
+    ok(QStringLiteral("EXECUTE PROCEDURE PESSOAL_INFO_ACTUALIZAR_ABERTOS NULL, 2024, 5"));
+    EXPECT_EQ(text(mes, {{"P", 11}}), QStringLiteral("11:9.50:1520.00"));
+}
+
 TEST_F(WorksSchema, AClosedMonthStaysAsPaid) {
     hist("2024-03-05", "09:00", 2024, 3, "1760, 'MES', 160, 1, 11, 0, 0, 0, 0");
     const qint64 h = horas(1, "2024-03-11", 8);
     ok(QStringLiteral("UPDATE PESSOAL_INFO SET FECHADO = 1 WHERE PESSOAL_ID = 1 AND ANO = 2024 AND MES = 3"));
     const QString texto = QStringLiteral(
-        "O mês já está fechado para este funcionário: reabra o mês para alterar as horas ou os valores.");
+        "O mês já está fechado para este funcionário: as horas e os valores pagos ficam como estão. Lance as "
+        "correcções nos registos do mês seguinte.");
     const struct {
         const char* what;
         QString sql;
@@ -636,7 +688,7 @@ TEST(WorksStatements, PrepareWithTheRecordWindowsReadsOfStaffAndEquipment) {
     SystemFixture f;
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, WorksStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 112);
+    EXPECT_EQ(prepared, 114);
     // The staff and equipment record windows read these once the tables exist.
     for (const char* name :
          {"FichaPessoal.Info", "FichaPessoal.Horas", "FichaEquipamentos.Info", "FichaEquipamentos.Horas"}) {

@@ -4,9 +4,11 @@
 #include "platform/data/Cp1252.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/data/Spreadsheet.h"
+#include "platform/db/DbError.h"
 
 #include <QCollator>
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <QPair>
 #include <QRegularExpression>
 #include <algorithm>
+#include <new>
+#include <optional>
 
 using kv::DataSet;
 using kv::Field;
@@ -163,30 +167,18 @@ bool ReadCellIntoField(const Sheet& sheet, int row, const QString& letters, Fiel
     const kv::SheetCell cell = sheet.cell(row, col);
     const QString text = Sheet::CellText(cell, QLocale().decimalPoint().at(0));
     if (kv::isNullValue(cell) || text.isEmpty()) return false;
-    const FieldType type = field.type();
-    if (kv::isTextType(type)) {
-        field.setValue(text);
-    } else if (kv::isFloatType(type)) {
-        if (cell.typeId() == QMetaType::Double || cell.typeId() == QMetaType::LongLong) {
-            field.setValue(cell.toDouble());
-        } else {
-            try {
-                field.setValue(kv::CleanStrToFloat(text));
-            } catch (const std::exception&) {
-                field.setValue(QVariant());
-            }
-        }
-    } else {
-        // A text cell read as the value it spells (a date, a number).
-        const QVariant value = cell.typeId() == QMetaType::QString ? kv::Workbook::CsvValue(text) : cell;
-        bool ok = false;
-        QVariant converted = kv::toFieldValue(value, type, &ok);
-        if (!ok) converted = kv::toFieldValue(text, type, &ok);
-        try {
-            field.setValue(ok ? converted : QVariant());
-        } catch (const std::exception&) {
-            field.setValue(QVariant());
-        }
+    try {
+        if (kv::isTextType(field.type()))
+            field.setValue(text);
+        else if (cell.typeId() == QMetaType::QString)
+            // As the field reads a value typed into it: one rule for numbers and dates
+            // wherever they come from.
+            field.setValue(text.trimmed());
+        else
+            field.setValue(cell);
+    } catch (const kv::DataSetError& e) {
+        throw TCelulaRecusada(
+            QStringLiteral("Linha %1, coluna %2: %3").arg(row + 1).arg(kv::ColumnLetters(col), e.message()));
     }
     return true;
 }
@@ -200,6 +192,52 @@ QPair<int, int> TSpreadsheetImport::RowRange(const TImportFromExcelSettings& s, 
     return {first, last};
 }
 
+bool TSpreadsheetImport::FalhaDaLinha(const std::exception& e) {
+    if (dynamic_cast<const kv::DataSetError*>(&e) || dynamic_cast<const kv::Abort*>(&e)) return true;
+    // What the database refuses of a record; not the database gone or busy.
+    if (const auto* db = dynamic_cast<const kv::db::DbError*>(&e)) {
+        switch (db->kind()) {
+        case kv::db::ErrorKind::Exception:
+        case kv::db::ErrorKind::ForeignKey:
+        case kv::db::ErrorKind::Check:
+        case kv::db::ErrorKind::UniqueViolation:
+        case kv::db::ErrorKind::Other:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+QString TSpreadsheetImport::MotivoDaFalha(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return QStringLiteral("Não há memória para a concluir.");
+    if (const auto* db = dynamic_cast<const kv::db::DbError*>(&e)) return kv::db::userMessage(*db);
+    if (const auto* ds = dynamic_cast<const kv::DataSetError*>(&e)) return ds->message();
+    return QString::fromUtf8(e.what());
+}
+
+QString TSpreadsheetImport::ImportacaoInterrompida(const std::exception& e) {
+    return QStringLiteral("A importação foi interrompida e nenhuma linha foi importada.\r%1")
+        .arg(MotivoDaFalha(e));
+}
+
+void TSpreadsheetImport::LinhaRecusada(int row, const std::exception& e) {
+    ++ErrorCount;
+    QString motivo;
+    if (dynamic_cast<const TCelulaRecusada*>(&e)) {
+        Erros << static_cast<const TCelulaRecusada&>(e).message();
+        return;
+    }
+    if (const auto* ds = dynamic_cast<const kv::DataSetError*>(&e))
+        motivo = ds->message();
+    else if (const auto* db = dynamic_cast<const kv::db::DbError*>(&e))
+        motivo = kv::db::userMessage(*db);
+    else
+        motivo = QStringLiteral("a linha foi recusada.");
+    Erros << QStringLiteral("Linha %1: %2").arg(row + 1).arg(motivo);
+}
+
 bool TSpreadsheetImport::ImportRows(const Sheet& sheet, const QHash<int, int>& marks, DataSet* target) {
     if (!target) return false;
     if (Settings.Items.isEmpty()) {
@@ -208,6 +246,7 @@ bool TSpreadsheetImport::ImportRows(const Sheet& sheet, const QHash<int, int>& m
     }
     RecordCount = 0;
     ErrorCount = 0;
+    Erros.clear();
     if (!target->active()) target->open();
     target->disableControls();
     struct Enable {
@@ -222,45 +261,75 @@ bool TSpreadsheetImport::ImportRows(const Sheet& sheet, const QHash<int, int>& m
         keyField = fib->keyFields();
         keyColumn = Settings.Column(keyField);
     }
+    // A memory table is put back as it was when the import cannot finish.
+    auto* mem = qobject_cast<kv::MemTable*>(target);
+    const std::optional<kv::MemTable::Snapshot> antes =
+        mem ? std::optional<kv::MemTable::Snapshot>(mem->snapshot()) : std::nullopt;
 
     const auto [first, last] = RowRange(Settings, sheet.rowCount());
-    for (int row = first; row <= last; ++row) {
-        if (marks.value(row, imNenhuma) == imIgnorar) continue;
-        if (target->isEditing()) target->cancel();
-        const QString key = keyColumn.isEmpty() ? QString() : sheet.text(row, kv::ColumnIndex(keyColumn));
-        if (!key.isEmpty()) {
-            target->close();
-            fib->setParam(keyField, key);
-            target->open();
-            if (!target->isEmpty()) {
-                if (Settings.naoActualizar) continue;
-                target->edit();
+    int row = first;
+    try {
+        for (; row <= last; ++row) {
+            if (marks.value(row, imNenhuma) == imIgnorar) continue;
+            if (target->isEditing()) target->cancel();
+            const QString key = keyColumn.isEmpty() ? QString() : sheet.text(row, kv::ColumnIndex(keyColumn));
+            if (!key.isEmpty()) {
+                target->close();
+                fib->setParam(keyField, key);
+                target->open();
+                if (!target->isEmpty()) {
+                    if (Settings.naoActualizar) continue;
+                    target->edit();
+                } else {
+                    if (Settings.naoCriar) continue;
+                    target->append();
+                }
             } else {
                 if (Settings.naoCriar) continue;
                 target->append();
             }
-        } else {
-            if (Settings.naoCriar) continue;
-            target->append();
+            try {
+                bool written = false;
+                for (const QString& item : Settings.Items) {
+                    const int eq = item.indexOf(QLatin1Char('='));
+                    if (eq < 0) continue;
+                    Field* f = target->findField(item.left(eq));
+                    if (f && ReadCellIntoField(sheet, row, item.mid(eq + 1), *f)) written = true;
+                }
+                if (!written) {
+                    target->cancel();
+                    continue;
+                }
+                target->post();
+                ++RecordCount;
+            } catch (const std::exception& e) {
+                if (!FalhaDaLinha(e)) throw;
+                if (target->isEditing()) target->cancel();
+                LinhaRecusada(row, e);
+            }
         }
+    } catch (const std::exception& e) {
         try {
-            bool written = false;
-            for (const QString& item : Settings.Items) {
-                const int eq = item.indexOf(QLatin1Char('='));
-                if (eq < 0) continue;
-                Field* f = target->findField(item.left(eq));
-                if (f && ReadCellIntoField(sheet, row, item.mid(eq + 1), *f)) written = true;
-            }
-            if (!written) {
-                target->cancel();
-                continue;
-            }
-            target->post();
-            ++RecordCount;
-        } catch (const std::exception&) {
             if (target->isEditing()) target->cancel();
-            ++ErrorCount;
+            if (antes) mem->restore(*antes);
+        } catch (const std::exception&) {
+            // The failure that stopped the import is the one to tell.
         }
+        if (mem) {
+            RecordCount = 0;
+            ErrorCount = 0;
+            Erros.clear();
+            kv::ReportError(ImportacaoInterrompida(e));
+        } else {
+            // Each record of a database table was stored as it was posted.
+            kv::ReportError(
+                QStringLiteral("A importação foi interrompida na linha %1 (as %2 linhas anteriores ficaram "
+                               "importadas).\r%3")
+                    .arg(row + 1)
+                    .arg(RecordCount)
+                    .arg(MotivoDaFalha(e)));
+        }
+        return false;
     }
     AfterImportRows();
     return true;
@@ -270,4 +339,15 @@ QString TSpreadsheetImport::ResultText(int records, int errors) {
     return QStringLiteral("- Foram importadas %1 linhas.\r- Foram encontrados %2 erros.")
         .arg(records)
         .arg(errors);
+}
+
+QString TSpreadsheetImport::ResultText(int records, int errors, const QStringList& erros) {
+    // The first reasons are enough to find and mend the rows; the box stays readable.
+    constexpr int kMostrados = 10;
+    QString out = ResultText(records, errors);
+    if (erros.isEmpty()) return out;
+    out += QStringLiteral("\r");
+    for (int i = 0; i < erros.size() && i < kMostrados; ++i) out += QStringLiteral("\r") + erros[i];
+    if (erros.size() > kMostrados) out += QStringLiteral("\r(e mais %1)").arg(erros.size() - kMostrados);
+    return out;
 }

@@ -3,13 +3,14 @@
 // Importing the rows of a spreadsheet into a data set: which column feeds which target,
 // the rows to take, the named models of those settings, and the import loop.
 
+#include "platform/data/DataSet.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 namespace kv {
-class DataSet;
-class Field;
 class Sheet;
 } // namespace kv
 
@@ -71,11 +72,20 @@ QStringList ImportTargetFields(const kv::DataSet& ds);
 // columns with a header. Keys and values as "target" → "column letters".
 QHash<QString, QString> AutoLinkColumns(const kv::Sheet& sheet, const QStringList& targets);
 
-// Writes the cell of column `letters` in `row` (from 0) into the field: text fields get
-// the text the cell shows; numbers the cell's number, or from a text what is left after
-// taking all but digits and the decimal separator; other fields the cell's value, or its
-// text read as a value; Null when that fails. False, writing nothing, when the letters
-// are not a column or the cell is empty.
+// A cell its field refused: "Linha 5, coluna C: " and the field's own reason.
+class TCelulaRecusada : public kv::DataSetError {
+public:
+    using kv::DataSetError::DataSetError;
+};
+
+// Writes the cell of column `letters` in `row` (from 0) into the field as the field takes
+// a value typed into it: a text field the text the cell shows; any other field a cell of
+// its kind as it is (a number, a date), or a text cell read as that kind is typed — a
+// number in the Portuguese form ("1.234,5", "-2,5") or the plain one with a point
+// ("12.5"). False, writing nothing, when the letters are not a column or the cell is
+// empty. A value the field refuses (a text that is no number, a number it cannot hold,
+// a text longer than its column) throws TCelulaRecusada naming the row, the column and
+// the field.
 bool ReadCellIntoField(const kv::Sheet& sheet, int row, const QString& letters, kv::Field& field);
 
 // One import of sheet rows into a data set by the settings. Subclasses add what runs
@@ -87,6 +97,8 @@ public:
     TImportFromExcelSettings Settings;
     int RecordCount = 0;
     int ErrorCount = 0;
+    // Why each row counted in ErrorCount was refused ("Linha 5, coluna C: …").
+    QStringList Erros;
 
     // The rows to import (from 0): from primeiraLinha to the last with content, or to
     // ultimaLinha when that is smaller; first > last when there is none.
@@ -97,11 +109,27 @@ public:
     // field is a parameter of its select, with that field linked and the row's key cell
     // filled, is read again for that key: a found record is changed (unless naoActualizar),
     // a missing one added (unless naoCriar); otherwise a record is added (unless
-    // naoCriar). A record with no field written is dropped; a post that fails is dropped
-    // and counted as an error.
+    // naoCriar). A record with no field written is dropped; a row whose cell or record
+    // is refused is dropped and counted as an error, with its reason in Erros. A failure
+    // that is not the row's own (memory, the database gone) stops the loop with an error
+    // message and false; a memory table is then put back as it was before the import.
     bool ImportRows(const kv::Sheet& sheet, const QHash<int, int>& marks, kv::DataSet* target);
     virtual void AfterImportRows() {}
 
     // "- Foram importadas N linhas." and "- Foram encontrados N erros." on two lines.
     static QString ResultText(int records, int errors);
+    // The same, then the reasons of the rows refused (the first ones, when many).
+    static QString ResultText(int records, int errors, const QStringList& erros);
+
+    // Whether a failure is the row's own — a value or a record refused — which leaves the
+    // other rows to go on; any other stops the import.
+    static bool FalhaDaLinha(const std::exception& e);
+    // The message of an import stopped by such a failure, whose lines were taken back.
+    static QString ImportacaoInterrompida(const std::exception& e);
+
+protected:
+    // Why a failure stopped an import, for the user.
+    static QString MotivoDaFalha(const std::exception& e);
+    // A row refused (from 0): counted, its reason kept.
+    void LinhaRecusada(int row, const std::exception& e);
 };

@@ -2,6 +2,7 @@
 
 #include "core/common/engine/Anexos.h"
 #include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/Referencias.h"
 #include "core/common/engine/SchemaNames.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/session/engine/MainModule.h"
@@ -95,8 +96,11 @@ void TRegistoDados::guardRights(DataSet& ds) {
     ds.beforeEdit.add([this](DataSet&) {
         if (!m_rights.Altera(m_menuId)) throw Abort();
     });
-    ds.beforeDelete.add([this](DataSet&) {
+    ds.beforeDelete.add([this](DataSet& row) {
         if (!m_rights.Elimina(m_menuId)) throw Abort();
+        // A record others refer to is refused with the reason, before any question.
+        if (const auto* f = dynamic_cast<const FibDataSet*>(&row))
+            RecusarSeReferido(m_db, f->updateTableName(), row);
         if (!AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?"))) throw Abort();
     });
 }

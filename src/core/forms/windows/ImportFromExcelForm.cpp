@@ -193,12 +193,22 @@ bool TImportFromExcelForm::OpenSpreadSheetFile() {
     return !name.isEmpty() && LoadFile(name);
 }
 
+void TImportFromExcelForm::LimitFileRows(int rows, const QString& refusal) {
+    m_maxRows = rows;
+    m_rowsRefusal = refusal;
+}
+
 bool TImportFromExcelForm::LoadFile(const QString& fileName) {
     kv::Workbook book;
     QVector<kv::Sheet> sheets;
     try {
         kv::ui::WaitCursor wait;
-        book = kv::Workbook::Read(fileName);
+        kv::WorkbookLimits limits;
+        limits.maxRows = m_maxRows;
+        book = kv::Workbook::Read(fileName, limits);
+    } catch (const kv::SpreadsheetRowsError& e) {
+        kv::ReportError(m_rowsRefusal.isEmpty() ? QString::fromUtf8(e.what()) : m_rowsRefusal);
+        return false;
     } catch (const kv::SpreadsheetError& e) {
         kv::ReportError(
             QStringLiteral("Ficheiro inválido: %1\n%2").arg(fileName, QString::fromUtf8(e.what())));
@@ -320,5 +330,5 @@ void TImportFromExcelForm::ImportRows() {
     }
     if (done)
         kv::DeliverMessage(kv::MessageKind::Info, QStringLiteral("Resultado da Importação"),
-                           TSpreadsheetImport::ResultText(RecordCount(), ErrorCount()));
+                           TSpreadsheetImport::ResultText(RecordCount(), ErrorCount(), Import().Erros));
 }

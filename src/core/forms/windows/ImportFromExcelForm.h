@@ -73,6 +73,9 @@ protected:
     // The five marks shown (the base shows only "Ignorar linha" and "Limpar"), with the
     // captions given for the marks 4, 3, 2, 5 and 45, in that order.
     void ShowAllRowMarks(const QStringList& captions);
+    // Files with content beyond `rows` rows are refused as they are read, with `refusal`
+    // as the message (the imports whose lines are bounded).
+    void LimitFileRows(int rows, const QString& refusal);
     // The settings window's component name, after which its models file is named.
     virtual QString SettingsWindowName() const { return QStringLiteral("ImportFromExcelConfigForm"); }
 
@@ -91,4 +94,6 @@ private:
     QVector<QHash<int, int>> m_sheetMarks;
     int m_current = 0;
     QHash<int, QAction*> m_markActions;
+    int m_maxRows = 0;
+    QString m_rowsRefusal;
 };

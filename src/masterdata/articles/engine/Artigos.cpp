@@ -182,6 +182,20 @@ void InitNovoArtigo(kv::DataSet& artigo, const ArtigoDefaults& d, const QString&
     artigo.setValue(QStringLiteral("CLASSE_SAFT"), d.classeSaft);
     for (const char* unit : {"UNIDADE_ID", "UNIDADE_COMPRA_ID", "UNIDADE_VENDA_ID"})
         artigo.setValue(QLatin1String(unit), d.unidade);
+    // The head its works costs fall under, chosen on the main page.
+    if (artigo.findField(QStringLiteral("TIPO_ARTIGO"))) artigo.setValue(QStringLiteral("TIPO_ARTIGO"), 0);
+    NovoArtigoMovimentaStock(artigo);
+}
+
+void NovoArtigoMovimentaStock(kv::DataSet& artigo) {
+    if (artigo.state() != kv::DataSetState::Insert || !artigo.findField(QStringLiteral("MOVIMENTA_STOCK")))
+        return;
+    const bool servico =
+        artigo.value(QStringLiteral("CLASSE_SAFT")).toString().trimmed() == QLatin1String("S");
+    const bool maoDeObra = artigo.findField(QStringLiteral("TIPO_ARTIGO")) &&
+                           !kv::isNullValue(artigo.value(QStringLiteral("TIPO_ARTIGO"))) &&
+                           artigo.value(QStringLiteral("TIPO_ARTIGO")).toInt() == 1;
+    artigo.setValue(QStringLiteral("MOVIMENTA_STOCK"), servico || maoDeObra ? 0 : 1);
 }
 
 void PrepararGravacaoArtigo(kv::DataSet& artigo, int barcodeArtigos, const std::function<QString()>& gerar) {

@@ -67,8 +67,13 @@ struct ArtigoDefaults {
 // Read from a data set over the branch's TAB_GERAL row (its current row).
 ArtigoDefaults ArtigoDefaultsFrom(const kv::DataSet& tabGeral);
 
-// A new article's values (the record is being inserted).
+// A new article's values (the record is being inserted): its cost category "Materiais",
+// and "Movimenta Stocks?" as its kind says (NovoArtigoMovimentaStock).
 void InitNovoArtigo(kv::DataSet& artigo, const ArtigoDefaults& defaults, const QString& operador);
+// While a new article is typed, its SAF-T class and cost category decide whether it
+// moves stock: a service (class "S") or labour ("Mão de Obra") does not, until the user
+// ticks it; anything else does. A stored article keeps what it has.
+void NovoArtigoMovimentaStock(kv::DataSet& artigo);
 
 // What happens to the record before it is saved, in this order: the automatic bar code
 // (`gerar` gives the next article bar code; called only when the setting's field is

@@ -177,7 +177,9 @@ void TFichaArtigos::regrasDaLinha(FibDataSet& linha) {
 
 void TFichaArtigos::campoAlterado(const QString& field) {
     const QString nome = field.toUpper();
-    if (nome == QLatin1String("UNIDADE_ID")) {
+    if (nome == QLatin1String("CLASSE_SAFT") || nome == QLatin1String("TIPO_ARTIGO")) {
+        NovoArtigoMovimentaStock(*m_ds);
+    } else if (nome == QLatin1String("UNIDADE_ID")) {
         const QVariant unidade = m_ds->value(nome);
         const QVariant formula = Vazio(unidade) ? QVariant()
                                                 : PrimeiroValor(MasterdataSql("FichaArtigos.FormulaUnidade"),

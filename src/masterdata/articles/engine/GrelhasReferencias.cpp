@@ -43,8 +43,8 @@ void TImportGrelhas::Reset() {
 }
 
 void TImportGrelhas::AfterImportRows() {
+    // The rows the import table refused (a value longer than its column, …) stay counted.
     RecordCount = 0;
-    ErrorCount = 0;
     TUserAcessos acessos(m_dm);
     if (!acessos.Cria(kMenuFichaReferencias) || !acessos.Altera(kMenuFichaReferencias)) return;
 

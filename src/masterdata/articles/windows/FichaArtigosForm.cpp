@@ -411,6 +411,10 @@ void TFichaArtigosForm::buildGeral(QWidget* page) {
     g.lookup(QStringLiteral("CLASSE_SAFT"), QStringLiteral("Classe de Artigo:"),
              QStringLiteral("EditRepository_TipoArtigoSAFT"))
         ->setToolTip(QStringLiteral("Classe do Artigo para o SAF-T"));
+    // The head of the works costs the article falls under.
+    g.lookup(QStringLiteral("TIPO_ARTIGO"), QStringLiteral("Tipo de Artigo:"),
+             QStringLiteral("EditRepository_TipoArtigoLinha"))
+        ->setToolTip(QStringLiteral("Categoria de custo nas obras"));
     g.lookup(QStringLiteral("TIPO_QTD"), QStringLiteral("Tipo de Quantidade:"),
              QStringLiteral("EditRepository_Tipo_Qtd"));
     g.lookup(QStringLiteral("TIPO_COMPOSTO"), QStringLiteral("Tipo de Composto:"),
@@ -713,8 +717,6 @@ void TFichaArtigosForm::buildLogistica(QWidget* page) {
              QStringLiteral("ART_UNIDADES"));
     g.lookup(QStringLiteral("UNIDADE_VENDA_ID"), QStringLiteral("Unidade de Venda:"),
              QStringLiteral("ART_UNIDADES"));
-    g.lookup(QStringLiteral("TIPO_ARTIGO"), QStringLiteral("Tipo de Artigo:"),
-             QStringLiteral("EditRepository_TipoArtigoLinha"));
     for (auto [campo, caption] :
          {std::pair{"MOVIMENTA_STOCK", "Movimenta Stocks?"},
           std::pair{"TEM_NUMSERIES", "Tem Números de Série?"},

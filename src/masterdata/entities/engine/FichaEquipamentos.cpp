@@ -37,19 +37,13 @@ TFichaEquipamentos::TFichaEquipamentos(TMyDM& dm, QObject* parent)
                            QStringLiteral("GEN_") + QString::fromLatin1(tabela) + QStringLiteral("_ID"));
         n->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
     }
-    // Profitability, maintenance and usage come with the works' tables.
+    // Profitability, maintenance and usage.
     const TMasterDetailLink::Key porEquipamento{QStringLiteral("ID"), QStringLiteral("EQUIPAMENTO_ID")};
-    const QStringList chave{QStringLiteral("EQUIPAMENTO_ID")};
-    m_temInfo = TemRelacao(QStringLiteral("EQUIPAMENTOS_INFO"), chave);
-    m_temManutencoes = TemRelacao(QStringLiteral("EQUIPAMENTOS_MANUTENCAO"), chave);
-    m_temHoras = TemRelacao(QStringLiteral("EQUIPAMENTOS_HORAS"), chave);
-    for (auto [tem, nome, objecto, sql] :
-         {std::tuple{m_temInfo, "Info", "ibtEquipamentosInfo", "FichaEquipamentos.Info"},
-          std::tuple{m_temManutencoes, "Manutencoes", "ibqAnaliseCustos", "FichaEquipamentos.Manutencoes"},
-          std::tuple{m_temHoras, "Horas", "ibqAnaliseHoras", "FichaEquipamentos.Horas"}})
-        if (tem)
-            addSatellite(QString::fromLatin1(nome), QString::fromLatin1(objecto), {porEquipamento}, true)
-                ->setSelectSql(MasterdataSql(sql));
+    for (auto [nome, objecto, sql] : {std::tuple{"Info", "ibtEquipamentosInfo", "FichaEquipamentos.Info"},
+                                      std::tuple{"Manutencoes", "ibqAnaliseCustos", "FichaEquipamentos.Manutencoes"},
+                                      std::tuple{"Horas", "ibqAnaliseHoras", "FichaEquipamentos.Horas"}})
+        addSatellite(QString::fromLatin1(nome), QString::fromLatin1(objecto), {porEquipamento}, true)
+            ->setSelectSql(MasterdataSql(sql));
     addLista(QStringLiteral("Todos"), QStringLiteral("ibtTodos"), MasterdataSql("FichaEquipamentos.Todos"));
 }
 

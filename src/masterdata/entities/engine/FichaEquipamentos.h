@@ -1,8 +1,7 @@
 #pragma once
 
 // An equipment's record: the EQUIPAMENTOS row read one at a time by code, its notes and
-// attachments, and, when the company has them, its profitability, maintenance and
-// usage; every equipment; the serial numbers it makes.
+// attachments, its profitability, maintenance and usage; every equipment; the serial numbers it makes.
 
 #include "core/common/engine/RegistoDados.h"
 
@@ -18,9 +17,6 @@ public:
 
     FibDataSet& Notas() const { return Satelite(QStringLiteral("Notas")); }
     FibDataSet& Anexos() const { return Satelite(QStringLiteral("Anexos")); }
-    bool TemInfo() const { return m_temInfo; }
-    bool TemManutencoes() const { return m_temManutencoes; }
-    bool TemHoras() const { return m_temHoras; }
     FibDataSet& Info() const { return Satelite(QStringLiteral("Info")); }
     FibDataSet& Manutencoes() const { return Satelite(QStringLiteral("Manutencoes")); }
     FibDataSet& Horas() const { return Satelite(QStringLiteral("Horas")); }
@@ -30,11 +26,6 @@ public:
     // prefix "211" (its counter is the database's, so two presses never give the same
     // code); false when nothing was written.
     bool GerarNumeroSerie();
-
-private:
-    bool m_temInfo = false;
-    bool m_temManutencoes = false;
-    bool m_temHoras = false;
 };
 
 } // namespace kv

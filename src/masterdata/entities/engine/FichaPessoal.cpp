@@ -61,17 +61,11 @@ TFichaPessoal::TFichaPessoal(TMyDM& dm, QObject* parent)
         n->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
     }
 
-    // The monthly records and the hours come with the works' and the pay's tables.
-    m_temInfo = TemRelacao(QStringLiteral("PESSOAL_INFO"),
-                           {QStringLiteral("PESSOAL_ID"), QStringLiteral("A_RECEBER")});
-    m_temHoras =
-        TemRelacao(QStringLiteral("PESSOAL_HORAS"), {QStringLiteral("PESSOAL_ID"), QStringLiteral("HORAS")});
-    if (m_temInfo)
-        addSatellite(QStringLiteral("Info"), QStringLiteral("ibtPessoalInfo"), {porPessoa}, true)
-            ->setSelectSql(MasterdataSql("FichaPessoal.Info"));
-    if (m_temHoras)
-        addSatellite(QStringLiteral("Horas"), QStringLiteral("ibqAnaliseHoras"), {porPessoa}, true)
-            ->setSelectSql(MasterdataSql("FichaPessoal.Horas"));
+    // The monthly records and the hours.
+    addSatellite(QStringLiteral("Info"), QStringLiteral("ibtPessoalInfo"), {porPessoa}, true)
+        ->setSelectSql(MasterdataSql("FichaPessoal.Info"));
+    addSatellite(QStringLiteral("Horas"), QStringLiteral("ibqAnaliseHoras"), {porPessoa}, true)
+        ->setSelectSql(MasterdataSql("FichaPessoal.Horas"));
     addLista(QStringLiteral("Todos"), QStringLiteral("ibtTodos"), MasterdataSql("FichaPessoal.Todos"));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // An employee's record: the PESSOAL row read one at a time by code (always of the main
-// branch), the pay per work unit, notes and attachments, and, when the company has
-// them, the monthly records and the hours booked; every employee.
+// branch), the pay per work unit, notes and attachments, the monthly
+// records and the hours booked; every employee.
 
 #include "core/common/engine/RegistoDados.h"
 
@@ -21,17 +21,11 @@ public:
     FibDataSet& Notas() const { return Satelite(QStringLiteral("Notas")); }
     FibDataSet& Anexos() const { return Satelite(QStringLiteral("Anexos")); }
     // Present only when the company has the tables (false otherwise).
-    bool TemInfo() const { return m_temInfo; }
-    bool TemHoras() const { return m_temHoras; }
     FibDataSet& Info() const { return Satelite(QStringLiteral("Info")); }
     FibDataSet& Horas() const { return Satelite(QStringLiteral("Horas")); }
     FibDataSet& Todos() const { return Lista(QStringLiteral("Todos")); }
 
     QString NomeFornecedor(const QVariant& id) const;
-
-private:
-    bool m_temInfo = false;
-    bool m_temHoras = false;
 };
 
 // A month of the records as the chart names it: "2024, Março"; a month outside 1..12

@@ -177,101 +177,82 @@ TFichaEquipamentosForm::TFichaEquipamentosForm(TMyDM& dm, QWidget* parent) : TCo
 
     // ---- the other record pages
     using C = kv::ui::TGridViewColumn;
-    if (m_dados->TemInfo()) {
-        auto* financeiro = new QTabWidget;
-        pcID->addTab(financeiro, QStringLiteral("Financeiro"));
-        Rentabilidade = new QWidget;
-        Rentabilidade->setObjectName(QStringLiteral("tsRentabilidade"));
-        financeiro->addTab(Rentabilidade, QStringLiteral("Análise de Rentabilidade"));
-        auto* rl = new QGridLayout(Rentabilidade);
-        int linha = 0;
-        auto valor = [&](const char* caption, const char* campoValor, const char* campoPercentagem) {
-            rl->addWidget(new QLabel(E(caption)), linha, 0);
-            auto* v = new QLabel;
-            v->setObjectName(QStringLiteral("lbl") + E(campoValor));
-            v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            rl->addWidget(v, linha, 1);
-            m_valores.append({v, E(campoValor)});
-            if (campoPercentagem) {
-                auto* p = new QLabel;
-                p->setObjectName(QStringLiteral("lbl") + E(campoPercentagem));
-                p->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                rl->addWidget(p, linha, 2);
-                m_valores.append({p, E(campoPercentagem)});
-            }
-            ++linha;
-        };
-        valor("Total de Custos", "CUSTOS", nullptr);
-        valor("Total Receitas", "RECEITAS", nullptr);
-        valor("Saldo $ / Saldo %", "SALDO", "SALDO_P");
-        valor("Consumos", "CONSUMOS", "CONSUMOS_P");
-        valor("Manutenções", "MANUTENCOES", "MANUTENCOES_P");
-        valor("Seguros", "SEGUROS", "SEGUROS_P");
-        valor("Aquisição", "AQUISICAO", "AQUISICAO_P");
-        valor("Outros", "OUTROS", "OUTROS_P");
-        valor("Contador de Consumos", "CONTADOR", nullptr);
-        valor("Valor/100", "CONSUMO_MEDIO", nullptr);
-        rl->setColumnStretch(3, 1);
-        rl->setRowStretch(linha, 1);
-        ActivateWhenShown(Rentabilidade, QStringLiteral("Info"));
-        m_dados->Info().afterOpen.add([this](kv::DataSet&) { MostrarRentabilidade(); });
-    } else {
-        AddUnavailablePage(
-            QStringLiteral("Financeiro"),
-            E("A análise de rentabilidade ainda não está disponível nesta versão do programa."), pcID);
-    }
+    auto* financeiro = new QTabWidget;
+    pcID->addTab(financeiro, QStringLiteral("Financeiro"));
+    Rentabilidade = new QWidget;
+    Rentabilidade->setObjectName(QStringLiteral("tsRentabilidade"));
+    financeiro->addTab(Rentabilidade, QStringLiteral("Análise de Rentabilidade"));
+    auto* rl = new QGridLayout(Rentabilidade);
+    int linha = 0;
+    auto valor = [&](const char* caption, const char* campoValor, const char* campoPercentagem) {
+        rl->addWidget(new QLabel(E(caption)), linha, 0);
+        auto* v = new QLabel;
+        v->setObjectName(QStringLiteral("lbl") + E(campoValor));
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rl->addWidget(v, linha, 1);
+        m_valores.append({v, E(campoValor)});
+        if (campoPercentagem) {
+            auto* p = new QLabel;
+            p->setObjectName(QStringLiteral("lbl") + E(campoPercentagem));
+            p->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            rl->addWidget(p, linha, 2);
+            m_valores.append({p, E(campoPercentagem)});
+        }
+        ++linha;
+    };
+    valor("Total de Custos", "CUSTOS", nullptr);
+    valor("Total Receitas", "RECEITAS", nullptr);
+    valor("Saldo $ / Saldo %", "SALDO", "SALDO_P");
+    valor("Consumos", "CONSUMOS", "CONSUMOS_P");
+    valor("Manutenções", "MANUTENCOES", "MANUTENCOES_P");
+    valor("Seguros", "SEGUROS", "SEGUROS_P");
+    valor("Aquisição", "AQUISICAO", "AQUISICAO_P");
+    valor("Outros", "OUTROS", "OUTROS_P");
+    valor("Contador de Consumos", "CONTADOR", nullptr);
+    valor("Valor/100", "CONSUMO_MEDIO", nullptr);
+    rl->setColumnStretch(3, 1);
+    rl->setRowStretch(linha, 1);
+    ActivateWhenShown(Rentabilidade, QStringLiteral("Info"));
+    m_dados->Info().afterOpen.add([this](kv::DataSet&) { MostrarRentabilidade(); });
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), E("Anotações"), GridViewRepositoryNotasBTV(), pcID);
     AddFolhaCalculoPage(pcID);
     AnexosGrid = AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"),
                                   GridViewRepositoryAnexosBTV(), pcID);
-    if (m_dados->TemManutencoes()) {
-        kv::ui::TGridView v;
-        v.keyField = QStringLiteral("ID");
-        v.filterRow = true;
-        for (const char* f :
-             {"ID", "DATA", "HORA", "DESCRICAO", "FORNECEDOR_ID", "DATA_DOCUMENTO", "DOCUMENTO", "VALOR",
-              "VALOR_IMPOSTO", "RUBRICA_ID", "CONTADOR", "ANO", "MES", "SEMANA", "OBS"})
-            v.add(C{.field = E(f)});
-        ManutencoesGrid = AddAnalysisPage(QStringLiteral("Manutencoes"), E("Manutenções"), v, pcID);
-    } else {
-        AddUnavailablePage(
-            E("Manutenções"),
-            E("As manutenções do equipamento ainda não estão disponíveis nesta versão do programa."), pcID);
-    }
-    if (m_dados->TemHoras()) {
-        kv::ui::TGridView v;
-        v.keyField = QStringLiteral("ID");
-        v.filterRow = true;
-        v.columns = {
-            C{.field = E("DATA"), .caption = E("DATA"), .band = E("DATA")},
-            C{.field = E("ANO"), .caption = E("ANO"), .band = E("DATA")},
-            C{.field = E("MES"), .caption = E("MÊS"), .band = E("DATA")},
-            C{.field = E("SEMANA"), .caption = E("SEMANA"), .band = E("DATA")},
-            C{.field = E("QTD"),
-              .caption = E("QTD."),
-              .band = E("VALORES"),
-              .summary = kv::ui::GridSummary::Sum},
-            C{.field = E("UNIDADE_ID"), .caption = E("UNIDADE"), .band = E("VALORES")},
-            C{.field = E("VALOR_UN"), .caption = E("VALOR UN."), .band = E("VALORES")},
-            C{.field = E("VALOR_TOTAL"),
-              .caption = E("TOTAL"),
-              .band = E("VALORES"),
-              .summary = kv::ui::GridSummary::Sum},
-            C{.field = E("OBRA_MOV_OK"), .caption = E("LANÇADO?"), .band = E("VALORES"), .checkBox = true},
-            C{.field = E("OBRA_ID"), .caption = E("OBRA"), .band = E("DIVERSOS")},
-            C{.field = E("NOME_OBRA"), .caption = E("NOME da OBRA"), .band = E("DIVERSOS"), .width = 170},
-            C{.field = E("ID"), .caption = E("ID"), .band = E("SISTEMA")},
-            C{.field = E("OBS"), .caption = E("OBS"), .band = E("SISTEMA"), .width = 150},
-            C{.field = E("OPERADOR"), .caption = E("OPERADOR"), .band = E("SISTEMA")},
-            C{.field = E("LASTCHANGE"), .caption = E("LASTCHANGE"), .band = E("SISTEMA")},
-        };
-        HorasGrid = AddAnalysisPage(QStringLiteral("Horas"), E("Análise de Utilização"), v, pcID);
-    } else {
-        AddUnavailablePage(
-            E("Análise de Utilização"),
-            E("A análise de utilização do equipamento ainda não está disponível nesta versão do programa."),
-            pcID);
-    }
+    kv::ui::TGridView vManutencoes;
+    vManutencoes.keyField = QStringLiteral("ID");
+    vManutencoes.filterRow = true;
+    for (const char* f :
+         {"ID", "DATA", "HORA", "DESCRICAO", "FORNECEDOR_ID", "DATA_DOCUMENTO", "DOCUMENTO", "VALOR",
+          "VALOR_IMPOSTO", "RUBRICA_ID", "CONTADOR", "ANO", "MES", "SEMANA", "OBS"})
+        vManutencoes.add(C{.field = E(f)});
+    ManutencoesGrid = AddAnalysisPage(QStringLiteral("Manutencoes"), E("Manutenções"), vManutencoes, pcID);
+    kv::ui::TGridView v;
+    v.keyField = QStringLiteral("ID");
+    v.filterRow = true;
+    v.columns = {
+        C{.field = E("DATA"), .caption = E("DATA"), .band = E("DATA")},
+        C{.field = E("ANO"), .caption = E("ANO"), .band = E("DATA")},
+        C{.field = E("MES"), .caption = E("MÊS"), .band = E("DATA")},
+        C{.field = E("SEMANA"), .caption = E("SEMANA"), .band = E("DATA")},
+        C{.field = E("QTD"),
+          .caption = E("QTD."),
+          .band = E("VALORES"),
+          .summary = kv::ui::GridSummary::Sum},
+        C{.field = E("UNIDADE_ID"), .caption = E("UNIDADE"), .band = E("VALORES")},
+        C{.field = E("VALOR_UN"), .caption = E("VALOR UN."), .band = E("VALORES")},
+        C{.field = E("VALOR_TOTAL"),
+          .caption = E("TOTAL"),
+          .band = E("VALORES"),
+          .summary = kv::ui::GridSummary::Sum},
+        C{.field = E("OBRA_MOV_OK"), .caption = E("LANÇADO?"), .band = E("VALORES"), .checkBox = true},
+        C{.field = E("OBRA_ID"), .caption = E("OBRA"), .band = E("DIVERSOS")},
+        C{.field = E("NOME_OBRA"), .caption = E("NOME da OBRA"), .band = E("DIVERSOS"), .width = 170},
+        C{.field = E("ID"), .caption = E("ID"), .band = E("SISTEMA")},
+        C{.field = E("OBS"), .caption = E("OBS"), .band = E("SISTEMA"), .width = 150},
+        C{.field = E("OPERADOR"), .caption = E("OPERADOR"), .band = E("SISTEMA")},
+        C{.field = E("LASTCHANGE"), .caption = E("LASTCHANGE"), .band = E("SISTEMA")},
+    };
+    HorasGrid = AddAnalysisPage(QStringLiteral("Horas"), E("Análise de Utilização"), v, pcID);
     TodosGrid =
         AddListPage(QStringLiteral("Todos"), QStringLiteral("Todos os Equipamentos"),
                     {.columns = {{.field = QStringLiteral("ID"), .caption = E("Código"), .width = 70},

@@ -204,86 +204,73 @@ TFichaPessoalForm::TFichaPessoalForm(TMyDM& dm, QWidget* parent) : TContentBaseF
     AnexosGrid = AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"),
                                   GridViewRepositoryAnexosBTV(), pcID);
 
-    if (m_dados->TemInfo()) {
-        pcInfo = new QTabWidget;
-        pcInfo->setObjectName(QStringLiteral("pcInfo"));
-        pcInfo->setTabPosition(QTabWidget::South);
-        pcID->addTab(pcInfo, P("Informação Financeira"));
-        kv::ui::TGridView vInfo;
-        vInfo.keyField = QStringLiteral("MES");
-        vInfo.filterRow = true;
-        vInfo.columns = {
-            C{.field = P("ANO"), .caption = P("ANO")},
-            C{.field = P("MES"), .caption = P("MÊS")},
-            C{.field = P("SALARIO"), .caption = P("SALÁRIO")},
-            C{.field = P("UNIDADE_ID"), .caption = P("UNIDADE ID")},
-            C{.field = P("NOME_UNIDADE_TRABALHO"), .caption = P("NOME UNIDADE TRABALHO"), .width = 170},
-            C{.field = P("FACTOR_QTD"), .caption = P("FACTOR QTD.")},
-            C{.field = P("FACTOR_VALOR"), .caption = P("FACTOR VALOR")},
-            C{.field = P("VALOR_HORA"), .caption = P("VALOR HORA")},
-            C{.field = P("VALES"), .caption = P("VALES")},
-            C{.field = P("PREMIOS"), .caption = P("PRÉMIOS")},
-            C{.field = P("DESCONTOS"), .caption = P("DESCONTOS")},
-            C{.field = P("DEDUCOES"), .caption = P("DEDUÇÕES")},
-            C{.field = P("NUMERO_HORAS"), .caption = P("HORAS")},
-            C{.field = P("TOTAL_HORAS"), .caption = P("TOTAL HORAS")},
-            C{.field = P("OBS"), .caption = P("OBS"), .width = 150},
-            C{.field = P("A_RECEBER"), .caption = P("A RECEBER")},
-            C{.field = P("FECHADO"), .caption = P("FECHADO"), .checkBox = true},
-        };
-        InfoGrid = AddAnalysisPage(QStringLiteral("Info"), QStringLiteral("Listagem"), vInfo, pcInfo);
-        InfoGrafico = new kv::ui::TBarChart(QString());
-        InfoGrafico->setObjectName(QStringLiteral("InfoGrafico"));
-        pcInfo->addTab(InfoGrafico, P("Gráfico"));
-        ActivateWhenShown(InfoGrafico, QStringLiteral("Info"));
-        m_dados->Info().afterOpen.add([this](kv::DataSet&) { MostrarGrafico(); });
-        // Its bar: the preview and the columns or series shown.
-        kv::ui::TRibbonGroup* bar = AddBar(P("Informação Financeira"));
-        auto* pre = new QAction(P("Pré-visualizar"), this);
-        pre->setObjectName(QStringLiteral("actPreVisualizar"));
-        connect(pre, &QAction::triggered, this, [this] { PreVisualizarInfo(); });
-        bar->addSmallButton(pre);
-        mnuPersonalizar = new QMenu(QStringLiteral("Personalizar Vista"), this);
-        auto* personalizar = new QAction(QStringLiteral("Personalizar Vista"), this);
-        personalizar->setMenu(mnuPersonalizar);
-        bar->addSmallButton(personalizar);
-        connect(mnuPersonalizar, &QMenu::aboutToShow, this, [this] { PreencherPersonalizar(); });
-        ShowBarWithPage(bar, pcInfo);
-    } else {
-        AddUnavailablePage(
-            P("Informação Financeira"),
-            P("A informação financeira do pessoal ainda não está disponível nesta versão do programa."),
-            pcID);
-    }
-    if (m_dados->TemHoras()) {
-        kv::ui::TGridView vHoras;
-        vHoras.keyField = QStringLiteral("ID");
-        vHoras.filterRow = true;
-        vHoras.columns = {
-            C{.field = P("ID"), .caption = P("ID"), .width = 60},
-            C{.field = P("OBRA_ID"), .caption = P("OBRA")},
-            C{.field = P("NOME_OBRA"), .caption = P("NOME DA OBRA"), .width = 170},
-            C{.field = P("DATA"), .caption = P("DATA")},
-            C{.field = P("ANO"), .caption = P("ANO")},
-            C{.field = P("MES"), .caption = P("MÊS")},
-            C{.field = P("DIA"), .caption = P("DIA")},
-            C{.field = P("UNIDADES"), .caption = P("UNIDADES")},
-            C{.field = P("UNIDADE_ID"), .caption = P("UNIDADE ID")},
-            C{.field = P("NOME_UNIDADE_TRABALHO"), .caption = P("NOME UNIDADE TRABALHO"), .width = 170},
-            C{.field = P("FACTOR_QTD"), .caption = P("FACTOR QTD.")},
-            C{.field = P("FACTOR_VALOR"), .caption = P("FACTOR VALOR")},
-            C{.field = P("HORAS"), .caption = P("HORAS"), .summary = kv::ui::GridSummary::Sum},
-            C{.field = P("OBRA_MOV_OK"), .caption = P("LANÇADO?"), .checkBox = true},
-            C{.field = P("OBS"), .caption = P("OBS"), .width = 150},
-            C{.field = P("PATRONO_ID"), .caption = P("ENTIDADE PATRONAL")},
-            C{.field = P("NOME_ENTIDADE_PATRONAL"), .caption = P("NOME ENTIDADE"), .width = 170},
-        };
-        HorasGrid = AddAnalysisPage(QStringLiteral("Horas"), P("Análise de Horas"), vHoras, pcID);
-    } else {
-        AddUnavailablePage(
-            P("Análise de Horas"),
-            P("A análise de horas do pessoal ainda não está disponível nesta versão do programa."), pcID);
-    }
+    pcInfo = new QTabWidget;
+    pcInfo->setObjectName(QStringLiteral("pcInfo"));
+    pcInfo->setTabPosition(QTabWidget::South);
+    pcID->addTab(pcInfo, P("Informação Financeira"));
+    kv::ui::TGridView vInfo;
+    vInfo.keyField = QStringLiteral("MES");
+    vInfo.filterRow = true;
+    vInfo.columns = {
+        C{.field = P("ANO"), .caption = P("ANO")},
+        C{.field = P("MES"), .caption = P("MÊS")},
+        C{.field = P("SALARIO"), .caption = P("SALÁRIO")},
+        C{.field = P("UNIDADE_ID"), .caption = P("UNIDADE ID")},
+        C{.field = P("NOME_UNIDADE_TRABALHO"), .caption = P("NOME UNIDADE TRABALHO"), .width = 170},
+        C{.field = P("FACTOR_QTD"), .caption = P("FACTOR QTD.")},
+        C{.field = P("FACTOR_VALOR"), .caption = P("FACTOR VALOR")},
+        C{.field = P("VALOR_HORA"), .caption = P("VALOR HORA")},
+        C{.field = P("VALES"), .caption = P("VALES")},
+        C{.field = P("PREMIOS"), .caption = P("PRÉMIOS")},
+        C{.field = P("DESCONTOS"), .caption = P("DESCONTOS")},
+        C{.field = P("DEDUCOES"), .caption = P("DEDUÇÕES")},
+        C{.field = P("NUMERO_HORAS"), .caption = P("HORAS")},
+        C{.field = P("TOTAL_HORAS"), .caption = P("TOTAL HORAS")},
+        C{.field = P("OBS"), .caption = P("OBS"), .width = 150},
+        C{.field = P("A_RECEBER"), .caption = P("A RECEBER")},
+        C{.field = P("FECHADO"), .caption = P("FECHADO"), .checkBox = true},
+    };
+    InfoGrid = AddAnalysisPage(QStringLiteral("Info"), QStringLiteral("Listagem"), vInfo, pcInfo);
+    InfoGrafico = new kv::ui::TBarChart(QString());
+    InfoGrafico->setObjectName(QStringLiteral("InfoGrafico"));
+    pcInfo->addTab(InfoGrafico, P("Gráfico"));
+    ActivateWhenShown(InfoGrafico, QStringLiteral("Info"));
+    m_dados->Info().afterOpen.add([this](kv::DataSet&) { MostrarGrafico(); });
+    // Its bar: the preview and the columns or series shown.
+    kv::ui::TRibbonGroup* bar = AddBar(P("Informação Financeira"));
+    auto* pre = new QAction(P("Pré-visualizar"), this);
+    pre->setObjectName(QStringLiteral("actPreVisualizar"));
+    connect(pre, &QAction::triggered, this, [this] { PreVisualizarInfo(); });
+    bar->addSmallButton(pre);
+    mnuPersonalizar = new QMenu(QStringLiteral("Personalizar Vista"), this);
+    auto* personalizar = new QAction(QStringLiteral("Personalizar Vista"), this);
+    personalizar->setMenu(mnuPersonalizar);
+    bar->addSmallButton(personalizar);
+    connect(mnuPersonalizar, &QMenu::aboutToShow, this, [this] { PreencherPersonalizar(); });
+    ShowBarWithPage(bar, pcInfo);
+    kv::ui::TGridView vHoras;
+    vHoras.keyField = QStringLiteral("ID");
+    vHoras.filterRow = true;
+    vHoras.columns = {
+        C{.field = P("ID"), .caption = P("ID"), .width = 60},
+        C{.field = P("OBRA_ID"), .caption = P("OBRA")},
+        C{.field = P("NOME_OBRA"), .caption = P("NOME DA OBRA"), .width = 170},
+        C{.field = P("DATA"), .caption = P("DATA")},
+        C{.field = P("ANO"), .caption = P("ANO")},
+        C{.field = P("MES"), .caption = P("MÊS")},
+        C{.field = P("DIA"), .caption = P("DIA")},
+        C{.field = P("UNIDADES"), .caption = P("UNIDADES")},
+        C{.field = P("UNIDADE_ID"), .caption = P("UNIDADE ID")},
+        C{.field = P("NOME_UNIDADE_TRABALHO"), .caption = P("NOME UNIDADE TRABALHO"), .width = 170},
+        C{.field = P("FACTOR_QTD"), .caption = P("FACTOR QTD.")},
+        C{.field = P("FACTOR_VALOR"), .caption = P("FACTOR VALOR")},
+        C{.field = P("HORAS"), .caption = P("HORAS"), .summary = kv::ui::GridSummary::Sum},
+        C{.field = P("OBRA_MOV_OK"), .caption = P("LANÇADO?"), .checkBox = true},
+        C{.field = P("OBS"), .caption = P("OBS"), .width = 150},
+        C{.field = P("PATRONO_ID"), .caption = P("ENTIDADE PATRONAL")},
+        C{.field = P("NOME_ENTIDADE_PATRONAL"), .caption = P("NOME ENTIDADE"), .width = 170},
+    };
+    HorasGrid = AddAnalysisPage(QStringLiteral("Horas"), P("Análise de Horas"), vHoras, pcID);
     TodosGrid =
         AddListPage(QStringLiteral("Todos"), QStringLiteral("Todo o Pessoal"),
                     {.columns = {{.field = QStringLiteral("ID"), .caption = P("Código"), .width = 70},

@@ -1,6 +1,7 @@
 #include "masterdata/tables/windows/TabelasDlg.h"
 
 #include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/Referencias.h"
 #include "core/common/engine/SchemaNames.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/ContentFormBase.h"
@@ -97,6 +98,11 @@ TTabelasForm::TTabelasForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
 }
 
 TTabelasForm::~TTabelasForm() = default;
+
+void TTabelasForm::BeforeDelete() {
+    kv::RecusarSeReferido(DataModule().WorkDatabase(), ibtTabelas->updateTableName(), *ibtTabelas);
+    GuardDelete();
+}
 
 void TTabelasForm::Execute(const QString& TableName, const QString& Titulo) {
     if (!Prepare(TableName, Titulo)) return;

@@ -69,7 +69,8 @@ protected:
 
     virtual void BeforeInsert() { GuardInsert(); }
     virtual void BeforeEdit() { GuardEdit(); }
-    virtual void BeforeDelete() { GuardDelete(); }
+    // A row other records use is refused with the reason, before the rights' question.
+    virtual void BeforeDelete();
     virtual void BeforePost();
     virtual void AfterPost();
     virtual void NewRecord() {}

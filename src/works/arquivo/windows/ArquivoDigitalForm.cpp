@@ -167,8 +167,14 @@ void TArquivoDigitalForm::InitQuery() {
     MySQLOriginal = aberto ? m_dados->Registos().selectSql() : QString();
     Registos->setDataSet(MyDataSet);
     if (!aberto) return;
-    ui::AssignView(*GrelhaFicheiros, GridViewRepositoryAnexosBTV(), &m_dados->Anexos());
-    ui::AssignView(*GrelhaNotas, GridViewRepositoryNotasBTV(), &m_dados->Notas());
+    // The repository's views, their stamps under the archive's own band "SISTEMA".
+    const auto atribuir = [](ui::TDBGrid& grelha, ui::TGridView vista, DataSet* dados) {
+        for (ui::TGridViewColumn& c : vista.columns)
+            if (c.band == QLatin1String("DIVERSOS")) c.band = QStringLiteral("SISTEMA");
+        ui::AssignView(grelha, vista, dados);
+    };
+    atribuir(*GrelhaFicheiros, GridViewRepositoryAnexosBTV(), &m_dados->Anexos());
+    atribuir(*GrelhaNotas, GridViewRepositoryNotasBTV(), &m_dados->Notas());
     // The files' and notes' stamps hold user ids: shown by name, as the records'.
     for (ui::TDBGrid* g : {GrelhaFicheiros, GrelhaNotas})
         for (const char* f : {"CRIADO_POR", "ALTERADO_POR"})

@@ -3,8 +3,9 @@
 // The window of a batch entry (TLoteLinhas): the fields of the batch above a grid that
 // edits the lines, the line actions ("&Inserir", "&Guardar", "&Alterar", "&Cancelar",
 // "&Eliminar") with their keys, "Eliminar todas as linhas" and three large buttons:
-// save the lines, cancel them, leave. The buttons never close the window but "Sair";
-// leaving drops the lines not saved without asking.
+// save the lines, cancel them, leave. The buttons never close the window but "Sair".
+// Leaving with lines not saved asks "Existem registos por guardar. Pretende sair?",
+// whichever way it is left (the program's quit included): "Não" keeps the lines.
 
 #include "core/forms/windows/ContentForm.h"
 #include "core/session/engine/MainModule.h"
@@ -34,8 +35,9 @@ public:
     TLoteLinhasForm(TMyDM& dm, kv::TLoteLinhas& lote, const TTextos& textos, QWidget* parent = nullptr);
     ~TLoteLinhasForm() override;
 
-    // The lines are dropped without asking.
-    bool HasUnsavedChanges() override { return false; }
+    // Lines typed and not saved, or one being typed.
+    bool HasUnsavedChanges() override;
+    QString DiscardQuestion() const override;
 
     kv::ui::TDBGrid* Grid;
     // The batch's own fields, above the grid.
@@ -52,8 +54,6 @@ protected:
     void Mostrar();
     // The window was left: the member closes its data.
     virtual void Fechado() {}
-    // Whether the window may be left now (a member may ask about lines not saved).
-    virtual bool PodeSair() { return true; }
     void closeEvent(QCloseEvent* e) override;
     kv::TLoteLinhas& Lote() const { return m_lote; }
 

@@ -365,7 +365,6 @@ bool TCustosEquipamentos::GuardarAnexo(const TCusto& c, const QString& ficheiro,
 // --- the batch ----------------------------------------------------------------------------
 
 const char* const TRegCustosEquipamentos::kListaTipos = "EQUIPAMENTOS_TIPOS_CUSTO";
-const char* const TRegCustosEquipamentos::kSair = "Existem registos por guardar. Pretende sair?";
 
 TRegCustosEquipamentos::TRegCustosEquipamentos(TMyDM& dm, QObject* parent)
     : QObject(parent), m_dm(dm), m_custos(dm) {
@@ -390,12 +389,13 @@ TRegCustosEquipamentos::TRegCustosEquipamentos(TMyDM& dm, QObject* parent)
     t.addField(CE("DOCUMENTO"), FieldType::String, 20);
     t.addField(CE("DESCRICAO"), FieldType::String, 100);
     t.addField(CE("SERIE"), FieldType::String, 3);
-    t.addField(CE("FORNECEDOR_PK"), FieldType::String, 20);
-    t.addField(CE("RUBRICA_ID"), FieldType::String, 40);
+    // Text columns as long as the table's, so that entry takes no more than is stored.
+    t.addField(CE("FORNECEDOR_PK"), FieldType::String, 15);
+    t.addField(CE("RUBRICA_ID"), FieldType::String, 30);
     for (const char* n : {"QTD", "VALOR", "DESCONTO", "IMPOSTO_VALOR", "IMPOSTO_TAXA", "TOTAL", "VALOR_BASE",
                           "DESCONTO_BASE", "IMPOSTO_VALOR_BASE", "TOTAL_BASE", "CAMBIO"})
         t.addField(CE(n), FieldType::Float).setDisplayFormat(QStringLiteral("#,##0.00"));
-    t.addField(CE("MOEDA_ID"), FieldType::String, 3);
+    t.addField(CE("MOEDA_ID"), FieldType::String, 5);
     t.addField(CE("CONTADOR"), FieldType::Integer);
     t.addField(CE("TIPO_CUSTO_ID"), FieldType::SmallInt);
     t.addField(CE("OBS"), FieldType::Memo);
@@ -561,9 +561,8 @@ bool TRegCustosEquipamentos::Guardar(QVector<qint64>* ids) {
     return true;
 }
 
-bool TRegCustosEquipamentos::PodeSair() {
-    if (!m_lote->TemLinhas() && m_anexos.isEmpty()) return true;
-    return AskConfirm(QString::fromUtf8(kSair));
+bool TRegCustosEquipamentos::TemPorGuardar() const {
+    return m_lote->TemLinhas() || !m_anexos.isEmpty();
 }
 
 } // namespace kv

@@ -96,7 +96,6 @@ class TRegCustosEquipamentos : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMenu = 50300;
-    static const char* const kSair;
     // The lookup list of the cost types.
     static const char* const kListaTipos;
 
@@ -135,8 +134,8 @@ public:
     void CloseFiles();
     // Every line written and applied with its attachments, or nothing.
     bool Guardar(QVector<qint64>* ids = nullptr);
-    // Leaving: with lines unsaved, only on Yes to "Existem registos por guardar. Pretende sair?".
-    bool PodeSair();
+    // Lines (or files of a line) typed and not yet written.
+    bool TemPorGuardar() const;
 
 private:
     TMyDM& m_dm;

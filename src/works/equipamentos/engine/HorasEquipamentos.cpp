@@ -215,7 +215,7 @@ bool TRegHorasEquipamentos::Guardar(QVector<qint64>* ids) {
 // --- the sheet of one equipment -----------------------------------------------------------
 
 TGestaoHorasEquip::TGestaoHorasEquip(TMyDM& dm, QObject* parent)
-    : QObject(parent), m_dm(dm), m_rights(std::make_unique<TUserAcessos>(dm)) {
+    : TFolhaHoras(parent), m_dm(dm), m_rights(std::make_unique<TUserAcessos>(dm)) {
     m_equipamentos = new FibDataSet(dm.WorkDatabase(), this);
     m_equipamentos->setObjectName(QStringLiteral("ibtEquipamentos"));
     m_equipamentos->setSelectSql(WorksSql("HorasEquipamentos.Equipamentos"));

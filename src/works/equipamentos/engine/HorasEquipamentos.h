@@ -7,6 +7,7 @@
 // cost of a posted row in step with it).
 
 #include "core/session/engine/MainModule.h"
+#include "works/common/engine/FolhaHoras.h"
 
 #include <QObject>
 #include <QString>
@@ -66,7 +67,7 @@ private:
     bool m_aMudar = false;
 };
 
-class TGestaoHorasEquip : public QObject {
+class TGestaoHorasEquip : public TFolhaHoras {
     Q_OBJECT
 public:
     static constexpr int kMenu = 50250;
@@ -75,17 +76,18 @@ public:
     ~TGestaoHorasEquip() override;
 
     FibDataSet& Equipamentos() const { return *m_equipamentos; }
-    FibDataSet& Horas() const { return *m_horas; }
+    FibDataSet& Horas() const override { return *m_horas; }
+    FibDataSet& Chaves() const override { return *m_equipamentos; }
 
     // Every equipment (on the first) and its usage rows.
-    bool OpenFiles();
-    void AbrirHoras();
-    void CloseFiles();
-    bool Gravar();
-    bool TemAlteracoes() const;
+    bool OpenFiles() override;
+    void AbrirHoras() override;
+    void CloseFiles() override;
+    bool Gravar() override;
+    bool TemAlteracoes() const override;
     // Commits what the sheet wrote; false with the reason shown.
-    bool Concluir();
-    void Anular();
+    bool Concluir() override;
+    void Anular() override;
 
     QVariant LastObra;
 

@@ -1,10 +1,6 @@
 #include "works/equipamentos/windows/GestaoCustosEquipamentosForm.h"
 
-#include "core/common/engine/SavedFilters.h"
-#include "core/forms/windows/GerirFiltrosVistasForm.h"
 #include "core/forms/windows/GridViewRepository.h"
-#include "core/forms/windows/GuardarFiltroForm.h"
-#include "core/forms/windows/MenuButtons.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -15,27 +11,25 @@
 #include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
-#include "platform/ui/MessageBoxes.h"
-#include "platform/ui/GridExportService.h"
 #include "platform/ui/GridFit.h"
-#include "platform/ui/GridPrint.h"
 #include "platform/ui/GridView.h"
-#include "platform/ui/ImageList.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 #include "works/common/engine/ListasObras.h"
+#include "works/common/windows/AccoesObras.h"
+#include "works/common/windows/BarraVistas.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/common/windows/VistasGrelha.h"
 #include "works/equipamentos/engine/CustosEquipamentos.h"
 #include "works/equipamentos/engine/GestaoCustosEquipamentos.h"
+#include "works/equipamentos/windows/CustosComum.h"
 
 #include <QAction>
-#include <QCloseEvent>
-#include <QFontDialog>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QSplitter>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using kv::ui::TDataSetActions;
@@ -44,72 +38,6 @@ namespace gestao_custos_equip_form_int {
 
 QString UG(const char* s) {
     return QString::fromUtf8(s);
-}
-
-QAction* AccaoCustos(QObject* parent, const char* name, const char* text) {
-    auto* a = new QAction(UG(text), parent);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setIcon(
-        kv::ui::ImageList::glyphIcon(a->text().remove(QLatin1Char('&')).left(1),
-                                     kv::ui::ImageList::colourFor(a->objectName()), 32));
-    return a;
-}
-
-kv::ui::TGridView VistaCustos() {
-    kv::ui::TGridView v;
-    v.keyField = QStringLiteral("ID");
-    v.filterRow = true;
-    v.add({.field = QStringLiteral("TIPO_CUSTO_ID"),
-           .caption = QStringLiteral("Tipo Custo"),
-           .lookup = QLatin1String(kv::TRegCustosEquipamentos::kListaTipos),
-           .width = 95});
-    v.add({.field = QStringLiteral("SERIE"), .caption = UG("Série"), .visible = false});
-    v.add({.field = QStringLiteral("EQUIPAMENTO_ID"), .caption = QStringLiteral("Equipamento (ID)"), .visible = false});
-    v.add({.field = QStringLiteral("EQUIPAMENTO_NOME"),
-           .caption = QStringLiteral("Equipamento (Nome)"),
-           .visible = false,
-           .readOnly = true});
-    v.add({.field = QStringLiteral("DATA"), .caption = QStringLiteral("Data"), .width = 90});
-    v.add({.field = QStringLiteral("DOCUMENTO"), .caption = QStringLiteral("Documento"), .width = 90});
-    v.add({.field = QStringLiteral("DESCRICAO"), .caption = UG("Descrição"), .width = 150});
-    v.add({.field = QStringLiteral("FORNECEDOR_PK"),
-           .caption = QStringLiteral("Entidade (ID)"),
-           .buttons = {QStringLiteral("...")},
-           .buttonsEditable = true,
-           .width = 90});
-    v.add({.field = QStringLiteral("FORNECEDOR_NOME"),
-           .caption = QStringLiteral("Entidade (Nome)"),
-           .readOnly = true,
-           .width = 130});
-    v.add({.field = QStringLiteral("RUBRICA_ID"),
-           .caption = UG("Rúbrica (ID)"),
-           .buttons = {QStringLiteral("X")},
-           .buttonsEditable = true,
-           .width = 90});
-    v.add({.field = QStringLiteral("RUBRICA_NOME"), .caption = UG("Rúbrica (Nome)"), .readOnly = true, .width = 110});
-    v.add({.field = QStringLiteral("MOEDA_ID"), .caption = QStringLiteral("Moeda"), .visible = false});
-    v.add({.field = QStringLiteral("CAMBIO"), .caption = UG("Câmbio"), .visible = false});
-    v.add({.field = QStringLiteral("CONTADOR"), .caption = QStringLiteral("Contador"), .width = 75});
-    v.add({.field = QStringLiteral("QTD"), .caption = QStringLiteral("Qtd."), .width = 60});
-    v.add({.field = QStringLiteral("VALOR"), .caption = QStringLiteral("Valor"), .width = 80});
-    v.add({.field = QStringLiteral("DESCONTO"),
-           .caption = QStringLiteral("Desconto"),
-           .buttons = {QStringLiteral("=%")},
-           .buttonsEditable = true,
-           .width = 90});
-    v.add({.field = QStringLiteral("IMPOSTO_TAXA"),
-           .caption = QStringLiteral("Imposto %"),
-           .buttons = {QStringLiteral("%+"), QStringLiteral("%-")},
-           .buttonsEditable = true,
-           .width = 100});
-    v.add({.field = QStringLiteral("IMPOSTO_VALOR"), .caption = QStringLiteral("Imposto $"), .width = 80});
-    v.add({.field = QStringLiteral("TOTAL"), .caption = QStringLiteral("Total"), .readOnly = true, .width = 90});
-    v.add({.field = QStringLiteral("OBS"),
-           .caption = UG("Observação"),
-           .buttons = {QStringLiteral("...")},
-           .width = 90});
-    v.add({.field = QStringLiteral("OK"), .caption = UG("Lançado?"), .readOnly = true, .width = 75, .checkBox = true});
-    return v;
 }
 
 kv::ui::TGridView VistaAnexos() {
@@ -124,10 +52,10 @@ kv::ui::TGridView VistaAnexos() {
 
 } // namespace gestao_custos_equip_form_int
 
-using gestao_custos_equip_form_int::AccaoCustos;
 using gestao_custos_equip_form_int::UG;
 
-TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
+TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget* parent)
+    : TRegistoObrasForm(dm, parent) {
     m_dados = new kv::TGestaoCustosEquipamentos(dm, this);
     setObjectName(QStringLiteral("TGestaoCustosEquipamentosForm"));
     setWindowTitle(UG("Gestão de Lançamento de Custos de Equipamentos"));
@@ -141,23 +69,10 @@ TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget*
         return k >= TDataSetActions::First || m_dados->EquipamentoActivo();
     };
     Accoes->beforeAction = [this] { Grid->commitEditor(); };
-    actActualizar = AccaoCustos(this, "actActualizar", "&Actualizar");
-    actSair = AccaoCustos(this, "actSair", "Sair");
+    actActualizar = AccaoObras(this, "actActualizar", QStringLiteral("&Actualizar"));
+    actSair = AccaoObras(this, "actSair", QStringLiteral("Sair"));
     kv::ui::TRibbonGroup* bar = AddBar(QStringLiteral("Custos"));
-    const struct {
-        TDataSetActions::Kind kind;
-        QKeySequence tecla;
-    } accoes[] = {{TDataSetActions::Insert, QKeySequence(Qt::AltModifier | Qt::Key_I)},
-                  {TDataSetActions::Post, QKeySequence(Qt::AltModifier | Qt::Key_G)},
-                  {TDataSetActions::Edit, QKeySequence(Qt::AltModifier | Qt::Key_A)},
-                  {TDataSetActions::Cancel, QKeySequence(Qt::AltModifier | Qt::Key_C)},
-                  {TDataSetActions::Delete, QKeySequence(Qt::AltModifier | Qt::Key_E)}};
-    for (const auto& a : accoes) {
-        QAction* q = Accoes->action(a.kind);
-        q->setShortcut(a.tecla);
-        addAction(q);
-        bar->addLargeButton(q);
-    }
+    AccoesEdicao(*this, *Accoes, Qt::AltModifier, *bar, true);
     bar->addLargeButton(actActualizar);
     bar = AddBar(UG("Navegação"));
     Accoes->action(TDataSetActions::First)->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Home));
@@ -167,32 +82,20 @@ TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget*
         bar->addSmallButton(Accoes->action(k));
     }
 
-    MenuVistas = new QMenu(QStringLiteral("Vistas"), this);
-    MenuVistas->setObjectName(QStringLiteral("Vistas"));
-    actTipoLetra = AccaoCustos(this, "actTipoLetra", "Tipo de Letra");
-    actPersonalizar = AccaoCustos(this, "actPersonalizar", "Personalizar Colunas");
-    actLarguraAuto = AccaoCustos(this, "actLarguraAuto", "Ajustar Largura");
-    actAlturaAuto = AccaoCustos(this, "actAlturaAuto", "Ajustar Altura");
-    actLarguraAuto->setCheckable(true);
-    actAlturaAuto->setCheckable(true);
-    for (QAction* a : {actTipoLetra, actPersonalizar, actLarguraAuto, actAlturaAuto}) MenuVistas->addAction(a);
-    MenuVistas->addSeparator();
-    actGuardarVista = AccaoCustos(this, "actGuardarVista", "Guardar Vista Actual");
-    VistasGuardadas = new QMenu(QStringLiteral("Vistas Guardadas"), this);
-    VistasGuardadas->setObjectName(QStringLiteral("VistasGuardadas"));
-    actGerirVistas = AccaoCustos(this, "actGerirVistas", "Gerir Vistas");
-    MenuVistas->addAction(actGuardarVista);
-    MenuVistas->addMenu(VistasGuardadas);
-    MenuVistas->addAction(actGerirVistas);
-    actPreVisualizar = AccaoCustos(this, "actPreVisualizar", "Pré-visualizar");
-    MenuExportar = kv::ui::GridExportMenu(this, [this](int kind) { Exportar(kind); });
-    MenuExportar->setObjectName(QStringLiteral("Exportar"));
-    bar = AddBar(QStringLiteral("Vistas"));
-    bar->addMenuButton(QStringLiteral("Vistas"), kv::ui::ImageList::glyphIcon(QStringLiteral("V"), Qt::darkCyan, 32),
-                       MenuVistas, true);
-    bar->addLargeButton(actPreVisualizar);
-    bar->addMenuButton(QStringLiteral("Exportar"), kv::ui::ImageList::glyphIcon(QStringLiteral("E"), Qt::darkBlue, 32),
-                       MenuExportar, true);
+    TBarraVistas::TConfig vistas;
+    vistas.categoria = kCategoriaVistas;
+    vistas.identidade = kIdentidadeVista;
+    vistas.ficheiroFonte = QStringLiteral("_RegCustosEquipamentos.ini");
+    vistas.menu = kv::TGestaoCustosEquipamentos::kMenu;
+    vistas.larguraAuto = QStringLiteral("Ajustar Largura");
+    vistas.alturaAuto = QStringLiteral("Ajustar Altura");
+    vistas.gerirVistas = QStringLiteral("Gerir Vistas");
+    vistas.titulo = [this] { return m_dados->TituloImpressao(); };
+    Grid = new kv::ui::TDBGrid;
+    GridAnexos = new kv::ui::TDBGrid;
+    vistas.grelha = Grid;
+    vistas.outras = {GridAnexos};
+    Barra = new TBarraVistas(*this, vistas);
     AddBar(QStringLiteral("Sistema"))->addLargeButton(actSair);
 
     Equipamento = new TObraKeyBox(dm, TObraKeyBox::Equipamentos());
@@ -209,13 +112,11 @@ TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget*
     });
     BodyLayout()->addWidget(Equipamento);
 
-    Grid = new kv::ui::TDBGrid;
     Grid->setObjectName(QStringLiteral("cxGridCustos"));
     Grid->setRowEditing(true);
     Grid->setAppendAllowed(true);
     connect(Grid, &kv::ui::TDBGrid::columnButtonClicked, this, &TGestaoCustosEquipamentosForm::BotaoColuna);
 
-    GridAnexos = new kv::ui::TDBGrid;
     GridAnexos->setObjectName(QStringLiteral("cxGridAnexos"));
     GridAnexos->setRowEditing(true);
     GridAnexos->setAppendAllowed(true);
@@ -265,26 +166,6 @@ TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget*
         else
             close();
     });
-    connect(actTipoLetra, &QAction::triggered, this, [this] {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, Grid->font(), this, UG("Tipo de Letra"));
-        if (ok) AplicarFonte(f);
-    });
-    connect(actPersonalizar, &QAction::triggered, this,
-            [this] { kv::ui::GridCustomizeService::Customize(Grid, this); });
-    connect(actLarguraAuto, &QAction::toggled, this, [this](bool on) { Grid->setColumnAutoWidth(on); });
-    connect(actAlturaAuto, &QAction::toggled, this, [this](bool on) { Grid->setCellAutoHeight(on); });
-    connect(actPreVisualizar, &QAction::triggered, this, [this] { PreVisualizar(); });
-    connect(actGuardarVista, &QAction::triggered, this, [this] {
-        EnsureGuardarVistasForm()->Execute(kCategoriaVistas, [this](QByteArray& dados) {
-            return GuardarVistaGrelha(*Grid, dados, kIdentidadeVista);
-        });
-        CarregarVistas();
-    });
-    connect(actGerirVistas, &QAction::triggered, this, [this] {
-        EnsureGerirFiltrosVistasForm()->ExecuteVistas(kCategoriaVistas, DataModule().UserID);
-        CarregarVistas();
-    });
     connect(&m_dados->Custos(), &kv::DataSet::stateChanged, this, &TGestaoCustosEquipamentosForm::ActualizarEdicao);
     resize(1200, 680);
 }
@@ -296,63 +177,21 @@ TGestaoCustosEquipamentosForm::~TGestaoCustosEquipamentosForm() {
 
 const QByteArray TGestaoCustosEquipamentosForm::kIdentidadeVista = IdentidadeVistaGrelha("CustosEquipamentos");
 
-void TGestaoCustosEquipamentosForm::CarregarVistas() {
-    for (QAction* a : std::as_const(m_vistas)) delete a;
-    m_vistas.clear();
-    VistasGuardadas->clear();
-    TMenuButtonList lista;
-    DataModule().Guard([&] {
-        BuildViewsMenu(lista, VistasGuardadas, kCategoriaVistas,
-                       [this](QAction* b) { ApplySavedView(b->data().toInt()); });
-    });
-    for (const QPointer<QAction>& a : std::as_const(lista.buttons))
-        if (a) m_vistas << a.data();
-}
-
-bool TGestaoCustosEquipamentosForm::ApplySavedView(int id) {
-    QByteArray dados;
-    DataModule().Guard([&] {
-        dados = kv::TSavedStore(DataModule().MainDatabase(), kv::TSavedStore::Vistas, kCategoriaVistas,
-                                DataModule().UserID, DataModule().UserAcessoTotal)
-                    .load(id);
-    });
-    // The works movements grid keeps its views in the same category.
-    if (!AplicarVistaGrelha(*Grid, dados, kIdentidadeVista)) {
-        kv::ErrorRetryBox(UG("Definições inválidas!"));
-        return false;
-    }
-    Grid->setGroupFooters(kv::ui::GroupFooters::Always);
-    actLarguraAuto->setChecked(Grid->columnAutoWidth());
-    actAlturaAuto->setChecked(Grid->cellAutoHeight());
-    return true;
-}
-
-QString TGestaoCustosEquipamentosForm::FicheiroFonte() const {
-    return DataModule().GetUserDefsPath() + QStringLiteral("_RegCustosEquipamentos.ini");
-}
-
-void TGestaoCustosEquipamentosForm::AplicarFonte(const QFont& font) {
-    Grid->setFont(font);
-    Grid->setGridFont(font);
-}
-
 bool TGestaoCustosEquipamentosForm::Execute() {
     if (!UserAcessos().Acede(kv::TGestaoCustosEquipamentos::kMenu)) return false;
     m_dados->CloseFiles();
     if (!m_dados->OpenFiles()) return false;
     // The view needs the rows' fields, known once they are open.
     if (!m_vista) {
-        kv::ui::AssignView(*Grid, gestao_custos_equip_form_int::VistaCustos(), &m_dados->Custos());
+        kv::ui::AssignView(*Grid, VistaCustosEquipamentos(false), &m_dados->Custos());
         // The rubric chosen from the equipment rubrics' tree, dropped down in the cell.
         Grid->setColumnTreeLookup(QStringLiteral("RUBRICA_ID"), QStringLiteral("EQUIPAMENTOS_RUBRICAS"),
                                   &kv::RubricaPaiObras);
         m_vista = true;
     }
     DataModule().Guard([&] { kv::ListaRubricasEquipamentos(DataModule()); });
-    QFont fonte = Grid->font();
-    kv::LoadFontFromIni(FicheiroFonte(), QStringLiteral("0"), fonte);
-    AplicarFonte(fonte);
-    CarregarVistas();
+    Barra->CarregarFonte();
+    Barra->CarregarVistas();
     Equipamento->Actualizar();
     ActualizarEdicao();
     AjustarColunas();
@@ -371,21 +210,6 @@ void TGestaoCustosEquipamentosForm::ActualizarEdicao() {
     GridAnexos->setReadOnly(!activo);
     Accoes->updateStates();
     AccoesAnexos->updateStates();
-}
-
-bool TGestaoCustosEquipamentosForm::PreVisualizar() {
-    if (!UserAcessos().Imprime(kv::TGestaoCustosEquipamentos::kMenu)) return false;
-    return kv::ui::PreviewGrid(*Grid, m_dados->TituloImpressao(), windowTitle(), QString(), this);
-}
-
-bool TGestaoCustosEquipamentosForm::Exportar(int kind) {
-    if (!UserAcessos().Exporta(kv::TGestaoCustosEquipamentos::kMenu)) return false;
-    kv::ui::TGridExportRequest r;
-    r.grid = Grid;
-    r.kind = kind;
-    r.title = windowTitle();
-    r.parent = this;
-    return kv::ui::GridExportService::Export(r);
 }
 
 void TGestaoCustosEquipamentosForm::BotaoColuna(const QString& field, int button) {
@@ -423,35 +247,29 @@ void TGestaoCustosEquipamentosForm::BotaoColuna(const QString& field, int button
 
 void TGestaoCustosEquipamentosForm::AjustarColunas() {
     for (kv::ui::TDBGrid* g : {Grid, GridAnexos}) kv::ui::AutoFitColumns(*g);
-    actLarguraAuto->setChecked(Grid->columnAutoWidth());
+    Barra->actLarguraAuto->setChecked(Grid->columnAutoWidth());
 }
 
 void TGestaoCustosEquipamentosForm::showEvent(QShowEvent* e) {
-    TContentForm::showEvent(e);
+    TRegistoObrasForm::showEvent(e);
     AjustarColunas();
 }
 
 void TGestaoCustosEquipamentosForm::changeEvent(QEvent* e) {
-    TContentForm::changeEvent(e);
+    TRegistoObrasForm::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) AjustarColunas();
 }
 
-void TGestaoCustosEquipamentosForm::closeEvent(QCloseEvent* e) {
-    // What is being typed is kept: the attachment first, then the cost.
+bool TGestaoCustosEquipamentosForm::GuardarPendentes() {
+    // The attachment first, then the cost.
     for (kv::ui::TDBGrid* g : {GridAnexos, Grid}) g->commitEditor();
-    bool guardado = false;
-    DataModule().Guard([&] {
-        kv::DataSet& a = m_dados->Anexos();
-        if (a.active() && a.isEditing()) a.post();
-        guardado = m_dados->Gravar();
-    });
-    if (!guardado) {
-        e->ignore();
-        return;
-    }
-    kv::SaveFontToIni(FicheiroFonte(), QStringLiteral("0"), Grid->font());
-    TContentForm::closeEvent(e);
-    if (!isHidden()) return;
+    kv::DataSet& a = m_dados->Anexos();
+    if (a.active() && a.isEditing()) a.post();
+    return m_dados->Gravar();
+}
+
+void TGestaoCustosEquipamentosForm::Fechado() {
+    Barra->GuardarFonte();
     m_dados->CloseFiles();
 }
 

@@ -1,21 +1,24 @@
 #include "works/equipamentos/windows/RegCustosEquipamentosForm.h"
 
+#include "core/common/engine/Anexos.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
-#include "core/common/engine/Anexos.h"
-#include "core/forms/windows/WidgetUtils.h"
 #include "masterdata/pickers/windows/TableSearch_Equipamentos.h"
 #include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
-#include "platform/data/Messages.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridFit.h"
 #include "platform/ui/GridView.h"
 #include "works/common/engine/ListasObras.h"
 #include "works/common/engine/LoteLinhas.h"
+#include "works/common/windows/BarraVistas.h"
+#include "works/common/windows/VistasGrelha.h"
 #include "works/equipamentos/engine/CustosEquipamentos.h"
+#include "works/equipamentos/windows/CustosComum.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,57 +32,6 @@ namespace reg_custos_equip_int {
 
 QString UC(const char* s) {
     return QString::fromUtf8(s);
-}
-
-kv::ui::TGridView VistaCustos() {
-    kv::ui::TGridView v;
-    v.keyField = QStringLiteral("ID");
-    v.add({.field = QStringLiteral("TIPO_CUSTO_ID"),
-           .caption = QStringLiteral("Tipo Custo"),
-           .lookup = QLatin1String(kv::TRegCustosEquipamentos::kListaTipos),
-           .width = 95});
-    v.add({.field = QStringLiteral("EQUIPAMENTO_ID"),
-           .caption = QStringLiteral("Equipamento (ID)"),
-           .buttons = {QStringLiteral("...")},
-           .buttonsEditable = true,
-           .width = 110});
-    v.add({.field = QStringLiteral("EQUIPAMENTO_NOME"),
-           .caption = QStringLiteral("Equipamento (Nome)"),
-           .readOnly = true,
-           .width = 130});
-    v.add({.field = QStringLiteral("DATA"), .caption = QStringLiteral("Data"), .width = 90});
-    v.add({.field = QStringLiteral("DOCUMENTO"), .caption = QStringLiteral("Documento"), .width = 80});
-    v.add({.field = QStringLiteral("DESCRICAO"), .caption = UC("Descrição"), .width = 130});
-    v.add({.field = QStringLiteral("FORNECEDOR_PK"),
-           .caption = QStringLiteral("Entidade (ID)"),
-           .buttons = {QStringLiteral("...")},
-           .buttonsEditable = true,
-           .width = 80});
-    v.add({.field = QStringLiteral("FORNECEDOR_NOME"),
-           .caption = QStringLiteral("Entidade (Nome)"),
-           .readOnly = true,
-           .width = 120});
-    v.add({.field = QStringLiteral("RUBRICA_ID"), .caption = UC("Rúbrica (ID)"), .width = 90});
-    v.add({.field = QStringLiteral("CONTADOR"), .caption = QStringLiteral("Contador"), .width = 80});
-    v.add({.field = QStringLiteral("QTD"), .caption = QStringLiteral("Qtd."), .width = 60});
-    v.add({.field = QStringLiteral("VALOR"), .caption = QStringLiteral("Valor"), .width = 80});
-    v.add({.field = QStringLiteral("DESCONTO"),
-           .caption = QStringLiteral("Desconto"),
-           .buttons = {QStringLiteral("=%")},
-           .buttonsEditable = true,
-           .width = 90});
-    v.add({.field = QStringLiteral("IMPOSTO_TAXA"),
-           .caption = QStringLiteral("Imposto %"),
-           .buttons = {QStringLiteral("%+"), QStringLiteral("%-")},
-           .buttonsEditable = true,
-           .width = 100});
-    v.add({.field = QStringLiteral("IMPOSTO_VALOR"), .caption = QStringLiteral("Imposto $"), .width = 80});
-    v.add({.field = QStringLiteral("TOTAL"), .caption = QStringLiteral("Total"), .readOnly = true, .width = 90});
-    v.add({.field = QStringLiteral("OBS"),
-           .caption = UC("Observação"),
-           .buttons = {QStringLiteral("...")},
-           .width = 100});
-    return v;
 }
 
 } // namespace reg_custos_equip_int
@@ -98,7 +50,7 @@ TRegCustosEquipamentosForm::TRegCustosEquipamentosForm(TMyDM& dm, kv::TRegCustos
     setObjectName(QStringLiteral("TRegCustosEquipamentosForm"));
     setWindowTitle(reg_custos_equip_int::UC("Registo de Custos de Equipamentos"));
     HelpContext = kv::TRegCustosEquipamentos::kMenu;
-    kv::ui::AssignView(*Grid, reg_custos_equip_int::VistaCustos(), &m_dados->Linhas());
+    kv::ui::AssignView(*Grid, VistaCustosEquipamentos(true), &m_dados->Linhas());
     // The rubric chosen from the equipment rubrics' tree, dropped down in the cell.
     Grid->setColumnTreeLookup(QStringLiteral("RUBRICA_ID"), QStringLiteral("EQUIPAMENTOS_RUBRICAS"),
                               &kv::RubricaPaiObras);
@@ -135,6 +87,16 @@ TRegCustosEquipamentosForm::TRegCustosEquipamentosForm(TMyDM& dm, kv::TRegCustos
     connect(&m_dados->Linhas(), &kv::DataSet::currentRowChanged, this, &TRegCustosEquipamentosForm::MostrarAnexos);
     connect(&m_dados->Linhas(), &kv::DataSet::stateChanged, this, &TRegCustosEquipamentosForm::MostrarAnexos);
     connect(&m_dados->Linhas(), &kv::DataSet::dataSetReset, this, &TRegCustosEquipamentosForm::MostrarAnexos);
+    // The costs window's views, font, preview and export, of the lines typed.
+    TBarraVistas::TConfig vistas;
+    vistas.grelha = Grid;
+    vistas.identidade = IdentidadeVistaGrelha("RegistoCustosEquipamentos");
+    vistas.ficheiroFonte = QStringLiteral("_RegCustosEquipamentos.ini");
+    vistas.menu = kv::TRegCustosEquipamentos::kMenu;
+    vistas.larguraAuto = QStringLiteral("Ajustar Largura");
+    vistas.alturaAuto = QStringLiteral("Ajustar Altura");
+    vistas.gerirVistas = QStringLiteral("Gerir Vistas");
+    Barra = new TBarraVistas(*this, vistas);
     resize(1300, 640);
 }
 
@@ -142,19 +104,13 @@ TRegCustosEquipamentosForm::~TRegCustosEquipamentosForm() {
     disconnect(&m_dados->Linhas(), nullptr, this, nullptr);
 }
 
-QString TRegCustosEquipamentosForm::FicheiroFonte() const {
-    return DataModule().GetUserDefsPath() + QStringLiteral("_RegCustosEquipamentos.ini");
-}
-
 bool TRegCustosEquipamentosForm::Execute() {
     if (!UserAcessos().Acede(kv::TRegCustosEquipamentos::kMenu)) return false;
     m_dados->OpenFiles();
     DataModule().Guard([&] { kv::ListaRubricasEquipamentos(DataModule()); });
     // The same font file as the costs of one equipment.
-    QFont fonte = Grid->font();
-    kv::LoadFontFromIni(FicheiroFonte(), QStringLiteral("0"), fonte);
-    Grid->setFont(fonte);
-    Grid->setGridFont(fonte);
+    Barra->CarregarFonte();
+    Barra->CarregarVistas();
     MostrarAnexos();
     kv::ui::AutoFitColumns(*Grid);
     Mostrar();
@@ -178,7 +134,7 @@ bool TRegCustosEquipamentosForm::Guardar() {
 }
 
 void TRegCustosEquipamentosForm::Fechado() {
-    kv::SaveFontToIni(FicheiroFonte(), QStringLiteral("0"), Grid->font());
+    Barra->GuardarFonte();
     m_dados->CloseFiles();
 }
 
@@ -215,8 +171,8 @@ bool TRegCustosEquipamentosForm::RemoverAnexo() {
     return ok;
 }
 
-bool TRegCustosEquipamentosForm::PodeSair() {
-    return m_dados->PodeSair();
+bool TRegCustosEquipamentosForm::HasUnsavedChanges() {
+    return m_dados->TemPorGuardar() || TLoteLinhasForm::HasUnsavedChanges();
 }
 
 void TRegCustosEquipamentosForm::BotaoColuna(const QString& field, int button) {
@@ -259,6 +215,7 @@ void TRegCustosEquipamentosForm::BotaoColuna(const QString& field, int button) {
 }
 
 void RegisterRegCustosEquipamentos() {
+    // A tab, as the costs of one equipment.
     RegisterWindow<TRegCustosEquipamentosForm>(QStringLiteral("AddRegistoCustosEquipamentosForm"),
-                                               TWindowLifetime::PerCompany, false);
+                                               TWindowLifetime::PerCompany, true);
 }

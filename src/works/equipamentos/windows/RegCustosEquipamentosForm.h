@@ -4,6 +4,7 @@
 
 class QPushButton;
 class QTableWidget;
+class TBarraVistas;
 namespace kv {
 class TRegCustosEquipamentos;
 }
@@ -18,6 +19,7 @@ public:
     ~TRegCustosEquipamentosForm() override;
 
     bool Execute();
+    bool HasUnsavedChanges() override;
     kv::TRegCustosEquipamentos& Dados() const { return *m_dados; }
     void BotaoColuna(const QString& field, int button);
     // A file of the current line (chosen in a dialog when none is given).
@@ -25,9 +27,10 @@ public:
     bool RemoverAnexo();
     // The current line's files, shown below the lines.
     void MostrarAnexos();
-    QString FicheiroFonte() const;
 
     QTableWidget* Anexos;
+    // "Vistas": font, columns, saved views, preview and export of the lines.
+    TBarraVistas* Barra;
     QPushButton *btnJuntarAnexo, *btnRemoverAnexo;
 
 protected:
@@ -36,7 +39,6 @@ protected:
     void changeEvent(QEvent* e) override;
     bool Guardar() override;
     void Fechado() override;
-    bool PodeSair() override;
 
 private:
     TRegCustosEquipamentosForm(TMyDM& dm, kv::TRegCustosEquipamentos* dados, QWidget* parent);

@@ -7,8 +7,9 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QHideEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <memory>

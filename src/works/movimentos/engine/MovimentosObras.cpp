@@ -13,6 +13,8 @@
 
 #include <QDate>
 
+#include <stdexcept>
+
 namespace kv {
 
 namespace {
@@ -38,8 +40,6 @@ const TTipoRegisto kTipos[] = {
 const char* const kObraFechadaRegisto = "A obra está inactiva ou concluída: não aceita lançamentos.";
 const char* const kLancado =
     "Este movimento foi lançado por um documento: altere ou anule o documento de origem.";
-const char* const kContaLiquidada =
-    "A conta corrente do fornecedor não foi alterada: o movimento já está liquidado.";
 
 QString S(const char* s) {
     return QString::fromUtf8(s);
@@ -152,9 +152,8 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
     m_movs->afterPost.add([this](DataSet&) {
         if (!m_implicito) return;
         std::unique_ptr<db::Transaction> tr = std::move(m_implicito);
-        int resultado = 2;
         try {
-            resultado = PostarContaFornecedor(*tr);
+            PostarContaFornecedor(*tr);
             tr->commit();
         } catch (const std::exception& e) {
             const QString texto = TextoErro(e);
@@ -164,7 +163,7 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
             throw Abort();
         }
         m_movs->postInto(nullptr);
-        Lembrar(resultado);
+        Lembrar();
     });
     m_movs->onPostError.add([this](DataSet&, const std::exception&) {
         if (!m_implicito) return;
@@ -185,16 +184,36 @@ int TMovimentosObras::PostarContaFornecedor(db::Transaction& tr) {
     if (m.value(QStringLiteral("TIPOMOV")).isNull() || m.value(QStringLiteral("TIPOMOV")).toInt() != 0 ||
         !m.value(QStringLiteral("REF2TIPO")).isNull())
         return 2;
-    return m_dm.ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(m.value(QStringLiteral("ID")).toLongLong(), tr);
+    const qint64 id = m.value(QStringLiteral("ID")).toLongLong();
+    const int resultado = m_dm.ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(id, tr);
+    // Its supplier entry is settled and would no longer say what the cost says: the
+    // change is refused, as deleting the cost is.
+    if (resultado == 0) throw std::runtime_error(TextoLiquidado(tr, id).toStdString());
+    return resultado;
 }
 
-void TMovimentosObras::Lembrar(int resultado) {
+QString TMovimentosObras::TextoLiquidado(db::Transaction& tr, qint64 movimento) const {
+    db::Query q(tr, WorksSql("MovimentosObras.Liquidacao"));
+    q.setParam(QStringLiteral("ID"), movimento);
+    q.execute();
+    QString documento;
+    if (q.next())
+        documento = QStringLiteral("%1 %2/%3 de %4")
+                        .arg(q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                             q.value(2).toString(), q.value(3).toString());
+    q.close();
+    const QString por = documento.isEmpty() ? QString() : S(" pelo pagamento %1").arg(documento);
+    return S("Este custo já foi liquidado%1: o valor, o fornecedor e a data não podem ser alterados. "
+             "Lance a diferença num novo movimento.")
+        .arg(por);
+}
+
+void TMovimentosObras::Lembrar() {
     const FibDataSet& m = *m_movs;
     LastTipoValor = m.value(QStringLiteral("TIPOVALOR")).toInt();
     LastEntidade = m.value(QStringLiteral("ENTIDADE_ID"));
     LastTipoDoc = m.value(QStringLiteral("TIPO_DOC")).toString();
     LastObra = m.value(QStringLiteral("OBRA_ID"));
-    if (resultado == 0) ReportWarning(S(kContaLiquidada));
 }
 
 TMovimentosObras::~TMovimentosObras() = default;
@@ -530,11 +549,10 @@ bool TMovimentosObras::Guardar() {
     // No wait: a movement another user is saving is told at once, never waited on.
     db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::noWait());
     m.postInto(&tr);
-    int resultado = 2;
     try {
         tr.start();
         m.post();
-        resultado = PostarContaFornecedor(tr);
+        PostarContaFornecedor(tr);
         tr.commit();
     } catch (const Abort&) {
         // Refused before anything was written: the row is still in edit.
@@ -566,7 +584,7 @@ bool TMovimentosObras::Guardar() {
         return false;
     }
     m.postInto(nullptr);
-    Lembrar(resultado);
+    Lembrar();
     return true;
 }
 

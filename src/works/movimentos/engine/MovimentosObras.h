@@ -135,7 +135,8 @@ public:
 
     // Saves the movement in edit and, for a typed cost, its supplier entry, in one
     // transaction; a refusal or a failure is reported, nothing is stored and the row
-    // stays in edit with what was typed. A settled entry left as it was is told.
+    // stays in edit with what was typed. A change of the amount, supplier or date of a
+    // cost whose entry is settled is refused, naming the settlement.
     bool Guardar();
     // Deletes the current movement after the rights, the works' state and the question.
     bool Eliminar();
@@ -181,10 +182,12 @@ private:
     bool PosicionarPagina();
     static QString TextoErro(const std::exception& e);
     // The supplier entry of the row just written, in the same transaction: the
-    // procedure's answer, 2 for a row that is not a typed cost.
+    // procedure's answer, 2 for a row that is not a typed cost; a settled entry the row
+    // no longer agrees with throws the refusal.
     int PostarContaFornecedor(db::Transaction& tr);
-    // What the next new row starts with; a settled entry left as it was is told.
-    void Lembrar(int resultado);
+    QString TextoLiquidado(db::Transaction& tr, qint64 movimento) const;
+    // What the next new row starts with.
+    void Lembrar();
 
     TMyDM& m_dm;
     TRegMovTipoDlg m_tipo;

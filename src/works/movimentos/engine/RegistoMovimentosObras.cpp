@@ -247,11 +247,6 @@ bool TRegistoMovimentosObras::TemLinhas() const {
     return m_movs->active() && m_movs->recordCount() > 0;
 }
 
-bool TRegistoMovimentosObras::PodeSair() {
-    if (!TemLinhas()) return true;
-    return AskConfirm(QStringLiteral("Existem registos por guardar. Pretende sair?"));
-}
-
 bool TRegistoMovimentosObras::AnularLinhas(bool perguntar) {
     if (perguntar && !AskConfirm(QStringLiteral("Tem a certeza que quer anular as linhas que introduziu?")))
         return false;
@@ -310,8 +305,25 @@ bool TRegistoMovimentosObras::GuardarLinhas(QVector<qint64>* ids) {
     m_linhas->setFiltered(false);
     m_anexos->setFiltered(false);
     db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::noWait());
+    // The movement being written, named in a failure.
+    int emCurso = -1;
     try {
         tr.start();
+        db::Query obraQ(tr, WorksSql("MovimentosObras.Obra"));
+        // A works concluded or made inactive since it was typed takes nothing.
+        const auto verificarObra = [&](const QVariant& obra) {
+            obraQ.setParam(QStringLiteral("ID"), obra);
+            obraQ.execute();
+            const bool achou = obraQ.next();
+            const bool activa = achou && obraQ.value(2).toInt() != 1 && obraQ.value(3).toInt() != 1;
+            obraQ.close();
+            if (!activa)
+                throw std::runtime_error(
+                    QString::fromUtf8(achou ? "A obra %1 está inactiva ou concluída: não aceita lançamentos."
+                                            : "A obra %1 não existe.")
+                        .arg(obra.toString())
+                        .toStdString());
+        };
         db::Query mov(tr, WorksSql("MovimentosObras.InserirMovimento"));
         db::Query det(tr, WorksSql("MovimentosObras.InserirDetalhe"));
         db::Query anx(tr, WorksSql("MovimentosObras.InserirAnexo"));
@@ -320,6 +332,7 @@ bool TRegistoMovimentosObras::GuardarLinhas(QVector<qint64>* ids) {
         for (int i = 0; i < m_linhas->recordCount(); ++i) linhasDe[m_linhas->rowValue(i, pai).toLongLong()] << i;
         for (int i = 0; i < m_anexos->recordCount(); ++i) anexosDe[m_anexos->rowValue(i, paiAnexo).toLongLong()] << i;
         for (int mi = 0; mi < m_movs->recordCount(); ++mi) {
+            emCurso = mi;
             const QHash<QString, QVariant> m = Linha(*m_movs, mi);
             const qint64 idMemoria = m_movs->rowValue(mi, idMov).toLongLong();
             // The movement's lines grouped by works (ascending), and its attachments.
@@ -330,6 +343,7 @@ bool TRegistoMovimentosObras::GuardarLinhas(QVector<qint64>* ids) {
             });
 
             const auto escrever = [&](QHash<QString, QVariant> valores) {
+                verificarObra(valores.value(QStringLiteral("OBRA_ID")));
                 const QDate data = valores.value(QStringLiteral("DATA")).toDate();
                 if (data.isValid()) {
                     valores.insert(QStringLiteral("ANO"), data.year());
@@ -399,6 +413,7 @@ bool TRegistoMovimentosObras::GuardarLinhas(QVector<qint64>* ids) {
                 inicio = fim;
             }
         }
+        emCurso = -1;
         tr.commit();
     } catch (const std::exception& e) {
         // Nothing of the batch stays; the memory rows are as typed, and a new press
@@ -406,7 +421,16 @@ bool TRegistoMovimentosObras::GuardarLinhas(QVector<qint64>* ids) {
         if (tr.isActive()) tr.rollback();
         FiltrarDetalhes();
         const auto* d = dynamic_cast<const db::DbError*>(&e);
-        ReportError(d ? db::userMessage(*d) : QString::fromUtf8(e.what()));
+        QString texto = d ? db::userMessage(*d) : QString::fromUtf8(e.what());
+        // The row the user typed, by its place and its document.
+        if (emCurso >= 0)
+            texto =
+                QString::fromUtf8("Linha %1 (Documento \"%2\"): %3")
+                    .arg(emCurso + 1)
+                    .arg(m_movs->rowValue(emCurso, m_movs->fieldByName(QStringLiteral("DOCUMENTO")).index())
+                             .toString(),
+                         texto);
+        ReportError(texto);
         return false;
     }
     if (ids) *ids = escritos;

@@ -52,8 +52,7 @@ public:
     bool GuardarLinhas(QVector<qint64>* ids = nullptr);
     // Empties the memory tables; with the question, only on Yes.
     bool AnularLinhas(bool perguntar = true);
-    // Typed rows not yet written: leaving asks first.
-    bool PodeSair();
+    // Typed rows not yet written (leaving asks first).
     bool TemLinhas() const;
     // Lines and attachments typed for every movement (the tables show only the current
     // movement's).

@@ -4,6 +4,7 @@
 #include "core/session/engine/MainModule.h"
 
 class QAction;
+class TBarraVistas;
 class TDetalhesMovimentoTabs;
 namespace kv {
 class TRegistoMovimentosObras;
@@ -16,7 +17,10 @@ class TDataSetActions;
 // The works movements batch entry of one kind of value: movements of any works, their
 // lines and attachments typed in memory under the register's rules and columns, written
 // in one go by "Guardar Linhas". The rules and the writing are the engine's
-// (TRegistoMovimentosObras); the six kinds are the classes below.
+// (TRegistoMovimentosObras); each of the six kinds is registered under its command's
+// opener key. Leaving with typed rows asks "Existem registos por guardar. Pretende
+// sair?", whichever way it is left (the program's quit included): "Não" keeps the window
+// and the rows.
 class TRegistoMovimentosObrasForm : public TContentForm {
     Q_OBJECT
 public:
@@ -30,9 +34,14 @@ public:
     // "%-", the heading's "X", the notes.
     void BotaoColuna(const QString& field, int button);
 
+    bool HasUnsavedChanges() override;
+    QString DiscardQuestion() const override;
+
     kv::ui::TDBGrid* Grid;
     TDetalhesMovimentoTabs* Detalhes;
     kv::ui::TDataSetActions* Accoes;
+    // "Vistas": font, columns (the lines' works column among them), saved views, export.
+    TBarraVistas* Barra;
     QAction *actGuardarLinhas, *actCancelarLinhas, *actSair;
 
 protected:
@@ -40,48 +49,6 @@ protected:
 
 private:
     kv::TRegistoMovimentosObras* m_dados;
-};
-
-class TRegistoMovsCustosForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsCustosForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdCustos, parent) {}
-};
-
-class TRegistoMovsReceitasForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsReceitasForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdReceitas, parent) {}
-};
-
-class TRegistoMovsOrcamentosForForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsOrcamentosForForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdOrcamentosCusto, parent) {}
-};
-
-class TRegistoMovsOrcamentosCliForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsOrcamentosCliForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdOrcamentosVenda, parent) {}
-};
-
-class TRegistoMovsMedicoesCliForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsMedicoesCliForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdMedicoesCli, parent) {}
-};
-
-class TRegistoMovsMedicoesForForm : public TRegistoMovimentosObrasForm {
-    Q_OBJECT
-public:
-    explicit TRegistoMovsMedicoesForForm(TMyDM& dm, QWidget* parent = nullptr)
-        : TRegistoMovimentosObrasForm(dm, rmtdMedicoesFor, parent) {}
 };
 
 // The six batch entries under the opener keys of their commands.

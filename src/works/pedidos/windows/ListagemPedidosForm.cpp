@@ -49,32 +49,52 @@ TAnaliseMembro MembroListagemPedidos() {
     m.colunaChave = QStringLiteral("PK");
     m.preview = QStringLiteral("MENSAGEM");
     m.outrasOcultas = true;
-    const char* const ped = "PEDIDO";
+    // The bands and columns of the list, in order.
+    const char* const ide = "IDENTIFICAÇÃO";
     const char* const cla = "CLASSIFICAÇÃO";
     const char* const ent = "ENTIDADE";
+    const char* const atr = "ATRIBUIÇÃO";
+    const char* const reg = "REGISTO";
+    const char* const usr = "CAMPOS DE UTILIZADOR";
+    const char* const obr = "OBRA";
     const char* const sis = "SISTEMA";
-    m.colunas = {ColPedido("PK", "ID do PEDIDO", ped),
-                 ColPedido("DATA", "DATA", ped),
-                 ColPedido("HORA", "HORA", ped),
-                 ColPedido("NOME_FORMA", "FORMA", ped),
-                 ColPedido("REFERENCIA", "REFERÊNCIA", ped),
-                 ColPedido("ASSUNTO", "ASSUNTO", ped),
-                 ColPedido("PRIVADO", "PRIVADO?", ped),
-                 ColPedido("CONCLUIDO", "CONCLUÍDO?", ped),
-                 ColPedido("NOME_DEPARTAMENTO", "DEPARTAMENTO", cla),
-                 ColPedido("NOME_PRIORIDADE", "PRIORIDADE", cla),
-                 ColPedido("NOME_TIPO", "TIPO de PEDIDO", cla),
-                 ColPedido("NOME_ESTADO", "ESTADO", cla),
-                 ColPedido("NUM_OBRA", "Nº OBRA", cla),
-                 ColPedido("NOME_OBRA", "NOME da OBRA", cla),
-                 ColPedido("NOME_CLIENTE", "CLIENTE", ent),
-                 ColPedido("NOME_FORNECEDOR", "FORNECEDOR", ent),
-                 ColPedido("NOME_CONTACTO", "CONTACTO", ent),
-                 ColPedido("NOME_TECNICO", "TÉCNICO", ent),
-                 ColPedido("CRIADO_POR", "CRIADO POR", sis),
-                 ColPedido("CRIADO_EM", "CRIADO EM", sis),
-                 ColPedido("ALTERADO_POR", "ALTERADO POR", sis),
-                 ColPedido("ALTERADO_EM", "ALTERADO EM", sis)};
+    m.colunas = {ColPedido("PK", "ID do PEDIDO", ide),
+                 ColPedido("DATA", "DATA", ide),
+                 ColPedido("HORA", "HORA", ide),
+                 ColPedido("FORMA_ID", "FORMA", ide),
+                 ColPedido("NOME_FORMA", "NOME da FORMA", ide),
+                 ColPedido("REFERENCIA", "REFERÊNCIA", ide),
+                 ColPedido("ASSUNTO", "ASSUNTO", ide),
+                 ColPedido("MENSAGEM", "MENSAGEM", ide),
+                 ColPedido("PRIVADO", "PRIVADO?", ide),
+                 ColPedido("DEPARTAMENTO_ID", "DEPARTAMENTO", cla),
+                 ColPedido("NOME_DEPARTAMENTO", "NOME do DEPARTAMENTO", cla),
+                 ColPedido("TIPO_ID", "TIPO", cla),
+                 ColPedido("NOME_TIPO", "NOME do TIPO", cla),
+                 ColPedido("PRIORIDADE_ID", "PRIORIDADE", cla),
+                 ColPedido("NOME_PRIORIDADE", "NOME da PRIORIDADE", cla),
+                 ColPedido("ESTADO_ID", "ESTADO", cla),
+                 ColPedido("NOME_ESTADO", "NOME do ESTADO", cla),
+                 ColPedido("CONCLUIDO", "CONCLUIDO?", cla),
+                 ColPedido("CLIENTE_PK", "CLIENTE", ent),
+                 ColPedido("NOME_CLIENTE", "NOME do CLIENTE", ent),
+                 ColPedido("FORNECEDOR_PK", "FORNECEDOR", ent),
+                 ColPedido("NOME_FORNECEDOR", "NOME do FORNECEDOR", ent),
+                 ColPedido("CONTACTO_PK", "CONTACTO", ent),
+                 ColPedido("NOME_CONTACTO", "NOME do CONTACTO", ent),
+                 ColPedido("TECNICO_PK", "TÉCNICO", atr),
+                 ColPedido("NOME_TECNICO", "NOME do TÉCNICO", atr),
+                 ColPedido("CRIADO_POR", "CRIADO POR", reg),
+                 ColPedido("CRIADO_EM", "CRIADO EM", reg),
+                 ColPedido("ALTERADO_POR", "ALTERADO POR", reg),
+                 ColPedido("ALTERADO_EM", "ALTERADO EM", reg)};
+    // The twelve user fields: six texts, three dates, three numbers.
+    for (const char* f : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D",
+                          "USER3D", "USER1N", "USER2N", "USER3N"})
+        m.colunas << ColPedido(f, f, usr);
+    m.colunas << ColPedido("OBRA_ID", "OBRA", obr) << ColPedido("NOME_OBRA", "NOME da OBRA", obr)
+              << ColPedido("NUM_OBRA", "NUM. OBRA", obr) << ColPedido("ID", "ID", sis)
+              << ColPedido("FILIAL", "FILIAL", sis) << ColPedido("LASTCHANGE", "LASTCHANGE", sis);
     for (TAnaliseColuna& c : m.colunas)
         if (c.campo == QLatin1String("PRIVADO") || c.campo == QLatin1String("CONCLUIDO"))
             c.lookup = QStringLiteral("EditRepository_CheckBoxItem");

@@ -5,12 +5,14 @@
 #include "platform/data/Rounding.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/db/StoredProc.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/UnitOfWork.h"
 #include "works/WorksSql.h"
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -22,6 +24,9 @@ namespace fecho_mes_int {
 const QString kNadaAFechar = QString::fromUtf8("Não há funcionários para fechar");
 const QString kErro = QString::fromUtf8("Ocorreu um erro ao efectuar lançamentos!");
 const QString kSemCambio = QString::fromUtf8("Não existe câmbio para a moeda da conta bancária.");
+const QString kSemValorHora = QString::fromUtf8(
+    "O mês não foi fechado: os funcionários seguintes têm horas mas não têm valor/hora (indique o \"Tipo de "
+    "Salário:\" na ficha do funcionário e use \"Actualizar Dados\"):");
 
 QString Centimos(qint64 c) {
     return QString::number(double(c) / 100.0, 'f', 2);
@@ -86,16 +91,29 @@ TRepartoCustos RepartirCustos(const QVector<TMesFuncionario>& meses, const QVect
         }
         quotas[maior] += parte - repartido;
         for (int i = 0; i < gs.size(); ++i)
-            partes.append({.patronoId = gs[i]->patronoId, .obraId = gs[i]->obraId, .cents = quotas[i]});
+            partes.append({.patronoId = gs[i]->patronoId,
+                           .obraId = gs[i]->obraId,
+                           .cents = quotas[i],
+                           .horas = gs[i]->horas});
     }
     std::sort(partes.begin(), partes.end(), AntesDe);
     for (const TCustoObra& p : std::as_const(partes)) {
-        if (!r.custos.isEmpty() && !AntesDe(r.custos.last(), p) && !AntesDe(p, r.custos.last()))
+        if (!r.custos.isEmpty() && !AntesDe(r.custos.last(), p) && !AntesDe(p, r.custos.last())) {
             r.custos.last().cents += p.cents;
-        else
+            r.custos.last().horas += p.horas;
+        } else
             r.custos.append(p);
     }
     return r;
+}
+
+void ActualizarMesVencimentos(db::Database& base, int ano, int mes) {
+    db::runWithRetry(base, [&](db::Transaction& tr) {
+        db::StoredProc sp(tr, QStringLiteral("PESSOAL_INFO_ACTUALIZAR_ABERTOS"));
+        sp.setParam(QStringLiteral("ANO"), ano);
+        sp.setParam(QStringLiteral("MES"), mes);
+        sp.execute();
+    });
 }
 
 // ---- settings
@@ -233,6 +251,7 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
     }
 
     bool nada = false;
+    QString recusa;
     auto fase = [&](const char* nome) {
         if (antesDaFase) antesDaFase(QString::fromLatin1(nome));
     };
@@ -241,6 +260,7 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
             m_movsBanco = m_movsObra = 0;
             m_naoValoradas.clear();
             nada = false;
+            recusa.clear();
             // 1. The list, then its month rows locked.
             {
                 db::Query q(tr, WorksSql("FechoMes.Listar"));
@@ -259,12 +279,23 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
                     meses.append({.pessoalId = q.value(0).toLongLong(),
                                   .aReceberCents = ParaCentimos(q.value(1).toDouble()),
                                   .numeroHoras = q.value(2).toDouble(),
-                                  .fechado = q.value(3).toInt() == 1});
+                                  .fechado = q.value(3).toInt() == 1,
+                                  .valorHora = q.value(4).toDouble()});
             }
             {
                 db::Query q(tr, WorksSql("FechoMes.Nomes"));
                 q.execute();
                 while (q.next()) m_nomes.insert(q.value(0).toLongLong(), q.value(1).toString());
+            }
+            // Hours without an hourly value would be paid and costed at nothing.
+            QStringList semValor;
+            for (const TMesFuncionario& m : std::as_const(meses))
+                if (!m.fechado && m.numeroHoras > 0 && !(m.valorHora > 0))
+                    semValor << QStringLiteral("%1 (%2)").arg(m_nomes.value(m.pessoalId),
+                                                              QString::number(m.pessoalId));
+            if (!semValor.isEmpty()) {
+                recusa = kSemValorHora + QLatin1Char('\n') + semValor.join(QLatin1Char('\n'));
+                return;
             }
             QHash<qint64, const TMesFuncionario*> mesDe;
             for (const TMesFuncionario& m : std::as_const(meses)) mesDe.insert(m.pessoalId, &m);
@@ -364,6 +395,7 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
             if (o.obras) {
                 fase("obras");
                 db::Query q(tr, WorksSql("FechoMes.MovimentoObra"));
+                db::Query linha(tr, WorksSql("FechoMes.LinhaObra"));
                 for (const TCustoObra& c : reparto.custos) {
                     if (c.cents <= 0) continue;
                     q.setParam(QStringLiteral("OBRA_ID"), c.obraId);
@@ -378,6 +410,16 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
                     q.setParam(QStringLiteral("REF2ID"), ref2Id);
                     q.setParam(QStringLiteral("OBS"), o.observacao.isEmpty() ? QVariant() : QVariant(o.observacao));
                     q.execute();
+                    // The cost is labour: its line says so to the works' cost heads.
+                    const qint64 movimento = q.value(0).toLongLong();
+                    q.close();
+                    linha.setParam(QStringLiteral("PARENT_ID"), movimento);
+                    linha.setParam(QStringLiteral("HORAS"), c.horas);
+                    linha.setParam(QStringLiteral("PRECO"),
+                                   c.horas > 0 ? Centimos(c.cents).toDouble() / c.horas : 0.0);
+                    linha.setParam(QStringLiteral("TOTAL"), Centimos(c.cents).toDouble());
+                    linha.setParam(QStringLiteral("DESIGNACAO"), o.descricaoObra.left(255));
+                    linha.execute();
                     ++m_movsObra;
                 }
             }
@@ -415,6 +457,10 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
         m_movsBanco = m_movsObra = 0;
         diz(kErro);
         return Resultado::Erro;
+    }
+    if (!recusa.isEmpty()) {
+        diz(recusa);
+        return Resultado::Recusado;
     }
     if (nada) {
         diz(kNadaAFechar);

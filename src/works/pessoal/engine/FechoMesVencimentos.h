@@ -66,6 +66,7 @@ struct TMesFuncionario {
     qint64 aReceberCents = 0;
     double numeroHoras = 0;
     bool fechado = false;
+    double valorHora = 0;
 };
 
 // Hours of one employee on one works under one employer, not yet costed.
@@ -81,6 +82,8 @@ struct TCustoObra {
     QVariant patronoId;
     qint64 obraId = 0;
     qint64 cents = 0;
+    // The hours it costs (its labour line's quantity).
+    double horas = 0;
 };
 
 // The works costs of the month, exact to the cent. Per employee the part to cost is
@@ -99,23 +102,31 @@ TRepartoCustos RepartirCustos(const QVector<TMesFuncionario>& meses, const QVect
 // Half away from zero, to the cent.
 qint64 ParaCentimos(double valor);
 
+// "Actualizar Dados": the open month (ano, mes) of every employee with hours or pay
+// records in it rebuilt from his current pay figures (a salary or work unit corrected
+// since), the hours costed at entry costed again; closed months stay as they were paid.
+void ActualizarMesVencimentos(db::Database& base, int ano, int mes);
+
 class TFechoMesVencimentos {
 public:
     // On the data module's company connection, or on another one of the same company.
     explicit TFechoMesVencimentos(TMyDM& dm, db::Database* ligacao = nullptr);
 
     enum class Resultado {
-        Fechado,      // written and committed
-        NadaAFechar,  // nothing listed, or nothing left to pay or cost: nothing written
-        Recusado,     // a missing choice (the message says which): nothing written
-        Erro,         // the unit failed and was rolled back: nothing written
+        Fechado,     // written and committed
+        NadaAFechar, // nothing listed, or nothing left to pay or cost: nothing written
+        Recusado,    // a missing choice, or hours of an employee without an hourly value
+                     // (the message says which): nothing written
+        Erro,        // the unit failed and was rolled back: nothing written
     };
 
     // The first missing choice's message, empty when the options can run.
     static QString Validar(const TFechoMesOpcoes& o);
 
     // Closes the month for the listed employees. `mensagem` gets what to tell the user
-    // (the refusal, the error, or nothing).
+    // (the refusal, the error, or nothing). A listed employee with hours in the month and
+    // no hourly value (a salary without its work unit) refuses the closing, naming them:
+    // a salary is never costed as an hourly rate, nor hours costed at nothing.
     Resultado Fechar(int ano, int mes, const QVector<TFuncionarioFecho>& lista, const TFechoMesOpcoes& o,
                      QString* mensagem = nullptr);
 

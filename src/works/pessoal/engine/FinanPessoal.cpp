@@ -50,12 +50,19 @@ TRegFinanPessoal::TRegFinanPessoal(TMyDM& dm, QObject* parent) : QObject(parent)
         for (const char* f : {"VALES", "PREMIOS", "DESCONTOS", "DEDUCOES"}) l.setValue(QLatin1String(f), 0.0);
     };
     // The table refuses rows without these; the line says which at once.
-    m_lote->validar = [](DataSet& l) -> QString {
-        if (isNullValue(l.value(QStringLiteral("PESSOAL_ID")))) return QString::fromUtf8("Deve indicar um funcionário!");
+    m_lote->validar = [this](DataSet& l) -> QString {
+        if (isNullValue(l.value(QStringLiteral("PESSOAL_ID"))))
+            return QString::fromUtf8("Deve indicar um funcionário!");
         const int ano = l.value(QStringLiteral("ANO")).toInt();
         if (ano < 1900 || ano > 2999) return QString::fromUtf8("Deve indicar o ano!");
         const int mes = l.value(QStringLiteral("MES")).toInt();
         if (mes < 1 || mes > 12) return QString::fromUtf8("O mês deve estar entre 1 e 12!");
+        // A salary is never an hourly rate: without its unit the hours could not be costed.
+        if (l.value(QStringLiteral("SALARIO")).toDouble() > 0 &&
+            !(l.value(QStringLiteral("VALOR_HORA")).toDouble() > 0))
+            return QString::fromUtf8(
+                "O salário não tem unidade de trabalho: indique a \"UNIDADE\" (hora, dia, mês) "
+                "para calcular o valor/hora.");
         return {};
     };
     m_lote->lembrar = [this](DataSet& l) {
@@ -71,6 +78,8 @@ DataSet& TRegFinanPessoal::Linhas() const {
 }
 
 void TRegFinanPessoal::Salario(DataSet& l) {
+    // Without a work unit the salary says nothing of an hour: the hourly value stays.
+    if (!m_regras->TemUnidade(l.value(QStringLiteral("UNIDADE_ID")).toString())) return;
     double fq = l.value(QStringLiteral("FACTOR_QTD")).toDouble();
     if (fq == 0) fq = 1;
     l.setValue(QStringLiteral("VALOR_HORA"), l.value(QStringLiteral("SALARIO")).toDouble() / fq);

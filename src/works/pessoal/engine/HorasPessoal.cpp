@@ -67,6 +67,7 @@ void TRegrasHorasPessoal::Abrir() {
     ListaRubricasObras(m_dm);
     m_pessoaId = QVariant();
     m_pessoa = {};
+    m_avisados.clear();
 }
 
 QPair<double, double> TRegrasHorasPessoal::Factores(const QString& unidade) const {
@@ -89,6 +90,7 @@ TRegrasHorasPessoal::TPessoa TRegrasHorasPessoal::Pessoa(const QVariant& id) {
         p.nome = q.value(1).toString();
         p.patrono = q.value(2);
         p.unidade = q.value(4);
+        p.temValorHora = q.value(6).toInt() == 1;
     }
     q.close();
     tr.commit();
@@ -126,6 +128,15 @@ void TRegrasHorasPessoal::Ligar(DataSet& linhas, bool pessoaDaLinha) {
             d.setValue(QStringLiteral("FACTOR_QTD"), fx.first);
             d.setValue(QStringLiteral("FACTOR_VALOR"), fx.second);
             d.setValue(QStringLiteral("PATRONO_ID"), p.patrono);
+            // Told once, before any of his hours is written: they would be costed at nothing.
+            if (p.achou && !p.temValorHora && !m_avisados.contains(id.toLongLong())) {
+                m_avisados.insert(id.toLongLong());
+                ReportWarning(
+                    T("O funcionário \"%1\" não tem valor/hora (salário sem unidade de trabalho): as "
+                      "suas horas não serão custeadas nas obras até indicar o \"Tipo de Salário:\" na "
+                      "ficha do funcionário.")
+                        .arg(p.nome));
+            }
             emit barrasMudaram();
         } else if (n == QLatin1String("OBRA_ID")) {
             const QVariant id = d.value(n);
@@ -270,7 +281,7 @@ bool TRegHorasPessoal::Guardar(QVector<qint64>* ids) {
 // --- the month sheet ----------------------------------------------------------------------
 
 TGestaoHorasPessoal::TGestaoHorasPessoal(TMyDM& dm, QObject* parent)
-    : QObject(parent), m_dm(dm), m_rights(std::make_unique<TUserAcessos>(dm)) {
+    : TFolhaHoras(parent), m_dm(dm), m_rights(std::make_unique<TUserAcessos>(dm)) {
     m_regras = new TRegrasHorasPessoal(dm, this);
     m_pessoas = new FibDataSet(dm.WorkDatabase(), this);
     m_pessoas->setObjectName(QStringLiteral("ibtPessoal"));

@@ -6,9 +6,11 @@
 // the calendar day (see MesSalario.h).
 
 #include "core/session/engine/MainModule.h"
+#include "works/common/engine/FolhaHoras.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -68,11 +70,14 @@ private:
         bool achou = false;
         QString nome;
         QVariant patrono, unidade;
+        bool temValorHora = true;
     };
     TPessoa Pessoa(const QVariant& id);
     QVariant Obra(const QVariant& id);
     TMyDM& m_dm;
     QHash<QString, QPair<double, double>> m_unidades;
+    // Employees already told they have no hourly value.
+    QSet<qint64> m_avisados;
     QVariant m_pessoaId;
     TPessoa m_pessoa;
     bool m_aMudar = false;
@@ -113,7 +118,7 @@ private:
 // transaction that waits on nobody's lock (a row another user is changing is refused at
 // once) and that ends when the sheet ends: committed with the rows written posted to
 // their works (each once, when the company posts hours), or rolled back.
-class TGestaoHorasPessoal : public QObject {
+class TGestaoHorasPessoal : public TFolhaHoras {
     Q_OBJECT
 public:
     explicit TGestaoHorasPessoal(TMyDM& dm, QObject* parent = nullptr);
@@ -121,25 +126,26 @@ public:
 
     TRegrasHorasPessoal& Regras() const { return *m_regras; }
     FibDataSet& Pessoas() const { return *m_pessoas; }
-    FibDataSet& Horas() const { return *m_horas; }
+    FibDataSet& Horas() const override { return *m_horas; }
+    FibDataSet& Chaves() const override { return *m_pessoas; }
 
     // Settings, units, rubrics, the employees (on the first) and his hours of the
     // current month.
-    bool OpenFiles();
+    bool OpenFiles() override;
     // The hours of the current employee, month and year, read again (rows written and
     // not yet committed included).
-    void AbrirHoras();
+    void AbrirHoras() override;
     // Posts each row written since the opening once (when the company posts hours) and
     // commits. False, with the reason shown, keeps everything pending.
-    bool Concluir();
+    bool Concluir() override;
     // Everything written since the opening is dropped.
-    void Anular();
+    void Anular() override;
     // Closes the data (after Concluir or Anular).
-    void CloseFiles();
+    void CloseFiles() override;
     // The current row is being typed with values not yet posted.
-    bool TemAlteracoes() const;
+    bool TemAlteracoes() const override;
     // Posts the row being typed; a refusal or a failure is shown, false.
-    bool Gravar();
+    bool Gravar() override;
     // The rows written since the opening, each once, in the order first written.
     const QVector<qint64>& Escritos() const { return m_escritos; }
     bool Pendente() const;

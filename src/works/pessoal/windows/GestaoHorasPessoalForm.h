@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/forms/windows/ContentForm.h"
-#include "core/session/engine/MainModule.h"
+#include "works/common/windows/FolhaHorasForm.h"
 
-class QAction;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
@@ -11,17 +9,13 @@ class TObraKeyBox;
 namespace kv {
 class TGestaoHorasPessoal;
 }
-namespace kv::ui {
-class TDBGrid;
-class TDataSetActions;
-} // namespace kv::ui
 
 // "Gestão de Horas de Pessoal": the hours of one employee in one salary month, changed
-// in place; the employee box steps through every employee. Whatever way the sheet is
-// left, what it wrote is committed with its rows posted to their works (when the
-// company posts hours), unless "Cancelar e Sair" is confirmed. The rules are the
-// engine's (TGestaoHorasPessoal).
-class TGestaoHorasPessoalForm : public TContentForm {
+// in place; the employee box steps through every employee, the year, the month and the
+// day the month starts on choose the hours shown. The sheet's bars and its end are the
+// base's: what it wrote is committed with its rows posted to their works (when the
+// company posts hours). The rules are the engine's (TGestaoHorasPessoal).
+class TGestaoHorasPessoalForm : public TFolhaHorasForm {
     Q_OBJECT
 public:
     static constexpr int kMenu = 40210;
@@ -29,31 +23,22 @@ public:
     explicit TGestaoHorasPessoalForm(TMyDM& dm, QWidget* parent = nullptr);
     ~TGestaoHorasPessoalForm() override;
 
-    // Needs the access right; the first employee's hours of the current month.
-    bool Execute();
     kv::TGestaoHorasPessoal& Dados() const { return *m_dados; }
-    void BotaoColuna(const QString& field, int button);
-
-    bool HasUnsavedChanges() override;
 
     TObraKeyBox* Pessoa;
     QSpinBox* edtAno;
     QComboBox* cbMes;
     QSpinBox* edtInicio;
     QLineEdit* edtObra;
-    kv::ui::TDBGrid* Grid;
-    kv::ui::TDataSetActions* Accoes;
-    QAction *actGuardarSair, *actCancelarSair;
 
-public slots:
-    void done(int result) override;
+protected:
+    kv::ui::TGridView Vista() const override;
+    // The header shows the sheet's month; the headings' tree on the first view.
+    void Preparar(bool vistaNova) override;
 
 private:
     void LerCabecalho(bool reabrir);
     kv::TGestaoHorasPessoal* m_dados;
-    // The sheet's transaction has ended (committed or rolled back).
-    bool m_concluido = true;
-    bool m_vista = false;
 };
 
 void RegisterGestaoHorasPessoal();

@@ -1,11 +1,7 @@
 #include "works/pessoal/windows/RegHorasPessoalForm.h"
 
-#include "core/common/engine/Dates.h"
-#include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
-#include "masterdata/pickers/windows/TableSearch_Obras.h"
-#include "masterdata/pickers/windows/TableSearch_Pessoal.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
@@ -13,10 +9,11 @@
 #include "platform/ui/GridView.h"
 #include "works/common/engine/ListasObras.h"
 #include "works/common/engine/LoteLinhas.h"
+#include "works/common/windows/FolhaHorasForm.h"
 #include "works/pessoal/engine/HorasPessoal.h"
+#include "works/pessoal/windows/CamposMesSalario.h"
 
 #include <QComboBox>
-#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,28 +76,15 @@ TRegHorasPessoalForm::TRegHorasPessoalForm(TMyDM& dm, kv::TRegHorasPessoal* dado
     setWindowTitle(QStringLiteral("Registo de Horas de Pessoal"));
     HelpContext = kv::TRegrasHorasPessoal::kMenu;
 
-    edtAno = new QSpinBox;
-    edtAno->setObjectName(QStringLiteral("edtAno"));
-    edtAno->setRange(1900, 2999);
-    cbMes = new QComboBox;
-    cbMes->setObjectName(QStringLiteral("cbMes"));
-    QStringList meses;
-    kv::FillMonthNames(&meses);
-    cbMes->addItems(meses);
-    edtInicio = new QSpinBox;
-    edtInicio->setObjectName(QStringLiteral("edtInicio"));
-    edtInicio->setRange(1, 30);
+    const TCamposMesSalario mes = TCamposMesSalario::Criar(*Cabecalho);
+    edtAno = mes.ano;
+    cbMes = mes.mes;
+    edtInicio = mes.inicio;
     edtObra = new QLineEdit;
     edtObra->setObjectName(QStringLiteral("edtObra"));
     edtPessoa = new QLineEdit;
     edtPessoa->setObjectName(QStringLiteral("edtPessoa"));
     for (QLineEdit* e : {edtObra, edtPessoa}) e->setReadOnly(true);
-    Cabecalho->addWidget(new QLabel(QStringLiteral("Ano:")));
-    Cabecalho->addWidget(edtAno);
-    Cabecalho->addWidget(new QLabel(UR("Mês:")));
-    Cabecalho->addWidget(cbMes);
-    Cabecalho->addWidget(new QLabel(UR("Mês começa a:")));
-    Cabecalho->addWidget(edtInicio);
     Cabecalho->addSpacing(20);
     Cabecalho->addWidget(new QLabel(QStringLiteral("Obra:")));
     Cabecalho->addWidget(edtObra, 2);
@@ -125,23 +109,14 @@ TRegHorasPessoalForm::~TRegHorasPessoalForm() = default;
 
 void TRegHorasPessoalForm::LerCabecalho() {
     m_dados->Ano = edtAno->value();
-    m_dados->Mes = cbMes->currentIndex() + 1;
-    const int dias = QDate(m_dados->Ano, m_dados->Mes, 1).daysInMonth();
-    if (dias > 0) edtInicio->setMaximum(dias);
+    m_dados->Mes = TCamposMesSalario{edtAno, cbMes, edtInicio}.Mes();
     m_dados->Inicio = edtInicio->value();
 }
 
 bool TRegHorasPessoalForm::Execute() {
     if (!UserAcessos().Acede(kv::TRegrasHorasPessoal::kMenu)) return false;
     m_dados->OpenFiles();
-    {
-        const QSignalBlocker a(edtAno), m(cbMes), i(edtInicio);
-        edtAno->setValue(m_dados->Ano);
-        cbMes->setCurrentIndex(m_dados->Mes - 1);
-        const int dias = QDate(m_dados->Ano, m_dados->Mes, 1).daysInMonth();
-        edtInicio->setMaximum(dias);
-        edtInicio->setValue(m_dados->Inicio);
-    }
+    TCamposMesSalario{edtAno, cbMes, edtInicio}.Mostrar(m_dados->Ano, m_dados->Mes, m_dados->Inicio);
     LerCabecalho();
     edtObra->clear();
     edtPessoa->clear();
@@ -163,26 +138,7 @@ void TRegHorasPessoalForm::BotaoColuna(const QString& field, int) {
     if (!m.active()) return;
     Grid->commitEditor();
     try {
-        if (field == QLatin1String("RUBRICA_ID")) {
-            if (m.isEmpty() && !m.isEditing()) return;
-            if (!m.isEditing()) m.edit();
-            m.setValue(field, QVariant());
-            return;
-        }
-        // The pickers and the note act on a line being typed.
-        if (!m.isEditing()) return;
-        if (field == QLatin1String("OBS")) {
-            if (TMemoEditForm* f = EnsureMemoEditForm()) f->Execute(&m.fieldByName(field), UR("Observação"));
-            return;
-        }
-        QVariant id;
-        qint64 linha = -1;
-        bool escolheu = false;
-        if (field == QLatin1String("PESSOAL_ID"))
-            escolheu = EnsurePessoalSearchForm(DataModule()).Execute(id, linha, true);
-        else if (field == QLatin1String("OBRA_ID"))
-            escolheu = EnsureObrasSearchForm(DataModule()).Execute(id, linha, true);
-        if (escolheu && !id.isNull()) m.setValue(field, id);
+        BotaoHoras(DataModule(), m, field);
     } catch (const kv::Abort&) {
     } catch (const std::exception& e) {
         ReportActionError(e);

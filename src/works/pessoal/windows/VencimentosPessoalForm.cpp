@@ -9,6 +9,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
 #include "works/WorksSql.h"
+#include "works/pessoal/engine/FechoMesVencimentos.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,7 +171,11 @@ TVencimentosPessoalForm::TVencimentosPessoalForm(TMyDM& dm, const TAnaliseMembro
         linha->insertWidget(linha->count() - 1, b);
     }
 
-    connect(ActualizarDadosAct, &QAction::triggered, this, &TVencimentosPessoalForm::Recarregar);
+    // The month is rebuilt from the employees' current pay figures, then read again.
+    connect(ActualizarDadosAct, &QAction::triggered, this, [this] {
+        DataModule().Guard([&] { ActualizarMesVencimentos(DataModule().WorkDatabase(), Ano(), Mes()); });
+        Recarregar();
+    });
     connect(FecharMesAct, &QAction::triggered, this, &TVencimentosPessoalForm::FecharMes);
     connect(AnaliseDinamicaAct, &QAction::triggered, this, &TVencimentosPessoalForm::AnaliseDinamica);
     connect(AnoEdit, &QSpinBox::valueChanged, this, [this] { mesEscolhido(); });

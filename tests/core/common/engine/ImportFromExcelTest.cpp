@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <new>
 
 using namespace kv;
 
@@ -99,11 +100,13 @@ TEST(ImportCells, EachFieldKindTakesTheCellItsWay) {
     s.setCell(0, 4, QStringLiteral("15-03-2026"));
     s.setCell(0, 5, QStringLiteral("não é número"));
     s.setCell(0, 6, qlonglong(12));
+    s.setCell(0, 8, QString(21, QLatin1Char('x')));
     MemTable t;
     t.addField("T", FieldType::String, 20);
     t.addField("F", FieldType::Float);
     t.addField("D", FieldType::Date);
     t.addField("I", FieldType::Integer);
+    t.fieldByName("F").setDisplayLabel("Quantidade");
     t.open();
     t.append();
     struct Case {
@@ -111,23 +114,36 @@ TEST(ImportCells, EachFieldKindTakesTheCellItsWay) {
         const char* field;
         QVariant value;
         bool written;
+        const char* refused = nullptr; // the message, when the field refuses the cell
     };
     const Case cases[] = {
         {"A", "T", QStringLiteral("0042"), true},
         {"B", "T", QStringLiteral("3,5"), true},
         {"B", "F", 3.5, true},
-        {"C", "F", 1234.5, true},
+        {"C", "F", {}, true, "Linha 1, coluna C: Valor inválido em \"Quantidade\": "},
         {"D", "D", QDate(2026, 3, 15), true},
         {"E", "D", QDate(2026, 3, 15), true},
-        {"F", "I", QVariant(), true},
+        {"F", "I", {}, true, "Linha 1, coluna F: Valor inválido em \"I\": não é número"},
         {"G", "I", 12, true},
         {"G", "F", 12.0, true},
         {"H", "T", QVariant(), false},
+        {"I", "T", {}, true, "Linha 1, coluna I: O texto de \"T\" tem 21 caracteres"},
         {"", "T", QVariant(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " -> " + c.field);
         t.setValue(c.field, QVariant());
+        if (c.refused) {
+            try {
+                ReadCellIntoField(s, 0, c.column, t.fieldByName(c.field));
+                ADD_FAILURE() << "taken";
+            } catch (const TCelulaRecusada& e) {
+                EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.refused)))
+                    << e.message().toStdString();
+            }
+            EXPECT_TRUE(t.value(c.field).isNull());
+            continue;
+        }
         EXPECT_EQ(ReadCellIntoField(s, 0, c.column, t.fieldByName(c.field)), c.written);
         if (c.value.typeId() == QMetaType::QString && c.value.toString() == "3,5") {
             EXPECT_EQ(t.value(c.field).toString(), "3" + QLocale().decimalPoint() + "5");
@@ -198,6 +214,35 @@ TEST_F(ImportLoop, EmptyRowsAreDroppedAndRefusedRowsCountAsErrors) {
     ASSERT_TRUE(run.ImportRows(sheet, {}, &target));
     EXPECT_EQ(run.RecordCount, 8) << "row 6 has nothing linked";
     EXPECT_EQ(run.ErrorCount, 0);
+}
+
+// A row whose cell is refused is one error, told by its row and column; a failure of
+// no row stops the import and leaves the table as it was before it.
+TEST_F(ImportLoop, RefusedCellsAreToldAndOtherFailuresTakeTheImportBack) {
+    target.open();
+    target.appendRecord({{0, QStringLiteral("ANTES")}, {1, QStringLiteral("já estava")}});
+    sheet.setCell(2, 1, QString(21, QLatin1Char('n')));
+    run.Settings.primeiraLinha = 2;
+    ASSERT_TRUE(run.ImportRows(sheet, {}, &target));
+    EXPECT_EQ(run.RecordCount, 7);
+    EXPECT_EQ(run.ErrorCount, 1);
+    EXPECT_EQ(run.Erros,
+              QStringList{"Linha 3, coluna B: O texto de \"NOME\" tem 21 caracteres, mais do que os 20 "
+                          "que o campo guarda."});
+
+    target.emptyTable();
+    target.appendRecord({{0, QStringLiteral("ANTES")}, {1, QStringLiteral("já estava")}});
+    int posts = 0;
+    target.beforePost.add([&](DataSet&) {
+        if (++posts == 3) throw std::bad_alloc();
+    });
+    EXPECT_FALSE(run.ImportRows(sheet, {}, &target));
+    EXPECT_EQ(posts, 3) << "nothing after the failure";
+    EXPECT_EQ(codes(), QStringList{"ANTES"});
+    EXPECT_EQ(run.RecordCount, 0);
+    EXPECT_EQ(texts,
+              QStringList{"A importação foi interrompida e nenhuma linha foi importada.\rNão há memória para "
+                          "a concluir."});
 }
 
 TEST_F(ImportLoop, NoLinksWarnsAndImportsNothing) {

@@ -209,7 +209,8 @@ TEST_F(FichaArtigos, KeepingTheChangesStaysOnTheArticle) {
 
 TEST_F(FichaArtigos, UnitsBringTheirFormulaAndMovementUnitsAreWarnedAbout) {
     open(QStringLiteral(
-        "INSERT INTO TAB_UNIDADES (UN_ID, DESIGNACAO, FORMULA_ID) VALUES ('M2', 'METRO QUADRADO', 4);"));
+        "UPDATE OR INSERT INTO TAB_UNIDADES (UN_ID, DESIGNACAO, FORMULA_ID) VALUES ('M2', 'METRO QUADRADO', 4) "
+        "MATCHING (UN_ID);"));
     TFichaArtigosExpressForm form(*dm);
     runNovo(form, [&](TFichaArtigosExpressForm* f) {
         DataSet& ds = *f->ibtPrincipal;

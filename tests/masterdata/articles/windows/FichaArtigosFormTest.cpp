@@ -487,6 +487,36 @@ TEST_F(FichaArtigosRegras, ANewArticleTakesTheDefaultsAndItsCodeFollowsTheRulesO
     }
 }
 
+// A new article moves stock unless it is a service or labour; its cost category is on the
+// main page. What an article already stored has is left as it is.
+TEST_F(FichaArtigosRegras, AServiceOrLabourStartsWithoutMovingStock) {
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    const struct {
+        const char* classe;
+        int tipo;
+        int movimenta;
+    } casos[] = {{"P", 0, 1}, {"S", 0, 0}, {"P", 1, 0}, {"S", 1, 0}, {"P", 3, 1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.classe) + "/" + std::to_string(c.tipo));
+        novo(QStringLiteral("N%1%2").arg(QLatin1String(c.classe)).arg(c.tipo));
+        EXPECT_EQ(p().value("TIPO_ARTIGO").toInt(), 0); // "Materiais"
+        p().setValue("CLASSE_SAFT", QLatin1String(c.classe));
+        p().setValue("TIPO_ARTIGO", c.tipo);
+        EXPECT_EQ(p().value("MOVIMENTA_STOCK").toInt(), c.movimenta);
+        form->alPrincipal->run(A::Cancel);
+    }
+    // The category's field is on the main page.
+    const auto campos = form->findChildren<QWidget*>(QStringLiteral("TIPO_ARTIGO"));
+    ASSERT_EQ(campos.size(), 1);
+    EXPECT_TRUE(form->pcMainIDGeral->widget(0)->isAncestorOf(campos.first()));
+
+    // A stored article that moves stock keeps it when it becomes a service.
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("CLASSE_SAFT", QStringLiteral("S"));
+    EXPECT_EQ(p().value("MOVIMENTA_STOCK").toInt(), 1);
+    form->alPrincipal->run(A::Cancel);
+}
+
 TEST_F(FichaArtigosRegras, TheBarCodeSettingFillsAnEmptyCodeOnce) {
     exec(dm->WorkDatabase(),
          "UPDATE TAB_GERAL SET BARCODE_ARTIGOS = 3, BARCODE_TIPO = 0, BARCODE_PREFIXO = NULL, "

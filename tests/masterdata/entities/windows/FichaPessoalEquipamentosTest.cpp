@@ -58,7 +58,7 @@ struct FichaPessoalTest : CompanyUserFixture {
         ASSERT_NO_FATAL_FAILURE(openCompany(
             QStringLiteral(
                 "INSERT INTO FORNECEDORES (ID, NOME) VALUES (7, 'Subempreiteiro');"
-                "INSERT INTO TAB_UNIDADES_TRABALHO (ID, UN_ID, DESIGNACAO) VALUES (1, 'H', 'Hora');"
+                "UPDATE OR INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO) VALUES ('H', 'Hora') MATCHING (UN_ID);"
                 "INSERT INTO PESSOAL (ID, NOME, PATRONO_ID) VALUES (1, 'Artur', 7);"
                 "INSERT INTO PESSOAL (ID, NOME) VALUES (2, 'Bruno');"
                 "INSERT INTO PESSOAL_HORAS (ID, PESSOAL_ID, DATA, HORAS, OBS) VALUES (1, 1, '2026-03-02', 8, "

@@ -100,12 +100,12 @@ TEST_F(TabelasFixture, ColumnsShowAndAreRefusedUnderTheSchemasCaptions) {
     EXPECT_EQ(f.TabelasGrid->columnCaption(QStringLiteral("FORMULA_ID")), QStringLiteral("Fórmula"));
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Insert));
-        f.ibtTabelas->setValue(QStringLiteral("UN_ID"), QStringLiteral("M3"));
-        f.ibtTabelas->setValue(QStringLiteral("DESIGNACAO"), QStringLiteral("Metro cúbico"));
+        f.ibtTabelas->setValue(QStringLiteral("UN_ID"), QStringLiteral("LT"));
+        f.ibtTabelas->setValue(QStringLiteral("DESIGNACAO"), QStringLiteral("Litro"));
         EXPECT_EQ(f.DataSetActions->run(ui::TDataSetActions::Post), i == 0) << shown();
     }
     ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.last().contains(QStringLiteral("Unidade \"M3\""))) << texts.last().toStdString();
+    EXPECT_TRUE(texts.last().contains(QStringLiteral("Unidade \"LT\""))) << texts.last().toStdString();
     EXPECT_FALSE(texts.last().contains(QStringLiteral("UN_ID"))) << texts.last().toStdString();
 }
 
@@ -272,7 +272,9 @@ TEST_F(TabelasFixture, PaymentFormsHideTheProgramsOwnAndTakeTheGenerator) {
 }
 
 TEST_F(TabelasFixture, WorkUnitsAreKnownByTheirCode) {
-    run(QStringLiteral("INSERT INTO TAB_UNIDADES_TRABALHO (ID, UN_ID, DESIGNACAO) VALUES (10, 'H', 'Hora');"
+    // Only these two, in place of the units a company starts with.
+    run(QStringLiteral("DELETE FROM TAB_UNIDADES_TRABALHO;"
+                       "INSERT INTO TAB_UNIDADES_TRABALHO (ID, UN_ID, DESIGNACAO) VALUES (10, 'H', 'Hora');"
                        "INSERT INTO TAB_UNIDADES_TRABALHO (ID, UN_ID, DESIGNACAO) VALUES (11, 'D', 'Dia');"));
     TTabUniTrabalhoForm f(*dm);
     ASSERT_TRUE(f.Prepare({}, {}));
@@ -417,7 +419,8 @@ TEST_F(TabelasFixture, Screenshots) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
     run(QStringLiteral(
-        "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD) VALUES ('H', 'Hora', 1);"));
+        "UPDATE OR INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD) VALUES ('H', 'Hora', 1) "
+        "MATCHING (UN_ID);"));
     const auto snap = [&](const QString& file) {
         kvtest::onModal<TTabelasForm>([out, file](TTabelasForm* w) {
             EXPECT_TRUE(w->grab().save(out + QLatin1Char('/') + file));

@@ -254,12 +254,8 @@ TEST_F(CustosEquipamentosTest, TheBatchWritesCostsWithTheirAttachmentsOrNothing)
     EXPECT_EQ(l.recordCount(), 2);
     EXPECT_EQ(r.Anexos().size(), 2);
 
-    // Leaving with lines asks first.
-    answer = kv::AnswerNo;
-    texts.clear();
-    EXPECT_FALSE(r.PodeSair());
-    EXPECT_EQ(texts, QStringList{QStringLiteral("Existem registos por guardar. Pretende sair?")});
-    answer = kv::AnswerYes;
+    // Lines kept after a failed write are still work to lose.
+    EXPECT_TRUE(r.TemPorGuardar());
 
     exec(QStringLiteral("DROP TRIGGER TESTE_RECUSA_CUSTO;"));
     QVector<qint64> ids;
@@ -278,7 +274,7 @@ TEST_F(CustosEquipamentosTest, TheBatchWritesCostsWithTheirAttachmentsOrNothing)
                   .toString(),
               QStringLiteral("um,dois"));
     EXPECT_TRUE(r.Anexos().isEmpty());
-    EXPECT_TRUE(r.PodeSair());
+    EXPECT_FALSE(r.TemPorGuardar());
 }
 
 TEST_F(CustosEquipamentosTest, ABatchLineTakesFilesFromDiskWithinBoundsAndASupplierByItsNumber) {

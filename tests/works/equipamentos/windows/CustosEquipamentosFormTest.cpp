@@ -5,15 +5,16 @@
 #include "CompanyUserFixture.h"
 #include "QStringPrinter.h"
 
-#include "platform/data/MemTable.h"
-#include "works/equipamentos/engine/CustosEquipamentos.h"
 #include "core/common/engine/SavedFilters.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "platform/data/LookupLists.h"
+#include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "works/common/windows/BarraVistas.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/common/windows/VistasGrelha.h"
+#include "works/equipamentos/engine/CustosEquipamentos.h"
 #include "works/equipamentos/engine/GestaoCustosEquipamentos.h"
 #include "works/equipamentos/windows/GestaoCustosEquipamentosForm.h"
 #include "works/equipamentos/windows/RegCustosEquipamentosForm.h"
@@ -100,7 +101,7 @@ TEST_F(CustosEquipamentosFormTest, TheCostsOfOneEquipmentAreTypedInPlaceAndAnIna
     // The grid's font comes back from the user's file.
     QFont guardada = w.Grid->font();
     guardada.setPointSize(8);
-    ASSERT_TRUE(kv::SaveFontToIni(w.FicheiroFonte(), QStringLiteral("0"), guardada));
+    ASSERT_TRUE(kv::SaveFontToIni(w.Barra->FicheiroFonte(), QStringLiteral("0"), guardada));
     ASSERT_TRUE(w.Execute());
     host.show();
     EXPECT_EQ(w.Grid->font().pointSize(), 8);
@@ -137,10 +138,10 @@ TEST_F(CustosEquipamentosFormTest, TheCostsOfOneEquipmentAreTypedInPlaceAndAnIna
     // Leaving keeps the font for the next time.
     QFont outra = w.Grid->font();
     outra.setPointSize(11);
-    w.AplicarFonte(outra);
+    w.Barra->AplicarFonte(outra);
     w.actSair->trigger();
     QFont lida;
-    kv::LoadFontFromIni(w.FicheiroFonte(), QStringLiteral("0"), lida);
+    kv::LoadFontFromIni(w.Barra->FicheiroFonte(), QStringLiteral("0"), lida);
     EXPECT_EQ(lida.pointSize(), 11);
 }
 
@@ -216,18 +217,18 @@ TEST_F(CustosEquipamentosFormTest, TheCostsGridAppliesItsOwnViewsAndRefusesTheWo
                    {"Vazia", QByteArray()}};
     QVector<int> ids;
     for (const auto& a : alheias) ids << guardar(a.nome, a.dados);
-    w.CarregarVistas();
-    EXPECT_EQ(w.VistasGuardadas->actions().size(), 4);
+    w.Barra->CarregarVistas();
+    EXPECT_EQ(w.Barra->VistasGuardadas->actions().size(), 4);
 
     w.Grid->setColumnVisible(QStringLiteral("CONTADOR"), true);
     for (int i = 0; i < ids.size(); ++i) {
         texts.clear();
-        EXPECT_FALSE(w.ApplySavedView(ids[i])) << alheias[i].nome;
+        EXPECT_FALSE(w.Barra->ApplySavedView(ids[i])) << alheias[i].nome;
         EXPECT_EQ(texts, QStringList{QString::fromUtf8("Definições inválidas!")}) << alheias[i].nome;
         EXPECT_TRUE(w.Grid->isColumnVisible(QStringLiteral("CONTADOR"))) << alheias[i].nome;
     }
     texts.clear();
-    EXPECT_TRUE(w.ApplySavedView(minha)) << shown();
+    EXPECT_TRUE(w.Barra->ApplySavedView(minha)) << shown();
     EXPECT_FALSE(w.Grid->isColumnVisible(QStringLiteral("CONTADOR")));
 }
 
@@ -279,7 +280,7 @@ TEST_F(CustosEquipamentosFormTest, TheRubricIsChosenFromTheEquipmentRubricsTree)
         // Fitted when shown: the columns fill the grid, as "Ajustar Largura" says.
         w.AjustarColunas();
         EXPECT_EQ(w.Grid->columnAutoWidth(), w.Grid->clientWidth() >= w.Grid->columnsNaturalWidth());
-        EXPECT_EQ(w.actLarguraAuto->isChecked(), w.Grid->columnAutoWidth());
+        EXPECT_EQ(w.Barra->actLarguraAuto->isChecked(), w.Grid->columnAutoWidth());
     }
     {
         QWidget host;

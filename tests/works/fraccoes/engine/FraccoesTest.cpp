@@ -125,6 +125,37 @@ TEST_F(FraccoesTest, WhatAUnitReceivedAndStillHasToReceiveFollowsItsPaymentLines
     EXPECT_EQ(unidade(20), QStringLiteral("150000|-150000"));
 }
 
+// 185,000.00 in twelve instalments (eleven of 15,416.67 and one of 15,416.63) add up, in
+// binary floating point, to a hair more than the price: what is received and what is left
+// are kept in cents, so a unit paid in full is left exactly nothing to pay.
+TEST_F(FraccoesTest, AUnitPaidInFullIsLeftExactlyNothingToPay) {
+    exec(QStringLiteral("UPDATE OBRAS_FRACCOES SET VALOR_VENDA_FINAL = 185000 WHERE ID = 10;"));
+    for (int i = 1; i <= 12; ++i)
+        exec(QStringLiteral(
+                 "INSERT INTO OBRAS_FRACCOES_PAGAMTS (ID, FRACCAO_ID, OBRA_ID, DATA, VALOR, RECEBIDO) "
+                 "VALUES (%1, 10, 1, '2024-01-10', %2, %3);")
+                 .arg(i)
+                 .arg(i < 12 ? QStringLiteral("15416.67") : QStringLiteral("15416.63"))
+                 .arg(i <= 3 ? 1 : 0));
+    const auto valor = [&](const char* coluna) {
+        return kvtest::scalar(
+                   db(),
+                   QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 10").arg(QLatin1String(coluna)))
+            .toDouble();
+    };
+    EXPECT_EQ(valor("VALOR_RECEBIDO"), 46250.01);
+    EXPECT_EQ(valor("VALOR_SALDO"), 138749.99);
+    exec(QStringLiteral("UPDATE OBRAS_FRACCOES_PAGAMTS SET RECEBIDO = 1;"));
+    EXPECT_EQ(valor("VALOR_RECEBIDO"), 185000.0);
+    EXPECT_EQ(valor("VALOR_SALDO"), 0.0);
+    EXPECT_EQ(
+        kvtest::scalar(
+            db(), QStringLiteral(
+                      "SELECT LIST(ID) FROM OBRAS_FRACCOES WHERE VALOR_SALDO = 0 AND VALOR_RECEBIDO > 0"))
+            .toString(),
+        QStringLiteral("10"));
+}
+
 TEST_F(FraccoesTest, AUnitTakesItsLinesRequestsNotesAndAttachmentsWithIt) {
     pagamento(1, 10, 1, "2024-01-10", 50000, 1);
     exec(QStringLiteral(

@@ -360,22 +360,48 @@ TEST_F(MovimentosObrasTest, ATypedCostAndItsSupplierEntryAreOneUnitOfWork) {
     m.cancel();
 }
 
-TEST_F(MovimentosObrasTest, ASettledCostKeepsItsEntryAndCannotGo) {
+TEST_F(MovimentosObrasTest, ASettledCostKeepsItsAmountSupplierAndDateAndCannotGo) {
     TMovimentosObras r(*dm, TRegMovTipoDlg::rmtdCustos);
     ASSERT_TRUE(r.OpenFiles());
     FibDataSet& m = r.Movimentos();
     novoCusto(r, 100);
     ASSERT_TRUE(r.Guardar()) << shown();
     const qint64 id = m.value(QStringLiteral("ID")).toLongLong();
-    exec(QStringLiteral("INSERT INTO CONTAS_CORRENTES_FOR_LIQ (CC_ID, LIQUIDACAO_ID, VALOR) "
-                        "SELECT ID, 1, TOTAL FROM CONTAS_CORRENTES_FOR WHERE REF_TIPO = 30;"));
+    exec(QStringLiteral(
+        "INSERT INTO CONTAS_CORRENTES_FOR_LIQ (CC_ID, LIQUIDACAO_ID, TIPO_DOC, SERIE, ANO, NUMERO, "
+        "VALOR) SELECT ID, 1, 'PG', 'A', 2024, 3, TOTAL FROM CONTAS_CORRENTES_FOR WHERE REF_TIPO = 30;"));
+    const QString recusa = QString::fromUtf8("Este custo já foi liquidado pelo pagamento PG A/3 de 2024: o "
+                                             "valor, o fornecedor e a data não podem ser "
+                                             "alterados. Lance a diferença num novo movimento.");
+    const struct {
+        const char* campo;
+        QVariant valor;
+    } recusados[] = {{"VALOR", 150}, {"ENTIDADE_ID", 7}, {"DATA", QDate(2024, 3, 20)}};
+    for (const auto& c : recusados) {
+        m.edit();
+        m.setValue(QLatin1String(c.campo), c.valor);
+        texts.clear();
+        EXPECT_FALSE(r.Guardar()) << c.campo;
+        EXPECT_EQ(texts, QStringList{recusa}) << c.campo;
+        // Nothing changed; the row stays in edit with what was typed.
+        EXPECT_TRUE(m.isEditing()) << c.campo;
+        EXPECT_EQ(m.value(QLatin1String(c.campo)), c.valor) << c.campo;
+        m.cancel();
+        EXPECT_EQ(valor(QStringLiteral("SELECT CAST(VALOR AS INTEGER) || '|' || ENTIDADE_ID || '|' || DATA "
+                                       "FROM OBRAS_MOVIMENTOS "
+                                       "WHERE ID = :ID"),
+                        {{"ID", id}})
+                      .toString(),
+                  QStringLiteral("100|21|2024-03-10"))
+            << c.campo;
+        EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT TOTAL FROM CONTAS_CORRENTES_FOR")).toDouble(), -100);
+    }
+    // What the entry does not mirror may still change.
     m.edit();
-    m.setValue(QStringLiteral("VALOR"), 150);
+    m.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Betão C25"));
     texts.clear();
-    ASSERT_TRUE(r.Guardar());
-    EXPECT_EQ(texts, QStringList{QStringLiteral(
-                         "A conta corrente do fornecedor não foi alterada: o movimento já está liquidado.")});
-    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT TOTAL FROM CONTAS_CORRENTES_FOR")).toDouble(), -100);
+    EXPECT_TRUE(r.Guardar()) << shown();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 
     texts.clear();
     EXPECT_FALSE(r.Eliminar());

@@ -198,17 +198,16 @@ TEST_F(RegistoMovimentosObrasTest, TheWorksIsCheckedAtEntryAndTheQuestionsAreAsk
     EXPECT_EQ(m.value(QStringLiteral("OBRA_ID")).toInt(), 9);
     m.cancel();
 
-    // Leaving with rows asks; "Cancelar Linhas" asks and empties on Yes.
+    // Rows typed are unsaved work; "Cancelar Linhas" asks and empties on Yes.
     answer = kv::AnswerNo;
     texts.clear();
-    EXPECT_FALSE(r.PodeSair());
-    EXPECT_EQ(texts, QStringList{QStringLiteral("Existem registos por guardar. Pretende sair?")});
+    EXPECT_TRUE(r.TemLinhas());
     EXPECT_FALSE(r.AnularLinhas());
     EXPECT_EQ(m.recordCount(), 1);
     answer = kv::AnswerYes;
     EXPECT_TRUE(r.AnularLinhas());
     EXPECT_EQ(m.recordCount(), 0);
-    EXPECT_TRUE(r.PodeSair());
+    EXPECT_FALSE(r.TemLinhas());
     // Nothing typed: nothing written, the reference data read again.
     EXPECT_TRUE(r.GuardarLinhas());
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS")).toInt(), 0);

@@ -11,6 +11,7 @@
 #include "platform/ui/GridExportService.h"
 #include "platform/ui/GridViewLayout.h"
 #include "platform/ui/ReportPreview.h"
+#include "works/common/windows/BarraVistas.h"
 #include "works/movimentos/engine/MovimentosObras.h"
 #include "works/movimentos/windows/DetalhesMovimentoTabs.h"
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
@@ -69,7 +70,7 @@ struct DetalhesMovimentoFormTest : CompanyUserFixture {
 
 TEST_F(DetalhesMovimentoFormTest, LinesAndAttachmentsOfTheMovementWithTheirFooter) {
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     EXPECT_EQ(w.Detalhes->count(), 2);
     EXPECT_EQ(w.Dados().Detalhes().recordCount(), 2);
@@ -84,7 +85,7 @@ TEST_F(DetalhesMovimentoFormTest, LinesAndAttachmentsOfTheMovementWithTheirFoote
     // The revenues have no lines tab.
     grant(kUserId, 20041, kAllRights);
     QWidget outro;
-    TGestaoMovsReceitasForm receitas(*dm, &outro);
+    TGestaoMovimentosObrasForm receitas(*dm, rmtdReceitas, &outro);
     ASSERT_TRUE(receitas.Execute()) << shown();
     EXPECT_EQ(receitas.Detalhes->count(), 1);
     EXPECT_EQ(receitas.Detalhes->tabText(0), QStringLiteral("Anexos"));
@@ -92,7 +93,7 @@ TEST_F(DetalhesMovimentoFormTest, LinesAndAttachmentsOfTheMovementWithTheirFoote
 
 TEST_F(DetalhesMovimentoFormTest, TheFilterRowNarrowsOnTheServerAndTheLinesAndFooterFollow) {
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     FibDataSet& m = w.Dados().Movimentos();
     w.Grid->setFilterText(QStringLiteral("DOCUMENTO"), QStringLiteral("Z"));
@@ -108,7 +109,7 @@ TEST_F(DetalhesMovimentoFormTest, TheFilterRowNarrowsOnTheServerAndTheLinesAndFo
 
 TEST_F(DetalhesMovimentoFormTest, TheHeadingsTreeOpensOnTheRowsOwnAndWritesTheOneChosen) {
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     host.show();
     FibDataSet& m = w.Dados().Movimentos();
@@ -143,7 +144,7 @@ TEST_F(DetalhesMovimentoFormTest, TheHeadingsTreeOpensOnTheRowsOwnAndWritesTheOn
 
 TEST_F(DetalhesMovimentoFormTest, ViewsOfThisGridComeBackAndAnotherGridsAreRefused) {
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     // Saved with "Câmbio" hidden, as the register starts.
     ASSERT_FALSE(w.Grid->isColumnVisible(QStringLiteral("CAMBIO")));
@@ -157,15 +158,15 @@ TEST_F(DetalhesMovimentoFormTest, ViewsOfThisGridComeBackAndAnotherGridsAreRefus
                                    propria + "\n" + TGestaoMovimentosObrasForm::kIdentidadeVista);
     // The equipment costs grid stores its own layout in the same category.
     const int alheia = guardarVista(QStringLiteral("Custos de equipamentos"), propria);
-    w.CarregarVistas();
-    ASSERT_EQ(w.VistasGuardadas->actions().size(), 2);
+    w.Barra->CarregarVistas();
+    ASSERT_EQ(w.Barra->VistasGuardadas->actions().size(), 2);
 
     w.Grid->setColumnVisible(QStringLiteral("CAMBIO"), true);
     texts.clear();
-    EXPECT_FALSE(w.ApplySavedView(alheia));
+    EXPECT_FALSE(w.Barra->ApplySavedView(alheia));
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("Definições inválidas!")});
     EXPECT_TRUE(w.Grid->isColumnVisible(QStringLiteral("CAMBIO")));
-    EXPECT_TRUE(w.ApplySavedView(minha)) << shown();
+    EXPECT_TRUE(w.Barra->ApplySavedView(minha)) << shown();
     EXPECT_FALSE(w.Grid->isColumnVisible(QStringLiteral("CAMBIO")));
 }
 
@@ -173,14 +174,14 @@ TEST_F(DetalhesMovimentoFormTest, TheFontComesBackAndPrintingAndExportNeedTheirR
     QFile::remove(dm->GetUserDefsPath() + QStringLiteral("_RegMovs.ini"));
     {
         QWidget host;
-        TGestaoMovsCustosForm w(*dm, &host);
+        TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
         ASSERT_TRUE(w.Execute()) << shown();
         QFont f(QStringLiteral("DejaVu Serif"), 13);
-        w.AplicarFonte(f);
+        w.Barra->AplicarFonte(f);
         w.close();
     }
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     EXPECT_EQ(w.Grid->font().family(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(w.Grid->font().pointSize(), 13);
@@ -220,7 +221,7 @@ TEST_F(DetalhesMovimentoFormTest, Screenshot) {
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
     QWidget host;
     host.resize(1366, 768);
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute());
     w.resize(1366, 768);
     host.show();

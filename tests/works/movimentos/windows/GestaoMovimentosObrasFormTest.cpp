@@ -95,7 +95,7 @@ TEST_F(GestaoMovimentosTest, SixCommandsOpenSixTabsOnlyWithTheirRights) {
 
 TEST_F(GestaoMovimentosTest, AClosedWorksTakesNoBookingsAndThePostedRowOnlyItsDescription) {
     QWidget host; // hosted, as in a tab: shown, not modal
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     FibDataSet& m = w.Dados().Movimentos();
     EXPECT_EQ(m.recordCount(), 3);
@@ -136,7 +136,7 @@ TEST_F(GestaoMovimentosTest, AClosedWorksTakesNoBookingsAndThePostedRowOnlyItsDe
 
 TEST_F(GestaoMovimentosTest, DiscountAndTaxButtonsTakeTheNumberInTheCell) {
     QWidget host;
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     FibDataSet& m = w.Dados().Movimentos();
     m.append();
@@ -163,7 +163,7 @@ TEST_F(GestaoMovimentosTest, Screenshot) {
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
     QWidget host;
     host.resize(1366, 768);
-    TGestaoMovsCustosForm w(*dm, &host);
+    TGestaoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute());
     w.resize(1366, 768);
     host.show();

@@ -106,7 +106,7 @@ TEST_F(RegistoMovimentosFormTest, SixCommandsOpenSixTabsOnlyWithTheirRights) {
 
 TEST_F(RegistoMovimentosFormTest, ABatchTypedAndWrittenFromTheWindowAndLeavingAsks) {
     QWidget host;
-    TRegistoMovsCustosForm w(*dm, &host);
+    TRegistoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute()) << shown();
     ASSERT_NO_FATAL_FAILURE(m2(w));
 
@@ -144,7 +144,7 @@ TEST_F(RegistoMovimentosFormTest, Screenshot) {
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
     QWidget host;
     host.resize(1366, 768);
-    TRegistoMovsCustosForm w(*dm, &host);
+    TRegistoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute());
     ASSERT_NO_FATAL_FAILURE(m2(w));
     w.resize(1366, 768);

@@ -180,6 +180,50 @@ TEST_F(PedidosFormTest, TheArchiveWindowListsWhatTheUserMaySeeAndEditsARecordsNo
               QStringLiteral("Guardado na pasta 7|60|50"));
 }
 
+// The list's columns under their captions and bands, the user fields among them, and the
+// archive's files and notes with their stamps under "SISTEMA".
+TEST_F(PedidosFormTest, TheListsColumnsAndTheArchivesStampsSitUnderTheirBands) {
+    CompanyFixture::grant(kUserId, TArquivoDigital::kMenu, kAllRights);
+    TArquivoDigitalForm arquivo(*dm, MembroArquivoDigital(), &host);
+    ASSERT_TRUE(arquivo.Execute()) << shown();
+    const struct {
+        ui::TDBGrid* grelha;
+        const char* campo;
+        const char* titulo;
+        const char* banda;
+    } casos[] = {
+        {lista->MyGrid, "PK", "ID do PEDIDO", "IDENTIFICAÇÃO"},
+        {lista->MyGrid, "FORMA_ID", "FORMA", "IDENTIFICAÇÃO"},
+        {lista->MyGrid, "NOME_FORMA", "NOME da FORMA", "IDENTIFICAÇÃO"},
+        {lista->MyGrid, "MENSAGEM", "MENSAGEM", "IDENTIFICAÇÃO"},
+        {lista->MyGrid, "NOME_DEPARTAMENTO", "NOME do DEPARTAMENTO", "CLASSIFICAÇÃO"},
+        {lista->MyGrid, "NOME_ESTADO", "NOME do ESTADO", "CLASSIFICAÇÃO"},
+        {lista->MyGrid, "NOME_CLIENTE", "NOME do CLIENTE", "ENTIDADE"},
+        {lista->MyGrid, "NOME_TECNICO", "NOME do TÉCNICO", "ATRIBUIÇÃO"},
+        {lista->MyGrid, "CRIADO_EM", "CRIADO EM", "REGISTO"},
+        {lista->MyGrid, "USER1C", "USER1C", "CAMPOS DE UTILIZADOR"},
+        {lista->MyGrid, "USER3N", "USER3N", "CAMPOS DE UTILIZADOR"},
+        {lista->MyGrid, "NOME_OBRA", "NOME da OBRA", "OBRA"},
+        {lista->MyGrid, "LASTCHANGE", "LASTCHANGE", "SISTEMA"},
+        {arquivo.GrelhaFicheiros, "CRIADO_POR", "CRIADO POR", "SISTEMA"},
+        {arquivo.GrelhaFicheiros, "ALTERADO_EM", "ALTERADO EM", "SISTEMA"},
+        {arquivo.GrelhaNotas, "CRIADO_EM", "CRIADO EM", "SISTEMA"},
+    };
+    for (const auto& c : casos) {
+        const QString campo = QLatin1String(c.campo);
+        SCOPED_TRACE(c.campo);
+        EXPECT_EQ(c.grelha->columnCaption(campo), QString::fromUtf8(c.titulo));
+        EXPECT_EQ(c.grelha->bandCaption(campo), QString::fromUtf8(c.banda));
+    }
+    // The twelve user fields, in order, after the record's stamps.
+    const QStringList ordem = lista->MyGrid->columnsInViewOrder();
+    const int primeiro = ordem.indexOf(QStringLiteral("USER1C"));
+    ASSERT_GT(primeiro, ordem.indexOf(QStringLiteral("ALTERADO_EM")));
+    EXPECT_EQ(ordem.mid(primeiro, 12),
+              QStringList({"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D", "USER3D",
+                           "USER1N", "USER2N", "USER3N"}));
+}
+
 // The focused request's files are kept in the list itself: a file added takes the request
 // and the user's stamp, and follows the request; without the right to create nothing is
 // added; with no request there is nothing to add it to.

@@ -142,10 +142,11 @@ struct FechoMesTest : kvtest::CompanyFixture {
                  .arg(h)
                  .arg(lancadas ? 1 : 0));
     }
-    // The month's figures as the database would keep them.
+    // The month's figures as the database would keep them (an hourly value of its own).
     void mes(int pessoa, double aReceber, double numeroHoras) {
-        exec(QStringLiteral("UPDATE OR INSERT INTO PESSOAL_INFO (PESSOAL_ID, ANO, MES, A_RECEBER, NUMERO_HORAS) "
-                            "VALUES (%1, 2024, 3, %2, %3) MATCHING (PESSOAL_ID, ANO, MES);")
+        exec(QStringLiteral(
+                 "UPDATE OR INSERT INTO PESSOAL_INFO (PESSOAL_ID, ANO, MES, A_RECEBER, NUMERO_HORAS, "
+                 "VALOR_HORA) VALUES (%1, 2024, 3, %2, %3, 10) MATCHING (PESSOAL_ID, ANO, MES);")
                  .arg(pessoa)
                  .arg(aReceber)
                  .arg(numeroHoras));
@@ -242,9 +243,36 @@ TEST_F(FechoMesTest, WorksCostsPerEmployerAndWorksExactAndOnlyForHoursNotYetCost
                            "0|0|2024|4|14|2|202403|Fecho",
                            "30|7|2024-04-05|V2403|Mão de obra de Março|VFA|01.02|33.33|33.33|33.33|0|0|EUR|1|"
                            "0|0|2024|4|14|2|202403|Fecho"}));
+    // Each cost is labour: one line of its hours, so that the works count it under that head.
+    EXPECT_EQ(
+        linhas(QStringLiteral(
+            "SELECT M.OBRA_ID, D.TIPO_ARTIGO, CAST(D.QTD AS NUMERIC(18,2)), CAST(D.TOTAL AS NUMERIC(18,2)), "
+            "CAST(I.C_MAO_OBRA AS NUMERIC(18,2)) FROM OBRAS_MOVIMENTOS M JOIN OBRAS_MOVIMENTOS_DETALHE D ON "
+            "D.PARENT_ID = M.ID JOIN OBRAS_INFO I ON I.OBRA_ID = M.OBRA_ID WHERE M.REF2TIPO = 2 ORDER BY "
+            "M.OBRA_ID")),
+        QStringList({"10|1|181|1383.34|1383.34", "20|1|133|1023.33|1023.33", "30|1|1|33.33|33.33"}));
     // Exactly what was costed is marked, as costed by a closing; the month stays open.
     EXPECT_EQ(marcas(), QStringLiteral("1|0 2|0 3|0 / 1|2|2 2|3|2 3|3|3"));
     EXPECT_EQ(banco(), 0);
+}
+
+TEST_F(FechoMesTest, HoursWithoutAnHourlyValueAreToldAndNothingIsClosed) {
+    // Zé has hours and a salary without its work unit: no hourly value.
+    horas(1, 10, 8);
+    horas(3, 10, 8);
+    mes(1, 80, 8);
+    exec(QStringLiteral("UPDATE PESSOAL_INFO SET VALOR_HORA = 0, A_RECEBER = 0 WHERE PESSOAL_ID = 3;"));
+    QString msg;
+    EXPECT_EQ(fechar(todos(), &msg), TFechoMesVencimentos::Resultado::Recusado);
+    EXPECT_TRUE(
+        msg.startsWith(QString::fromUtf8("O mês não foi fechado: os funcionários seguintes têm horas mas "
+                                         "não têm valor/hora")))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QString::fromUtf8("Zé (3)"))) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(QStringLiteral("Ana"))) << msg.toStdString();
+    EXPECT_EQ(banco(), 0);
+    EXPECT_EQ(obras(), 0);
+    EXPECT_EQ(marcas(), QStringLiteral("1|0 3|0 / 1|0|0 3|0|0"));
 }
 
 TEST_F(FechoMesTest, TheOptionsDecideWhatIsWrittenAndMarked) {
@@ -293,7 +321,8 @@ TEST_F(FechoMesTest, ASecondClosingAndTwoAtOncePayAndCostNobodyTwice) {
     // then finds the month closed.
     exec(QStringLiteral("INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, PATRONO_ID, DATA, ANO, MES, HORAS) "
                         "VALUES (1, 10, 7, '2024-04-10', 2024, 4, 10);"
-                        "UPDATE PESSOAL_INFO SET A_RECEBER = 100, NUMERO_HORAS = 10 WHERE ANO = 2024 AND MES = 4;"));
+                        "UPDATE PESSOAL_INFO SET A_RECEBER = 100, NUMERO_HORAS = 10, VALOR_HORA = 10 WHERE "
+                        "ANO = 2024 AND MES = 4;"));
     std::unique_ptr<db::Database> outra = dm->AttachWorkDatabaseAgain();
     TFechoMesVencimentos::Resultado segundo{};
     QString msgSegundo;

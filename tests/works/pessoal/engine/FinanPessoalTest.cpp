@@ -18,17 +18,17 @@ namespace {
 
 // Ana's latest month: 1,600 a month of 160 h; Bruno's: a unit no longer in the table and
 // 7.5 an hour; Carla has no month yet.
-const char* const kFinan =
-    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('M', 'Mês', 160, 1);\n"
-    "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (1, 'P1', 'Ana', 0);\n"
-    "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (2, 'P2', 'Bruno', 0);\n"
-    "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (3, 'P3', 'Carla', 0);\n"
-    "INSERT INTO PESSOAL_INFO (PESSOAL_ID, ANO, MES, SALARIO, UNIDADE_ID, VALOR_HORA) VALUES (1, 2024, 2, 1500, "
-    "'M', 9.375);\n"
-    "INSERT INTO PESSOAL_INFO (PESSOAL_ID, ANO, MES, SALARIO, UNIDADE_ID, VALOR_HORA) VALUES (1, 2024, 3, 1600, "
-    "'M', 10);\n"
-    "INSERT INTO PESSOAL_INFO (PESSOAL_ID, ANO, MES, SALARIO, UNIDADE_ID, VALOR_HORA) VALUES (2, 2024, 3, 1200, "
-    "'X', 7.5);\n";
+const char* const kFinan = "UPDATE OR INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, "
+                           "FACTOR_VALOR) VALUES ('M', 'Mês', 160, 1) MATCHING (UN_ID);\n"
+                           "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (1, 'P1', 'Ana', 0);\n"
+                           "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (2, 'P2', 'Bruno', 0);\n"
+                           "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (3, 'P3', 'Carla', 0);\n"
+                           "INSERT INTO PESSOAL_INFO (PESSOAL_ID, ANO, MES, SALARIO, UNIDADE_ID, VALOR_HORA) "
+                           "VALUES (1, 2024, 2, 1500, 'M', 9.375);\n"
+                           "INSERT INTO PESSOAL_INFO (PESSOAL_ID, ANO, MES, SALARIO, UNIDADE_ID, VALOR_HORA) "
+                           "VALUES (1, 2024, 3, 1600, 'M', 10);\n"
+                           "INSERT INTO PESSOAL_INFO (PESSOAL_ID, ANO, MES, SALARIO, UNIDADE_ID, VALOR_HORA) "
+                           "VALUES (2, 2024, 3, 1200, 'X', 7.5);\n";
 
 struct FinanPessoalTest : kvtest::CompanyFixture {
     void SetUp() override {
@@ -77,6 +77,19 @@ TEST_F(FinanPessoalTest, ALineStartsFromTheEmployeesLatestMonth) {
         EXPECT_EQ(l.value(QStringLiteral("UNIDADE_ID")).toString(), QString::fromLatin1(c.unidade)) << onde;
         l.cancel();
     }
+    // A salary without its work unit is no hourly value: the line waits for the unit.
+    l.append();
+    l.setValue(QStringLiteral("PESSOAL_ID"), 3);
+    l.setValue(QStringLiteral("SALARIO"), 1200);
+    EXPECT_DOUBLE_EQ(l.value(QStringLiteral("VALOR_HORA")).toDouble(), 0);
+    texts.clear();
+    EXPECT_THROW(l.post(), Abort);
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8("O salário não tem unidade de trabalho: indique a \"UNIDADE\" "
+                                            "(hora, dia, mês) para calcular o valor/hora.")});
+    l.setValue(QStringLiteral("UNIDADE_ID"), QStringLiteral("MES"));
+    EXPECT_DOUBLE_EQ(l.value(QStringLiteral("VALOR_HORA")).toDouble(), 7.5);
+    l.cancel();
     // A new salary of 2,000 a month of 160 h.
     l.append();
     l.setValue(QStringLiteral("PESSOAL_ID"), 1);

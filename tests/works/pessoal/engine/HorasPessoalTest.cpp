@@ -24,10 +24,10 @@ const char* const kHoras =
     "INSERT INTO FORNECEDORES (ID, PK, NOME) VALUES (7, 'F7', 'Empreiteiro Geral');\n"
     "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Edifício Sol');\n"
     "INSERT INTO OBRAS (ID, NOME) VALUES (9, 'Moradia');\n"
-    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('H', 'Hora', 1, "
-    "1);\n"
-    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('D', 'Dia', 8, "
-    "1.5);\n"
+    "UPDATE OR INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) "
+    "VALUES ('H', 'Hora', 1, 1) MATCHING (UN_ID);\n"
+    "UPDATE OR INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) "
+    "VALUES ('D', 'Dia', 8, 1.5) MATCHING (UN_ID);\n"
     "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Pessoal', 'Pessoal');\n"
     "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('02', 'Horas extra', 'Pessoal - Horas "
     "extra');\n"
@@ -89,6 +89,25 @@ struct HorasPessoalTest : kvtest::CompanyFixture {
 };
 
 } // namespace
+
+TEST_F(HorasPessoalTest, AnEmployeeWithoutAnHourlyValueIsToldOnceBeforeHisHoursAreWritten) {
+    exec(QStringLiteral(
+        "INSERT INTO PESSOAL (ID, PK, NOME, SALARIO, INACTIVO) VALUES (4, 'P4', 'Duarte', 1200, 0);"));
+    TRegHorasPessoal r(*dm);
+    ASSERT_TRUE(r.OpenFiles());
+    r.Ano = 2024;
+    r.Mes = 3;
+    texts.clear();
+    EXPECT_TRUE(linha(r, 4, 7, 11, 8, QStringLiteral("H")));
+    EXPECT_TRUE(linha(r, 4, 7, 12, 8, QStringLiteral("H")));
+    // Ana has one: nothing said of her.
+    EXPECT_TRUE(linha(r, 1, 7, 13, 1));
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8(
+                  "O funcionário \"Duarte\" não tem valor/hora (salário sem unidade de trabalho): as suas "
+                  "horas não serão custeadas nas obras até indicar o \"Tipo de Salário:\" na ficha do "
+                  "funcionário.")});
+}
 
 TEST_F(HorasPessoalTest, ALineIsCheckedAndItsHoursComeFromItsUnit) {
     TRegHorasPessoal r(*dm);
