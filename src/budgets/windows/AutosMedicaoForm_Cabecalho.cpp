@@ -229,13 +229,16 @@ void TAutosMedicaoForm::LigarCabecalho() {
         if (campo.compare(QLatin1String("Obs"), Qt::CaseInsensitive) == 0) EditarObservacao();
     });
     // The measured percentage is spun between 0 and 100.
-    LinhasGridView->editorMade = [](const QString& campo, QWidget* editor) {
-        auto* spin = qobject_cast<QDoubleSpinBox*>(editor);
-        if (!spin || campo.compare(QLatin1String("Medicao_Percent"), Qt::CaseInsensitive) != 0) return;
+    LinhasGridView->editorOf = [](const QString& campo, QWidget* parent) -> QWidget* {
+        if (campo.compare(QLatin1String("Medicao_Percent"), Qt::CaseInsensitive) != 0) return nullptr;
+        auto* spin = new QDoubleSpinBox(parent);
+        spin->setFrame(false);
         spin->setDecimals(2);
         spin->setRange(0, 100);
         spin->setSingleStep(1);
-        spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        spin->setLocale(QLocale(QLocale::Portuguese, QLocale::Portugal));
+        return spin;
     };
 }
 

@@ -70,28 +70,23 @@ QString empresaComControlo() {
     s += QStringLiteral(
         "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, DESCRICAO, "
         "QTD_TOTAL, TOTAL, TOTAL_BASE, TEM_LINHAS, PARENT_LINHA) VALUES ('OR', 'A', 2026, 4, 'A', 1, '001', "
-        "'Estrutura', 0, 0, 0, 1, -1);
-"
+        "'Estrutura', 0, 0, 0, 1, -1);\n"
         "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, CODIGO, "
         "DESCRICAO, QTD_TOTAL, PRECO, TOTAL, TOTAL_BASE, TEM_LINHAS, PARENT_LINHA) VALUES ('OR', 'A', 2026, 4, "
-        "'A', 2, '001.01', 'PAREDE', 'Parede composta', 4, 100, 400, 400, 1, 1);
-"
+        "'A', 2, '001.01', 'PAREDE', 'Parede composta', 4, 100, 400, 400, 1, 1);\n"
         "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, CODIGO, "
         "DESCRICAO, QTD_TOTAL, PRECO, TOTAL, TOTAL_BASE, TEM_LINHAS, PARENT_LINHA) VALUES ('OR', 'A', 2026, 4, "
-        "'A', 3, '001.02', 'PINTURA', 'Pintura', 10, 10, 100, 100, 0, 1);
-"
+        "'A', 3, '001.02', 'PINTURA', 'Pintura', 10, 10, 100, 100, 0, 1);\n"
         "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, CODIGO, "
         "DESCRICAO, QTD, TOTAL, TEM_LINHAS, INDEXAR_QTD) VALUES ('OR', 'A', 2026, 4, 'A', 2, 1, 'TIJOLO', "
-        "'Tijolo', 10, 60, 0, 1);
-");
+        "'Tijolo', 10, 60, 0, 1);\n");
     // Budget 5, awarded: a line of 300 units, 3,000.00; budget 6, awarded: 12.5 units, 125.00.
     orc(5, 1);
     linha(5, 1, 300, 3000);
     orc(6, 1);
     linha(6, 1, 12.5, 125);
     s += QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPOVALOR, DECIMAIS_QTD) "
-                        "VALUES ('AM0', 'Auto de medição em unidades', 8, 0, 7, 0);
-");
+                        "VALUES ('AM0', 'Auto de medição em unidades', 8, 0, 7, 0);\n");
     // The award's control rows: everything pending.
     for (int n : {1, 2, 4, 5, 6})
         s += QStringLiteral("EXECUTE PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR 'OR', 'A', 2026, %1, 'A';\n").arg(n);
