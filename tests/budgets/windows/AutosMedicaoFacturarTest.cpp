@@ -6,6 +6,7 @@
 #include "ModalWindows.h"
 
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPendentes.h"
 #include "documents/windows/FastListDocsBaseForm.h"
 #include "invoicing/engine/CopiarDocumento.h"
 #include "invoicing/windows/DocFactForm.h"

@@ -464,7 +464,8 @@ TEST_F(DocCarregarTest, AMeasurementReportGivesWhatItMeasured) {
         "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO) VALUES ('ORC', '-', %1, 9, 'A');"
         "INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, CAMBIO, REF_ORC_TIPO_DOC, REF_ORC_SERIE, "
         "REF_ORC_ANO, REF_ORC_NUMERO, REF_ORC_VERSAO) VALUES ('AM', '-', %1, 4, '%1-04-30', 1, 'ORC', '-', %1, 9, "
-        "'A');");
+        "'A');")
+                    .arg(kCarregarAno);
     // Budget line: number, chapter, parent, VAT; the report measures quantity / value.
     struct L {
         int linha;
