@@ -51,6 +51,7 @@ struct AutosMedicaoFacturarTest : autos_medicao_teste::AutosMedicaoFixture {
     // The picker's rows of these report numbers selected (all when none is named).
     static void escolher(TFastListDocsBaseForm* w, const QList<int>& numeros, QStringList* facturados = nullptr) {
         FibDataSet* d = w->ibtDocList;
+        w->DocListGrid->view()->selectionModel()->clearSelection();
         for (int r = 0; r < d->recordCount(); ++r) {
             const int numero = d->rowValue(r, d->fieldIndex(QStringLiteral("NUMERO"))).toInt();
             if (facturados && d->rowValue(r, d->fieldIndex(QStringLiteral("FACTURADO"))).toInt() == 1)
@@ -115,6 +116,7 @@ TEST_F(AutosMedicaoFacturarTest, TwoReportsInvoicedAndASecondLinkAskedAbout) {
     answer = kv::AnswerNo;
     texts.clear();
     f->LigarAutosBtn->trigger();
+    facturados.sort();
     EXPECT_EQ(facturados, QStringList({"1", "2"}));
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("O auto de medição AUT A/1 já está facturado (FT A/%1). Quer "
                                                    "facturá-lo de novo?")
