@@ -11,8 +11,9 @@ CREATE INDEX IDX_ORCAMENTOS_LINHAS_PAI ON ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, AN
 SET TERM ^ ;
 
 -- 1 when the budget line heads other lines of its version (a chapter: other lines name it
--- their PARENT_LINHA), else 0. A composite line, whose components are cost rows, heads
--- none: it is measured, counted and posted as any other line.
+-- their PARENT_LINHA, or stand under its chapter code, 001 over 001.01), else 0. A
+-- composite line, whose components are cost rows, heads none: it is measured, counted
+-- and posted as any other line.
 CREATE OR ALTER FUNCTION ORCAMENTO_LINHA_CAPITULO (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER,
                                                    NUMERO INTEGER, VERSAO CHAR(1), LINHA INTEGER)
 RETURNS SMALLINT
@@ -21,6 +22,13 @@ BEGIN
     IF (EXISTS (SELECT 1 FROM ORCAMENTOS_LINHAS F
                  WHERE F.TIPO_DOC = :TIPO_DOC AND F.SERIE = :SERIE AND F.ANO = :ANO AND F.NUMERO = :NUMERO
                    AND F.VERSAO = :VERSAO AND F.PARENT_LINHA = :LINHA)) THEN
+        RETURN 1;
+    IF (EXISTS (SELECT 1 FROM ORCAMENTOS_LINHAS L JOIN ORCAMENTOS_LINHAS F
+                    ON (F.TIPO_DOC = L.TIPO_DOC AND F.SERIE = L.SERIE AND F.ANO = L.ANO AND F.NUMERO = L.NUMERO
+                        AND F.VERSAO = L.VERSAO AND F.LINHA <> L.LINHA
+                        AND F.CAPITULO STARTING WITH TRIM(L.CAPITULO) || '.')
+                 WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
+                   AND L.VERSAO = :VERSAO AND L.LINHA = :LINHA AND TRIM(COALESCE(L.CAPITULO, '')) <> '')) THEN
         RETURN 1;
     RETURN 0;
 END^
