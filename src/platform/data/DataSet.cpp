@@ -1421,7 +1421,8 @@ void DataSet::enableControls() {
     }
     const int rows = active() ? displayRowCount() : 0;
     for (int r = std::max(first, 0); first >= 0 && r <= last && r < rows; ++r) emit rowChanged(r);
-    if (state && static_cast<int>(m_state) != m_disabledAtState) emit stateChanged();
+    // Whoever follows the record as a whole (a header's figures) hears of it as of a state.
+    if (state || first >= 0) emit stateChanged();
 }
 
 void DataSet::notifyReset() {
