@@ -112,15 +112,12 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
         LigarLinhas();
         LigarCoresLinhas();
         LigarCabecalho();
-        ActualizarCamposUtilizador();
     }
-    if (TrocarUtilizador()) {
-        // The company's names of the user fields, over what a layout stored before kept.
-        ActualizarCamposUtilizador();
-        PreencherFormularios(kTipoRelatorioDocumentos);
-    }
+    if (TrocarUtilizador()) PreencherFormularios(kTipoRelatorioDocumentos);
     ActualizarVisibilidadeLucro();
     EscolherTipoInicial(ATipoDoc, ASerieDoc);
+    // The company's names of the user fields as they are now, over what a stored layout kept.
+    ActualizarCamposUtilizador();
     return true;
 }
 

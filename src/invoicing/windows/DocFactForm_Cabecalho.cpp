@@ -373,9 +373,11 @@ void TDocFactForm::ActualizarPagamentosPOS() {
     const bool mostrar =
         pcMain->currentWidget() == tsCabecalho && pcMain_Header->currentWidget() == tsPagamentos;
     try {
-        if (mostrar && !p->active())
+        if (mostrar && !p->active()) {
             p->open();
-        else if (!mostrar && p->active())
+            // Its columns in the view's order, now that the data set has them all.
+            kv::ui::AssignView(*PagamentosGrid, VistaPagamentos(), p);
+        } else if (!mostrar && p->active())
             p->close();
     } catch (const std::exception& e) {
         p->close();
