@@ -2,6 +2,7 @@
 // VAT-inclusive, against the raw cost of the same changes as plain set-based UPDATEs
 // on known rate ids in one transaction, in the same run. Prints the ratio.
 
+#include "BenchSupport.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/tables/engine/ActualizarIVA.h"
 #include "platform/data/Messages.h"
@@ -18,39 +19,22 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_actualizariva {
 
-constexpr int kArtigos = 100000;
+const int kArtigos = kvbench::size(100000, 500);
 
 double seconds(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 struct Empresa {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")};
-    QStringList mensagens;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        mensagens << text;
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
+    // Its writes asynchronous: both runs measure the work rather than the disk.
+    kvbench::BenchInstalacao instalacao;
+    QStringList& mensagens = instalacao.mensagens;
+    TMyDM* dm = &instalacao.dm();
 
     Empresa() {
-        QFile ini(dir.filePath(QStringLiteral("Kelvamar.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n")
-                      .arg(dir.filePath(QStringLiteral("dados")))
-                      .toUtf8());
-        ini.close();
-        dm = std::make_unique<TMyDM>();
-        if (!dm->InitializeDataModule({}, dir.path()))
-            throw std::runtime_error(mensagens.join(QStringLiteral(" | ")).toStdString());
-        // A scratch file: both runs measure the work rather than the disk.
-        QProcess::execute(QStringLiteral("gfix"),
-                          {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
-                           QStringLiteral("async"), dir.filePath(QStringLiteral("dados/Empresa.fdb"))});
-        if (!dm->InitEmpresa(QStringLiteral("Empresa")))
-            throw std::runtime_error(mensagens.join(QStringLiteral(" | ")).toStdString());
         dm->UserAcessoTotal = true;
         db::Transaction tr(dm->WorkDatabase(), db::TransactionOptions::writing());
         db::ScriptRunner(tr).run(
@@ -65,13 +49,14 @@ struct Empresa {
                            "EXECUTE BLOCK AS\n"
                            "DECLARE I INTEGER = 0;\n"
                            "BEGIN\n"
-                           "  WHILE (I < 100000) DO BEGIN\n"
+                           "  WHILE (I < %1) DO BEGIN\n"
                            "    INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A' || :I, 'Artigo');\n"
                            "    INSERT INTO ARTIGOS_PRECOS (CODIGO) VALUES ('A' || :I);\n"
                            "    I = I + 1;\n"
                            "  END\n"
                            "END^\n"
-                           "SET TERM ; ^\n"));
+                           "SET TERM ; ^\n")
+                .arg(kArtigos));
         tr.commit();
         repor();
     }
@@ -87,13 +72,14 @@ struct Empresa {
     void repor() {
         db::Transaction tr(dm->WorkDatabase(), db::TransactionOptions::writing());
         for (const char* sql :
-             {"DELETE FROM TAB_IVAS WHERE ID > 3",
-              "UPDATE ARTIGOS SET IVA_COMPRA_ID = IIF(MOD(ID, 10) = 0, 3, IIF(MOD(ID, 3) = 0, 2, 1)), "
+             {"UPDATE ARTIGOS SET IVA_COMPRA_ID = IIF(MOD(ID, 10) = 0, 3, IIF(MOD(ID, 3) = 0, 2, 1)), "
               "IVA_VENDA_ID = IIF(MOD(ID, 10) = 0, 3, IIF(MOD(ID, 2) = 0, 2, 1))",
               "UPDATE ARTIGOS_PRECOS SET PRECO_VENDA1 = 12.10, PRECO_VENDA2 = 11.5, PRECO_VENDA3 = 11, "
               "PRECO_VENDA4 = 10.5, PRECO_VENDA5 = 10, PRECO_CUSTO = 8, PRECO_COMPRA = 7.5",
               "UPDATE TAB_GERAL SET IVA_VENDA_ID = 2, IVA_COMPRA_ID = 1, IVA_PORTES_ID = 1, IVA_ISENTO_ID = "
-              "3"})
+              "3",
+              // Last: a rate in use cannot go.
+              "DELETE FROM TAB_IVAS WHERE ID > 3"})
             db::Query(tr, QString::fromLatin1(sql)).execute();
         tr.commit();
         // Old versions collected now, not during the measured run.
@@ -212,19 +198,16 @@ void BM_ActualizarIVAEmBruto(benchmark::State& state) {
 }
 BENCHMARK(BM_ActualizarIVAEmBruto)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_iva > 0 && g_raw > 0)
         std::printf(
             "VAT change over %d articles: %.2f s; raw UPDATEs %.2f s (the change takes %.2f times the raw "
             "time)\n",
             kArtigos, g_iva, g_raw, g_iva / g_raw);
-    g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_actualizariva

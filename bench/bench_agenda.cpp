@@ -17,11 +17,12 @@
 using namespace kv;
 using namespace kv::agenda;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_agenda {
 
 constexpr int kUtilizadores = 20;
-constexpr int kSimples = 8000;
-constexpr int kSeries = 100;
+const int kSimples = kvbench::size(8000, 100);
+const int kSeries = kvbench::size(100, 5);
 constexpr int kPorSerie = 20; // weekdays of four weeks
 const QTimeZone kZona("Europe/Lisbon");
 const QDateTime kDe(QDate(2024, 2, 26), QTime(0, 0), Qt::UTC);
@@ -164,13 +165,7 @@ void BM_DisporDepoisDeMover(benchmark::State& state) {
 }
 BENCHMARK(BM_DisporDepoisDeMover)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     std::printf("The month view of %d events of %d users (%d occurrences of %d weekly series): %.2fx the raw "
                 "select of the same rows, the fastest runs compared (goal 2); the pass adds %ld kB at its peak; laid out again after one "
                 "event moves: %.1f%% of the first pass\n",
@@ -184,7 +179,10 @@ int main(int argc, char** argv) {
             std::printf("The pass: reading %.0f%%, expanding %.0f%%, laying out %.0f%%\n", 100 * g_agenda->tLer / total,
                         100 * g_agenda->tExpandir / total, 100 * g_agenda->tDispor / total);
     }
-    g_agenda.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_agenda.reset();
+}
+
+} // namespace bench_agenda

@@ -13,9 +13,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_bancos {
 
-constexpr int kMovimentos = 50000;
+const int kMovimentos = kvbench::size(50000, 500);
 
 struct Conta {
     kvbench::BenchInstalacao instalacao;
@@ -92,17 +93,14 @@ void BM_InserirAMao(benchmark::State& state) {
 }
 BENCHMARK(BM_InserirAMao)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     std::printf("A movement inserted mid-year into an account of %d: %.2fx the insert with one hand-written "
                 "UPDATE of the later balances (goal 2)\n",
                 kMovimentos, g_mao > 0 ? g_trigger / g_mao : 0.0);
-    g_conta.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_conta.reset();
+}
+
+} // namespace bench_bancos

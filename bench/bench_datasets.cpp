@@ -15,11 +15,12 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_datasets {
 
-constexpr int kRows = 100000;
-constexpr int kLocates = 10000;
-constexpr int kBigRows = 1000000;
+const int kRows = kvbench::size(100000, 1000);
+const int kLocates = kvbench::size(10000, 100);
+const int kBigRows = kvbench::size(1000000, 2000); // a multiple of 1000
 constexpr int kFirstRows = 100;
 const char* kOrderedSelect = "SELECT ID, NOME, VALOR FROM GRANDE ORDER BY ID";
 
@@ -115,9 +116,10 @@ struct BigTable {
                            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
                            "  WHILE (I < 1000) DO BEGIN INSERT INTO N1000 VALUES (:I); I = I + 1; END\n"
                            "  INSERT INTO GRANDE SELECT A.N * 1000 + B.N, 'Nome ' || (A.N * 1000 + B.N),\n"
-                           "    (A.N * 1000 + B.N) * 0.5 FROM N1000 A CROSS JOIN N1000 B;\n"
+                           "    (A.N * 1000 + B.N) * 0.5 FROM N1000 A CROSS JOIN N1000 B WHERE A.N < %1;\n"
                            "END^\n"
-                           "SET TERM ; ^\n"),
+                           "SET TERM ; ^\n")
+                .arg(kBigRows / 1000),
             {db::Isolation::Snapshot, false, -1});
         reading = std::make_unique<db::Transaction>(db, db::TransactionOptions::reading());
         reading->start();
@@ -176,19 +178,15 @@ void BM_FirstRowsRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstRowsRaw)->Unit(benchmark::kMicrosecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_modelSeconds > 0 && g_rawSeconds > 0)
         std::printf(
             "First %d of %d rows: model %.1f us, raw SELECT FIRST %.1f us, ratio %.2f (target <= 2)\n",
             kFirstRows, kBigRows, g_modelSeconds * 1e6, g_rawSeconds * 1e6, g_modelSeconds / g_rawSeconds);
-    benchmark::Shutdown();
-    g_big.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_big.reset();
+}
+
+} // namespace bench_datasets

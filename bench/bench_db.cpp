@@ -1,12 +1,14 @@
 // Data layer against the raw client interface: 100,000 prepared inserts in one
-// transaction and a 100,000-row select, with the ratio printed at the end.
+// transaction and a 100,000-row select, with the ratio of the medians of three runs printed
+// at the end.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <cstdio>
 #include <cstring>
 #include <firebird/Interface.h>
-#include <map>
 #include <memory>
+#include <string>
 
 #include "BenchSupport.h"
 #include "platform/db/Db.h"
@@ -14,9 +16,10 @@
 using namespace kv::db;
 using namespace Firebird;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_db {
 
-constexpr int kRows = 100000;
+const int kRows = kvbench::size(100000, 1000);
 
 struct Fixture {
     kvbench::BenchDatabase scratch{QStringLiteral("bench.fdb")};
@@ -28,9 +31,11 @@ struct Fixture {
     void clear() { scratch.script(QStringLiteral("DELETE FROM MOV;")); }
 };
 
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& fixture() {
-    static Fixture f;
-    return f;
+    if (!g_fixture) g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 const char* kInsert = "INSERT INTO MOV (ID, CODIGO, QTD, VALOR, DATA) VALUES (?, ?, ?, ?, ?)";
@@ -181,48 +186,23 @@ void BM_SelectRaw(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 
-BENCHMARK(BM_InsertLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SelectLayer)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SelectRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsertLayer)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_SelectLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_SelectRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 // Prints the layer/raw ratio of each pair after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Each repetition's own run counts; the aggregates (mean, median, stddev) that
-    // --benchmark_repetitions adds are no times of a run.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            auto& [sum, count] = times[r.run_name.function_name];
-            sum += r.GetAdjustedRealTime();
-            ++count;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* pair : {"Insert", "Select"}) {
-            const double layer = mean(std::string("BM_") + pair + "Layer");
-            const double raw = mean(std::string("BM_") + pair + "Raw");
-            if (raw > 0 && layer > 0) printf("%s: layer / raw = %.2f (target <= 1.15)\n", pair, layer / raw);
-        }
-    }
-    double mean(const std::string& function) const {
-        const auto it = times.find(function);
-        return it == times.end() || it->second.second == 0 ? 0 : it->second.first / it->second.second;
-    }
-    std::map<std::string, std::pair<double, int>> times; // sum and count per function
-};
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    kv::db::shutdownClient();
-    return 0;
+KV_BENCH_SUMMARY {
+    for (const char* pair : {"Insert", "Select"}) {
+        const double layer = kvbench::medianSeconds(__FILE__, (std::string("BM_") + pair + "Layer").c_str());
+        const double raw = kvbench::medianSeconds(__FILE__, (std::string("BM_") + pair + "Raw").c_str());
+        if (raw > 0 && layer > 0) std::printf("%s: layer / raw = %.2f (target <= 1.15)\n", pair, layer / raw);
+    }
 }
+
+KV_BENCH_CLEANUP {
+    g_fixture.reset();
+}
+
+} // namespace bench_db

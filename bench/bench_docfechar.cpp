@@ -21,7 +21,8 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_docfechar {
 
 constexpr int kLinhas = 10;
 constexpr int kDocumentos = 100;
@@ -148,19 +149,15 @@ void BM_FecharNoMotor(benchmark::State& state) {
 }
 BENCHMARK(BM_FecharNoMotor)->Unit(benchmark::kMillisecond)->Iterations(kDocumentos);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_editor > 0 && g_motor > 0)
         std::printf("%d-line invoice closed with F8 in the editor: %.0f documents/s; by the engine alone "
                     "%.0f documents/s (the editor at %.2fx the engine's time)\n",
                     kLinhas, 1 / g_editor, 1 / g_motor, g_editor / g_motor);
-    g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_docfechar

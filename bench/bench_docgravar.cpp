@@ -24,7 +24,8 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_docgravar {
 
 constexpr int kLinhas = 10;
 
@@ -198,18 +199,15 @@ void BM_InsercoesEmBruto(benchmark::State& state) {
 }
 BENCHMARK(BM_InsercoesEmBruto)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_gravar > 0 && g_raw > 0)
         std::printf("%d-line invoice saved, closed, signed and given its movement rows: %.0f documents/s; "
                     "raw inserts %.0f documents/s (the save at %.2f of the raw rate)\n",
                     kLinhas, 1 / g_gravar, 1 / g_raw, g_raw / g_gravar);
-    g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_docgravar

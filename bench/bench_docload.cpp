@@ -19,9 +19,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_docload {
 
-constexpr int kLinhas = 500;
+const int kLinhas = kvbench::size(500, 50);
 
 const char* const kInsertLinha =
     "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, REF_ARTIGO, DESCRICAO, QTD, "
@@ -145,19 +146,16 @@ void BM_RawWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_load > 0 && g_read > 0 && g_write > 0)
         std::printf(
             "%d-line document loaded in %.2f ms; raw read %.2f ms (ratio %.1f); raw inserts of the same "
             "lines %.2f ms (load / inserts %.2f)\n",
             kLinhas, g_load * 1e3, g_read * 1e3, g_load / g_read, g_write * 1e3, g_load / g_write);
-    g_documento.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_documento.reset();
+}
+
+} // namespace bench_docload

@@ -22,10 +22,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_docpdf {
 
-constexpr int kLinhas = 500;
-double g_modulo = 0, g_motor = 0;
+const int kLinhas = kvbench::size(500, 20);
 int g_paginas = 0;
 
 const char* const kModelo = R"xml(<report title="Factura %1">
@@ -72,26 +72,31 @@ struct Bench {
         QDir().mkpath(dm->ReportsDir);
         for (const char* nome : {"A", "B"}) {
             QFile f(QDir(dm->ReportsDir).filePath(QStringLiteral("%1.xml").arg(QLatin1String(nome))));
-            if (!f.open(QIODevice::WriteOnly)) std::abort();
+            if (!f.open(QIODevice::WriteOnly)) kvbench::failed("the template was not written");
             f.write(QString::fromUtf8(kModelo).arg(QLatin1String(nome)).toUtf8());
         }
         dm->UserAcessoTotal = true;
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void BM_PdfPeloModulo(benchmark::State& state) {
     Bench& b = bench();
     TReportDM& modulo = TReportDM::Of(*b.dm);
-    g_modulo = kvbench::meanSeconds(state, [&] {
-        if (modulo.PrintDocToPDF(b.chave, QString(), -1, 11, true).isEmpty()) std::abort();
-    });
+    for (auto _ : state)
+        if (modulo.PrintDocToPDF(b.chave, QString(), -1, 11, true).isEmpty()) {
+            state.SkipWithError("the PDF was not made");
+            break;
+        }
 }
-BENCHMARK(BM_PdfPeloModulo)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Five runs each: the medians compare steady states, not a first run's warm-up.
+BENCHMARK(BM_PdfPeloModulo)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
 // The four reports one after the other, as one document.
 class Quatro : public report::PageSource {
@@ -116,14 +121,15 @@ public:
 void BM_MotorSozinho(benchmark::State& state) {
     Bench& b = bench();
     TReportDataSets dados(*b.dm);
-    if (!dados.OpenDocumentoDataSets(1, QStringLiteral("FT"), QStringLiteral("A"), 2026)) std::abort();
+    if (!dados.OpenDocumentoDataSets(1, QStringLiteral("FT"), QStringLiteral("A"), 2026))
+        kvbench::failed("the document was not read");
     const auto named = dados.Named();
     const report::ReportTemplate a =
         report::LoadReportTemplate(QDir(b.dm->ReportsDir).filePath(QStringLiteral("A.xml")));
     const report::ReportTemplate bt =
         report::LoadReportTemplate(QDir(b.dm->ReportsDir).filePath(QStringLiteral("B.xml")));
     const QString ficheiro = b.pasta.filePath(QStringLiteral("motor.pdf"));
-    g_motor = kvbench::meanSeconds(state, [&] {
+    for (auto _ : state) {
         Quatro job;
         for (const auto* t : {&a, &bt, &a, &bt}) {
             auto r = std::make_unique<report::Report>(*t);
@@ -134,23 +140,24 @@ void BM_MotorSozinho(benchmark::State& state) {
             job.partes.push_back(std::move(r));
         }
         g_paginas = job.pageCount();
-        if (!report::ExportToPdf(job, ficheiro)) std::abort();
-    });
+        if (!report::ExportToPdf(job, ficheiro)) {
+            state.SkipWithError("the PDF was not written");
+            break;
+        }
+    }
 }
-BENCHMARK(BM_MotorSozinho)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MotorSozinho)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_motor > 0)
+KV_BENCH_SUMMARY {
+    const double modulo = KV_MEDIAN_SECONDS(BM_PdfPeloModulo), motor = KV_MEDIAN_SECONDS(BM_MotorSozinho);
+    if (motor > 0)
         std::printf("PDF of a %d-line invoice, 2 templates x 2 copies (%d pages): report module %.0f ms, the "
-                    "engine alone over open data sets %.0f ms (%.2f times)\n",
-                    kLinhas, g_paginas, g_modulo * 1e3, g_motor * 1e3, g_modulo / g_motor);
-    benchmark::Shutdown();
-    return 0;
+                    "engine alone over open data sets %.0f ms (%.2f times; medians of five runs)\n",
+                    kLinhas, g_paginas, modulo * 1e3, motor * 1e3, modulo / motor);
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_docpdf

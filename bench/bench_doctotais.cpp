@@ -15,9 +15,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_doctotais {
 
-constexpr int kLinhas = 500;
+const int kLinhas = kvbench::size(500, 50);
 constexpr double kGoalMs = 16;
 
 struct Documento {
@@ -193,19 +194,13 @@ void BM_RawArithmetic(benchmark::State& state) {
 }
 BENCHMARK(BM_RawArithmetic)->Unit(benchmark::kMicrosecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_changeSeconds > 0 && g_rawSeconds > 0)
         std::printf(
             "%d-line document: one line changed and the document recalculated %.2f ms (goal < %.0f ms), "
             "complete recalculation %.2f ms; plain arithmetic %.1f us; ratios %.1f and %.1f\n",
             kLinhas, g_changeSeconds * 1e3, kGoalMs, g_completeSeconds * 1e3, g_rawSeconds * 1e6,
             g_changeSeconds / g_rawSeconds, g_completeSeconds / g_rawSeconds);
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace bench_doctotais

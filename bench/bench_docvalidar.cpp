@@ -18,9 +18,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_docvalidar {
 
-constexpr int kLinhas = 500;
+const int kLinhas = kvbench::size(500, 50);
 constexpr int kCadaSerie = 5; // every fifth line sells one serial-numbered item
 
 QString artigo(int i) {
@@ -182,18 +183,15 @@ void BM_PerguntasPorLinha(benchmark::State& state) {
 }
 BENCHMARK(BM_PerguntasPorLinha)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_validar > 0 && g_raw > 0)
         std::printf("%d-line document validated in %.2f ms; raw queries %.2f ms (ratio %.1f); the same "
                     "questions line by line %.2f ms\n",
                     kLinhas, g_validar * 1e3, g_raw * 1e3, g_validar / g_raw, g_porLinha * 1e3);
-    g_documento.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_documento.reset();
+}
+
+} // namespace bench_docvalidar

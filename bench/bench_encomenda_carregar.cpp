@@ -21,12 +21,13 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_encomenda_carregar {
 
-constexpr int kArtigos = 2000;
-constexpr int kGrelhas = 100;
+const int kArtigos = kvbench::size(2000, 40);
+const int kGrelhas = kvbench::size(100, 4);
 constexpr int kReferencias = 5;
-constexpr int kLinhas = kArtigos + kGrelhas * kReferencias;
+const int kLinhas = kArtigos + kGrelhas * kReferencias;
 double g_carga = 0, g_digitado = 0;
 
 struct Empresa {
@@ -145,20 +146,16 @@ void BM_CarregarCodigosDados(benchmark::State& state) {
 }
 BENCHMARK(BM_CarregarCodigosDados)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_carga > 0 && g_digitado > 0)
         std::printf("%d lines (%d references): load by category %.0f ms, the same codes given %.0f ms, ratio %.2f "
                     "(goal <= 1.2); %.0f lines per second\n",
                     kLinhas, kGrelhas * kReferencias, g_carga * 1e3, g_digitado * 1e3, g_carga / g_digitado,
                     kLinhas / g_carga);
-    benchmark::Shutdown();
-    g_empresa.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_encomenda_carregar

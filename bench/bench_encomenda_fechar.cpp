@@ -26,18 +26,19 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_encomenda_fechar {
 
-constexpr int kArtigos = 450;
-constexpr int kGrelhas = 50;
+const int kArtigos = kvbench::size(450, 45); // a multiple of 5
+const int kGrelhas = kvbench::size(50, 5);
 constexpr int kCelulas = 4;
-constexpr int kLinhas = kArtigos + kGrelhas;
+const int kLinhas = kArtigos + kGrelhas;
 constexpr int kEncomendas = 5;
 const char* const kCores[kCelulas][2] = {{"AZ", "S"}, {"AZ", "M"}, {"VE", "S"}, {"VE", "M"}};
 double g_motor = 0, g_lancar = 0, g_cru = 0;
 int g_lancadas = 0; // orders whose quantities went to stock, by either side
 // Ordered units of one order per warehouse: article lines 1..5, grid lines their article row and cells.
-constexpr double kUnidades = (kArtigos / 5) * 15.0 + kGrelhas * kCelulas * 2.0;
+const double kUnidades = (kArtigos / 5) * 15.0 + kGrelhas * kCelulas * 2.0;
 
 QString artigo(int i) {
     return (i < kArtigos ? QStringLiteral("A%1") : QStringLiteral("G%1")).arg(i, 4, 10, QLatin1Char('0'));
@@ -288,21 +289,17 @@ void BM_FecharELancarEncomendaCru(benchmark::State& state) {
 }
 BENCHMARK(BM_FecharELancarEncomendaCru)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_motor > 0 && g_cru > 0)
         std::printf(
             "a %d-line order (%d cells): closing and posting %.0f ms, plain inserts and one UPDATE %.0f ms, "
             "ratio %.2f (goal <= 2); posting alone %.0f ms, %.0f lines per second\n",
             kLinhas, kGrelhas * kCelulas, g_motor * 1e3, g_cru * 1e3, g_motor / g_cru, g_lancar * 1e3,
             (kLinhas + kGrelhas * kCelulas) / g_lancar);
-    benchmark::Shutdown();
-    g_empresa.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_encomenda_fechar

@@ -16,12 +16,14 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_encomendas {
 
 constexpr int kArticles = 500;
 constexpr int kLines = 10;
-const int kOrders =
-    qEnvironmentVariableIsSet("KV_BENCH_ORDERS") ? qEnvironmentVariableIntValue("KV_BENCH_ORDERS") : 2000;
+const int kOrders = qEnvironmentVariableIsSet("KV_BENCH_ORDERS")
+                        ? qEnvironmentVariableIntValue("KV_BENCH_ORDERS")
+                        : kvbench::size(2000, 30);
 const QString kUser = QStringLiteral("BENCH");
 
 struct Bench {
@@ -180,13 +182,7 @@ void BM_MovementRowsWrittenSetBased(benchmark::State& state) {
 }
 BENCHMARK(BM_MovementRowsWrittenSetBased)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_replaySeconds > 0 && g_setSeconds > 0)
         std::printf("%d order movements replayed in one transaction: PROCESSAR_ENCOMENDA %.0f ms, set-based "
                     "UPDATE %.0f ms, ratio %.1f (goal <= 3), same quantities: %s\n",
@@ -195,8 +191,10 @@ int main(int argc, char** argv) {
     if (g_movementWritesSeconds > 0 && g_setSeconds > 0)
         std::printf("the movement rows' own writes alone, set-based: %.0f ms, %.1f times the set-based UPDATE\n",
                     g_movementWritesSeconds * 1e3, g_movementWritesSeconds / g_setSeconds);
-    benchmark::Shutdown();
-    g_bench.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_encomendas

@@ -15,9 +15,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_export {
 
-constexpr int kRows = 100000;
+const int kRows = kvbench::size(100000, 1000);
 constexpr int kCols = 10;
 double g_seconds[4] = {};
 
@@ -124,13 +125,7 @@ void BM_RawXlsx(benchmark::State& state) {
 }
 BENCHMARK(BM_RawXlsx)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     const char* names[2] = {"text", ".xlsx"};
     for (int k = 0; k < 2; ++k) {
         const double ours = g_seconds[2 * k], raw = g_seconds[2 * k + 1];
@@ -138,6 +133,6 @@ int main(int argc, char** argv) {
             std::printf("export of %d rows x %d columns to %s: %.0f rows/s (raw %.0f rows/s), ratio %.2f\n",
                         kRows, kCols, names[k], kRows / ours, kRows / raw, ours / raw);
     }
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace bench_export

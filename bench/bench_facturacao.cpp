@@ -28,7 +28,8 @@
 using namespace kv;
 using namespace kv::pivot;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_facturacao {
 
 constexpr int kPagina = 100;
 // The first pages take milliseconds: the fastest of many runs, so that a loaded machine's
@@ -38,7 +39,7 @@ const QString kFamilia = QStringLiteral("Familia 7");
 
 int Linhas() {
     const int n = qEnvironmentVariableIntValue("KV_BENCH_LINHAS");
-    return n > 0 ? n : 1000000;
+    return n > 0 ? n : kvbench::size(1000000, 5000);
 }
 
 struct Empresa {
@@ -232,14 +233,7 @@ void BM_GroupByNaBase(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupByNaBase)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("Sales by line over %d lines (fastest runs compared, by thread CPU time; by the clock in "
                 "brackets): first page %.2fx the raw select of 100 rows (%.2fx), with the family condition "
@@ -249,8 +243,11 @@ int main(int argc, char** argv) {
                 ratio(g_filtrada.cpu, g_rawFiltrada.cpu), ratio(g_filtrada.relogio, g_rawFiltrada.relogio),
                 g_pivot.cpu * 1e3, ratio(g_pivot.cpu, g_groupBy.cpu),
                 ratio(g_pivot.relogio, g_groupBy.relogio), g_memoria / 1e6);
+}
+
+KV_BENCH_CLEANUP {
     if (g_empresa) g_empresa->lista.reset();
     g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace bench_facturacao

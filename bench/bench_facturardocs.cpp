@@ -18,10 +18,12 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_facturardocs {
 
-constexpr int kClientes = 100;
-constexpr int kGuias = 1000;
+const int kClientes = kvbench::size(100, 3);
+const int kGuias = kClientes * 10;   // ten notes a customer
+const int kFacturas = kClientes * 3; // up to four notes an invoice: three invoices a customer
 double g_lote = 0, g_motor = 0;
 int g_criados = 0, g_linhas = 0;
 
@@ -74,7 +76,7 @@ void BM_FacturacaoEmLote(benchmark::State& state) {
     TFacturarResultado r;
     g_lote = kvbench::meanSeconds(state, [&] { r = f.Facturar(origens, o); });
     g_criados = r.criados.size();
-    if (g_criados != 300 || !r.falhas.isEmpty()) state.SkipWithError(r.Resumo().toStdString().c_str());
+    if (g_criados != kFacturas || !r.falhas.isEmpty()) state.SkipWithError(r.Resumo().toStdString().c_str());
     g_linhas = 2 * kGuias;
 }
 BENCHMARK(BM_FacturacaoEmLote)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -92,9 +94,9 @@ void BM_GravacaoNoMotor(benchmark::State& state) {
     doc.FilterDocMaster();
     FibDataSet* m = t->Master;
     MemTable* l = t->MemLinhas;
-    const int porDocumento = std::max(1, g_linhas / 300);
+    const int porDocumento = std::max(1, g_linhas / kFacturas);
     g_motor = kvbench::meanSeconds(state, [&] {
-        for (int d = 0; d < 300; ++d) {
+        for (int d = 0; d < kFacturas; ++d) {
             doc.NovoDocumento(true);
             const int entidade = 101 + d / 3;
             m->setValue(QStringLiteral("ENTIDADE_ID"), entidade);
@@ -119,19 +121,16 @@ void BM_GravacaoNoMotor(benchmark::State& state) {
 }
 BENCHMARK(BM_GravacaoNoMotor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_lote > 0 && g_motor > 0)
         std::printf(
             "%d notes into %d invoices, closed and posted: %.0f documents/s; the engine's bare closing save "
-            "of 300: %.0f documents/s (the run at %.2fx the engine's time)\n",
-            kGuias, g_criados, g_criados / g_lote, 300 / g_motor, g_lote / g_motor);
-    g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
+            "of %d: %.0f documents/s (the run at %.2fx the engine's time)\n",
+            kGuias, g_criados, g_criados / g_lote, kFacturas, kFacturas / g_motor, g_lote / g_motor);
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_facturardocs

@@ -18,10 +18,11 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_fecho_vencimentos {
 
-constexpr int kPessoas = 500;
-constexpr int kHoras = 11000;
+const int kPessoas = kvbench::size(500, 20);
+const int kHoras = kvbench::size(11000, 440);
 
 double g_fecho = 0, g_bruto = 0;
 
@@ -130,9 +131,11 @@ struct Bench {
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void BM_FechoMes(benchmark::State& state) {
@@ -147,17 +150,16 @@ void BM_BlocoSimples(benchmark::State& state) {
 }
 BENCHMARK(BM_BlocoSimples)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_bruto > 0)
-        std::printf("Closing a month of %d employees (%d hours rows, 40 works, 10 employers): %.1f ms; one plain "
-                    "EXECUTE BLOCK %.1f ms (%.2f times)\n",
-                    kPessoas, kHoras, g_fecho * 1e3, g_bruto * 1e3, g_fecho / g_bruto);
-    benchmark::Shutdown();
-    return 0;
+        std::printf(
+            "Closing a month of %d employees (%d hours rows, 40 works, 10 employers): %.1f ms; one plain "
+            "EXECUTE BLOCK %.1f ms (%.2f times)\n",
+            kPessoas, kHoras, g_fecho * 1e3, g_bruto * 1e3, g_fecho / g_bruto);
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_fecho_vencimentos

@@ -18,10 +18,11 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_fichaartigos {
 
 constexpr int kArtigos = 6;
-constexpr int kMovimentos = 50000;
+const int kMovimentos = kvbench::size(50000, 600);
 // What a grid shows at once, read by the data set's first request.
 constexpr int kPrimeiroEcra = FibDataSet::kFetchBatch;
 
@@ -57,9 +58,11 @@ struct Bench {
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void BM_FichaArtigosProximo(benchmark::State& state) {
@@ -93,18 +96,16 @@ void BM_MovimentosPrimeiroEcra(benchmark::State& state) {
 }
 BENCHMARK(BM_MovimentosPrimeiroEcra)->Unit(benchmark::kMillisecond)->Iterations(60);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_bruto > 0)
         std::printf(
             "\"Próximo\" with %d movements an article: %.2f ms a step; their first screen alone %.2f ms "
             "(%.2f times)\n",
             kMovimentos, g_proximo * 1e3, g_bruto * 1e3, g_proximo / g_bruto);
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_fichaartigos

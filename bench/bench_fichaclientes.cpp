@@ -14,10 +14,11 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_fichaclientes {
 
-constexpr int kItems = 200000;
-constexpr int kCustomers = 2000;
+const int kItems = kvbench::size(200000, 2000);
+const int kCustomers = kvbench::size(2000, 20);
 
 double g_view = 0, g_raw = 0;
 
@@ -44,9 +45,11 @@ struct Bench {
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void BM_QuadroAtrasos(benchmark::State& state) {
@@ -75,17 +78,15 @@ void BM_QuadroAtrasosEmBruto(benchmark::State& state) {
 }
 BENCHMARK(BM_QuadroAtrasosEmBruto)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_raw > 0)
         std::printf("Ageing row of one customer over %d items: %.0f us; summing its open items %.0f us (%.2f "
                     "times)\n",
                     kItems, g_view * 1e6, g_raw * 1e6, g_view / g_raw);
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_fichaclientes

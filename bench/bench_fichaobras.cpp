@@ -16,10 +16,11 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_fichaobras {
 
-constexpr int kObras = 200;
-constexpr int kMovimentos = 100000;
+const int kObras = kvbench::size(200, 10);
+const int kMovimentos = kvbench::size(100000, 1000);
 
 double g_passo = 0, g_bruto = 0;
 
@@ -52,9 +53,11 @@ struct Bench {
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void BM_FichaObrasProximo(benchmark::State& state) {
@@ -90,18 +93,16 @@ void BM_SomaDaObra(benchmark::State& state) {
 }
 BENCHMARK(BM_SomaDaObra)->Unit(benchmark::kMillisecond)->Iterations(100);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_bruto > 0)
         std::printf(
             "Moving between %d works with %d movements: %.2f ms a step; adding up one works' postings "
             "alone %.2f ms (%.2f times)\n",
             kObras, kMovimentos, g_passo * 1e3, g_bruto * 1e3, g_passo / g_bruto);
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_fichaobras

@@ -3,6 +3,7 @@
 // and the run with a margin target, whose sale prices are recalculated article by
 // article by RECALCULAR_PV_ARTIGO in the same transaction.
 
+#include "BenchSupport.h"
 #include "core/common/engine/DataSetConditions.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/rights/engine/Acessos.h"
@@ -25,9 +26,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_gestaoprecos {
 
-constexpr int kArticles = 100000;
+const int kArticles = kvbench::size(100000, 1000);
 
 double g_all = 0, g_allRaw = 0, g_cat = 0, g_catRaw = 0;
 
@@ -167,13 +169,7 @@ void BM_ProcessarPrecosMargem(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessarPrecosMargem)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_all > 0 && g_allRaw > 0)
         std::printf(
             "%d articles, every one: Processar Preços %.0f ms, one UPDATE %.0f ms, ratio %.2f (goal <= 2)\n",
@@ -182,8 +178,10 @@ int main(int argc, char** argv) {
         std::printf("%d articles, one category by the filter: Processar Preços %.0f ms, one UPDATE %.0f ms, "
                     "ratio %.2f (goal <= 2)\n",
                     kArticles / 2, g_cat * 1e3, g_catRaw * 1e3, g_cat / g_catRaw);
-    benchmark::Shutdown();
-    g_bench.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_gestaoprecos

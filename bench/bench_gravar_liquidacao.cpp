@@ -18,7 +18,8 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_gravar_liquidacao {
 
 constexpr int kItens = 50;
 
@@ -187,32 +188,32 @@ Recibos& recibos() {
     return *g_recibos;
 }
 
-double g_gravar = 0, g_cru = 0;
-
+// Five runs of twenty each: the medians compare steady states, not a first run's warm-up.
 void BM_GravarRecibo(benchmark::State& state) {
     Recibos& r = recibos();
-    g_gravar = kvbench::meanSeconds(state, [&] {
-        if (!r.gravar()) state.SkipWithError("recibo não gravado");
-    });
+    for (auto _ : state)
+        if (!r.gravar()) {
+            state.SkipWithError("recibo não gravado");
+            break;
+        }
 }
-BENCHMARK(BM_GravarRecibo)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GravarRecibo)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 
 void BM_InserirCru(benchmark::State& state) {
     Recibos& r = recibos();
-    g_cru = kvbench::meanSeconds(state, [&] { r.cru(); });
+    for (auto _ : state) r.cru();
 }
-BENCHMARK(BM_InserirCru)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_InserirCru)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 
-} // namespace
+KV_BENCH_SUMMARY {
+    const double gravar = KV_MEDIAN_SECONDS(BM_GravarRecibo), cru = KV_MEDIAN_SECONDS(BM_InserirCru);
+    std::printf("a receipt of %d items and two methods saved: %.1f ms, %.2fx the same inserts raw (%.1f ms) "
+                "(medians of five runs; goal 2)\n",
+                kItens, gravar * 1e3, cru > 0 ? gravar / cru : 0.0, cru * 1e3);
+}
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("a receipt of %d items and two methods saved: %.2fx the same inserts raw (goal 2)\n", kItens,
-                g_cru > 0 ? g_gravar / g_cru : 0.0);
+KV_BENCH_CLEANUP {
     g_recibos.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace bench_gravar_liquidacao

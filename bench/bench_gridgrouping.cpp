@@ -13,9 +13,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_gridgrouping {
 
-constexpr int kLinhas = 100000;
+const int kLinhas = kvbench::size(100000, 2000);
 
 struct Dados {
     kvbench::BenchDatabase base{QStringLiteral("agrupar.fdb"), kvbench::BenchDatabase::Schema::Empty,
@@ -83,17 +84,14 @@ void BM_Memoria(benchmark::State& state) {
 }
 BENCHMARK(BM_Memoria)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     std::printf("Grouping %d rows by customer and month with two sums: %.2fx reading them alone (goal 1.5); "
                 "the grouping adds %.1f MB\n",
                 kLinhas, g_ler > 0 ? g_agrupar / g_ler : 0.0, g_memoria / 1024.0);
-    g_dados.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_dados.reset();
+}
+
+} // namespace bench_gridgrouping

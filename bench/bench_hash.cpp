@@ -14,7 +14,8 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_hash {
 
 struct PkeyFree {
     void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
@@ -99,18 +100,13 @@ void BM_VerifyRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyRaw)->Unit(benchmark::kMicrosecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_sign > 0 && g_signRaw > 0)
         std::printf("signing: %.0f/s, raw OpenSSL %.0f/s, ratio %.2f\n", 1 / g_sign, 1 / g_signRaw,
                     g_sign / g_signRaw);
     if (g_verify > 0 && g_verifyRaw > 0)
         std::printf("verifying: %.0f/s, raw OpenSSL %.0f/s, ratio %.2f\n", 1 / g_verify, 1 / g_verifyRaw,
                     g_verify / g_verifyRaw);
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace bench_hash

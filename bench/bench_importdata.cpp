@@ -17,9 +17,10 @@
 using namespace kv;
 using namespace kv::importdata;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_importdata {
 
-constexpr int kLinhas = 100000;
+const int kLinhas = kvbench::size(100000, 1000);
 
 struct Dados {
     kvbench::BenchDatabase base{QStringLiteral("import.fdb"), kvbench::BenchDatabase::Schema::Company,
@@ -109,26 +110,23 @@ BENCHMARK(BM_InsertBruto)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Memoria(benchmark::State& state) {
     Dados& d = dados();
-    d.ficheiro(10000);
+    d.ficheiro(kLinhas / 10);
     for (auto _ : state) {
-        g_mem10 = kvbench::extraPeakKb([&] { d.importar(10000); });
+        g_mem10 = kvbench::extraPeakKb([&] { d.importar(kLinhas / 10); });
         g_mem100 = kvbench::extraPeakKb([&] { d.importar(kLinhas); });
     }
 }
 BENCHMARK(BM_Memoria)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     std::printf("Import of %d text lines (3 linked columns) into CLIENTES: %.2fx a plain prepared insert loop of the "
                 "same parsed values, the fastest runs compared (goal 1.3); the run adds %ld kB at its peak for "
                 "10,000 lines and %ld kB for 100,000\n",
                 kLinhas, g_bruto > 0 ? g_importar / g_bruto : 0.0, g_mem10, g_mem100);
-    g_dados.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_dados.reset();
+}
+
+} // namespace bench_importdata

@@ -24,26 +24,17 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_inventario_carregar {
 
 // KV_BENCH_ARTIGOS and KV_BENCH_GRELHAS set a smaller load (for a profile).
 int TamanhoOu(const char* nome, int omissao) {
     return qEnvironmentVariableIsSet(nome) ? qEnvironmentVariableIntValue(nome) : omissao;
 }
-const int kArtigos = TamanhoOu("KV_BENCH_ARTIGOS", 5000);
-const int kGrelhas = TamanhoOu("KV_BENCH_GRELHAS", 20);
+const int kArtigos = TamanhoOu("KV_BENCH_ARTIGOS", kvbench::size(5000, 100));
+const int kGrelhas = TamanhoOu("KV_BENCH_GRELHAS", kvbench::size(20, 2));
 constexpr int kReferencias = 100; // per grid article
-double g_motor = 0, g_cru = 0;
-// The CPU time of the measured work (this thread: the embedded server runs in it), steadier
-// than wall time on a loaded machine.
-double g_motorCpu = 0, g_cruCpu = 0;
 int g_linhas = 0;
-
-double cpuSegundos() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 struct Empresa {
     kvbench::BenchInstalacao instalacao;
@@ -100,28 +91,21 @@ void BM_CarregarCategoria(benchmark::State& state) {
         state.PauseTiming();
         doc.NovoDocumento(true);
         state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = cpuSegundos();
         g_linhas = carga.Carregar(TChaveCarga::Categoria, 7);
-        g_motorCpu += cpuSegundos() - c0;
-        g_motor += kvbench::secondsSince(t0);
         if (g_linhas != kArtigos + kGrelhas * kReferencias) {
             state.SkipWithError("a carga não trouxe todas as linhas");
             return;
         }
     }
-    g_motor /= static_cast<double>(state.iterations());
-    g_motorCpu /= static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * g_linhas);
 }
-BENCHMARK(BM_CarregarCategoria)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Five runs each: the medians compare steady states, not a first load's warm-up.
+BENCHMARK(BM_CarregarCategoria)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5);
 
 // One join of the same codes with their stock, appended to a memory table.
 void BM_CarregarCategoriaCru(benchmark::State& state) {
     Empresa& e = empresa();
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = cpuSegundos();
         MemTable m;
         m.addField(QStringLiteral("CODIGO"), FieldType::String, 40);
         m.addField(QStringLiteral("STOCK"), FieldType::Float);
@@ -147,33 +131,30 @@ void BM_CarregarCategoriaCru(benchmark::State& state) {
             ++n;
         }
         tr.commit();
-        g_cruCpu += cpuSegundos() - c0;
-        g_cru += kvbench::secondsSince(t0);
         benchmark::DoNotOptimize(n);
     }
-    g_cru /= static_cast<double>(state.iterations());
-    g_cruCpu /= static_cast<double>(state.iterations());
 }
-// More runs of the short join: its mean is the ratio's denominator.
-BENCHMARK(BM_CarregarCategoriaCru)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CarregarCategoriaCru)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_motor > 0 && g_cru > 0)
+KV_BENCH_SUMMARY {
+    // The CPU time of this thread (the embedded server runs in it) is steadier than the clock on a
+    // loaded machine.
+    const double motor = KV_MEDIAN_SECONDS(BM_CarregarCategoria),
+                 cru = KV_MEDIAN_SECONDS(BM_CarregarCategoriaCru);
+    const double motorCpu = KV_MEDIAN_CPU_SECONDS(BM_CarregarCategoria),
+                 cruCpu = KV_MEDIAN_CPU_SECONDS(BM_CarregarCategoriaCru);
+    if (motor > 0 && cru > 0)
         std::printf(
             "\"Carregar por Categoria\" of %d lines: the load %.0f ms (%.0f lines/s), one join %.0f ms, "
-            "ratio %.2f (goal <= 3)\n",
-            g_linhas, g_motor * 1e3, g_linhas / g_motor, g_cru * 1e3, g_motor / g_cru);
-    if (g_motorCpu > 0 && g_cruCpu > 0)
-        std::printf("  CPU time: the load %.0f ms, the join %.1f ms, ratio %.2f\n", g_motorCpu * 1e3,
-                    g_cruCpu * 1e3, g_motorCpu / g_cruCpu);
-    benchmark::Shutdown();
-    g_empresa.reset();
-    db::shutdownClient();
-    return 0;
+            "ratio %.2f (goal <= 3; medians of five runs)\n",
+            g_linhas, motor * 1e3, g_linhas / motor, cru * 1e3, motor / cru);
+    if (motorCpu > 0 && cruCpu > 0)
+        std::printf("  CPU time: the load %.0f ms, the join %.1f ms, ratio %.2f\n", motorCpu * 1e3,
+                    cruCpu * 1e3, motorCpu / cruCpu);
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_inventario_carregar

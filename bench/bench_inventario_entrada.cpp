@@ -21,11 +21,12 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_inventario_entrada {
 
-constexpr int kLinhas = 50000;
-constexpr int kPequeno = 5000;
-constexpr int kLeituras = 1000;
+const int kLinhas = kvbench::size(50000, 500);
+const int kPequeno = kvbench::size(5000, 50);
+const int kLeituras = kvbench::size(1000, 20);
 double g_entrada = 0, g_entradaPequeno = 0, g_cru = 0;
 
 QString artigo(int i) {
@@ -140,20 +141,16 @@ void BM_EntradaRapidaCru(benchmark::State& state) {
 }
 BENCHMARK(BM_EntradaRapidaCru)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_entrada > 0 && g_cru > 0)
         std::printf("%d scans into a count of %d lines: the scan field %.1f ms, the located changes %.1f ms, "
                     "ratio %.2f (goal <= 2); the scan field on %d lines %.1f ms\n",
                     kLeituras, kLinhas, g_entrada * 1e3, g_cru * 1e3, g_entrada / g_cru, kPequeno,
                     g_entradaPequeno * 1e3);
-    benchmark::Shutdown();
-    g_empresa.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_inventario_entrada

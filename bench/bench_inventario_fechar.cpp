@@ -26,12 +26,14 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_inventario_fechar {
 
 // KV_BENCH_LINHAS sets another number of lines (a tenth equal, a fiftieth references), for
 // a profile of a smaller count.
-const int kLinhas =
-    qEnvironmentVariableIsSet("KV_BENCH_LINHAS") ? qEnvironmentVariableIntValue("KV_BENCH_LINHAS") : 50000;
+const int kLinhas = qEnvironmentVariableIsSet("KV_BENCH_LINHAS")
+                        ? qEnvironmentVariableIntValue("KV_BENCH_LINHAS")
+                        : kvbench::size(50000, 500);
 const int kIguais = kLinhas / 10;      // counted equal to their stock
 const int kReferencias = kLinhas / 50; // reference lines of the grid articles
 constexpr int kGrelhas = 10;       // grid articles, 100 references each
@@ -313,13 +315,7 @@ void BM_MemoriaInventario(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoriaInventario)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     const double motor = g_eliminar + g_gravar + g_lancar;
     if (motor > 0 && g_cru > 0) {
         std::printf(
@@ -345,8 +341,10 @@ int main(int argc, char** argv) {
             "%d)\n",
             g_pico10, kLinhas / 5, g_pico50, kLinhas, static_cast<double>(g_pico50 - g_pico10) / (kLinhas - kLinhas / 5),
             kLinhas / 5);
-    benchmark::Shutdown();
-    g_empresa.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_inventario_fechar

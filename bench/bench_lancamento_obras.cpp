@@ -19,9 +19,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_lancamento_obras {
 
-constexpr int kMovimentos = 1000;
+const int kMovimentos = kvbench::size(1000, 50);
 
 double g_lote = 0, g_bruto = 0;
 
@@ -107,9 +108,11 @@ struct Bench {
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void BM_GuardarLinhas(benchmark::State& state) {
@@ -133,17 +136,15 @@ void BM_InsercoesSimples(benchmark::State& state) {
 }
 BENCHMARK(BM_InsercoesSimples)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_bruto > 0)
         std::printf("\"Guardar Linhas\" of %d memory movements (2,000 movements, 3,000 lines, 2,000 supplier "
                     "entries): %.1f ms; plain statements %.1f ms (%.2f times)\n",
                     kMovimentos, g_lote * 1e3, g_bruto * 1e3, g_lote / g_bruto);
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_lancamento_obras

@@ -2,6 +2,7 @@
 // hooked in (the kit's line handlers, the rules' post steps, the recalculation of lines
 // and totals, the line check), against the engine's recalculation of the same document
 // alone, in the same run. Prints milliseconds per post and the ratio (goal: within 1.5x).
+#include "BenchSupport.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocKind.h"
@@ -21,18 +22,18 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_linhas {
 
-constexpr int kLinhas = 1000;
+const int kLinhas = kvbench::size(1000, 50);
 
 double ms(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 struct Factura {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")};
-    ScopedMessageSink sink{[](MessageKind, const QString&, const QString&) { return int(AnswerOk); }};
-    std::unique_ptr<TMyDM> dm;
+    kvbench::BenchInstalacao instalacao;
+    TMyDM* dm = &instalacao.dm();
     QObject owner;
     TDocTables* t = nullptr;
     std::unique_ptr<TDocumento> doc;
@@ -41,15 +42,6 @@ struct Factura {
     std::unique_ptr<TRegrasLinhas> regras;
 
     Factura() {
-        QFile ini(dir.filePath(QStringLiteral("Kelvamar.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n")
-                      .arg(dir.filePath(QStringLiteral("dados")))
-                      .toUtf8());
-        ini.close();
-        dm = std::make_unique<TMyDM>();
-        if (!dm->InitializeDataModule({}, dir.path()) || !dm->InitEmpresa(QStringLiteral("Empresa")))
-            throw std::runtime_error("no company");
         t = MakeDocTables(*dm, tdVendasCompras, teCliente, &owner);
         t->Open();
         doc = std::make_unique<TDocumento>(*dm);
@@ -110,12 +102,4 @@ void BM_PostarLinha(benchmark::State& state) {
 }
 BENCHMARK(BM_PostarLinha)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace bench_linhas

@@ -15,9 +15,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_liquidacao {
 
-constexpr int kItens = 5000;
+const int kItens = kvbench::size(5000, 100);
 
 struct Cliente {
     kvbench::BenchInstalacao instalacao;
@@ -98,17 +99,14 @@ void BM_LerCru(benchmark::State& state) {
 }
 BENCHMARK(BM_LerCru)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     std::printf("%d open items in euros loaded as a dollar receipt's lines: %.2fx reading the same rows raw "
                 "(goal 2)\n",
                 kItens, g_cru > 0 ? g_linhas / g_cru : 0.0);
-    g_cliente.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_cliente.reset();
+}
+
+} // namespace bench_liquidacao

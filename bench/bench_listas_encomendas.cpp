@@ -17,9 +17,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_listas_encomendas {
 
-constexpr int kEncomendas = 200000;
+const int kEncomendas = kvbench::size(200000, 1000);
 constexpr int kPagina = 100;
 
 struct Empresa {
@@ -166,24 +167,20 @@ void BM_RawPickerPrimeiraPagina(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPickerPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("Customer order list over %d orders: first page %.2fx the raw select, a new sort %.2fx, a typed "
                 "name prefix %.2fx; the order picker's first page %.2fx\n",
                 kEncomendas, ratio(g_lista, g_rawLista), ratio(g_ordem, g_rawOrdem), ratio(g_filtro, g_rawFiltro),
                 ratio(g_picker, g_rawPicker));
+}
+
+KV_BENCH_CLEANUP {
     if (g_empresa) {
         g_empresa->lista.reset();
         g_empresa->picker.reset();
     }
     g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace bench_listas_encomendas

@@ -15,9 +15,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_listas_orcamentos {
 
-constexpr int kVersoes = 100000;
+const int kVersoes = kvbench::size(100000, 1000);
 constexpr int kPagina = 100;
 
 struct Empresa {
@@ -92,18 +93,14 @@ void BM_RawOrcamentosPrimeiraPagina(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOrcamentosPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     std::printf("Customer budget list over %d versions: first page %.2fx the raw select of the view\n",
                 kVersoes, g_raw > 0 ? g_lista / g_raw : 0.0);
+}
+
+KV_BENCH_CLEANUP {
     if (g_empresa) g_empresa->lista.reset();
     g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace bench_listas_orcamentos

@@ -25,10 +25,11 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_medicao_lancar {
 
-constexpr int kLinhas = 5000;
-constexpr int kAnteriores = 19;
+const int kLinhas = kvbench::size(5000, 100);
+const int kAnteriores = kvbench::size(19, 2);
 double g_motor2 = 0, g_motor20 = 0, g_aplicar = 0, g_bloco = 0, g_blocoControlo = 0;
 long g_picoKb = 0;
 
@@ -249,13 +250,7 @@ void BM_BlocoCru(benchmark::State& state) {
 }
 BENCHMARK(BM_BlocoCru)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_motor20 > 0 && g_bloco > 0 && g_blocoControlo > 0 && g_motor2 > 0)
         std::printf(
             "a %d-line report: the 20th closed and posted %.0f ms, the plain block %.0f ms, ratio %.2f "
@@ -265,8 +260,10 @@ int main(int argc, char** argv) {
             kLinhas, g_motor20 * 1e3, g_bloco * 1e3, g_motor20 / g_bloco, g_aplicar * 1e3,
             g_blocoControlo * 1e3, g_aplicar / g_blocoControlo, g_motor2 * 1e3, g_motor20 / g_motor2,
             g_picoKb);
-    benchmark::Shutdown();
-    g_empresa.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_medicao_lancar

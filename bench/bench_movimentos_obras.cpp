@@ -20,11 +20,12 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_movimentos_obras {
 
-constexpr int kObras = 20;
-constexpr int kMovimentos = 1000000;
-constexpr int kCustosDaMaior = 200000;
+const int kObras = kvbench::size(20, 4);
+const int kMovimentos = kvbench::size(1000000, 5000);
+const int kCustosDaMaior = kvbench::size(200000, 1000);
 
 double g_abrir = 0, g_abrirBruto = 0, g_filtro = 0, g_filtroBruto = 0, g_seguinte = 0, g_seguinteBruto = 0;
 int g_linhas = 0;
@@ -105,9 +106,11 @@ struct Bench {
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void BM_AbrirRegisto(benchmark::State& state) {
@@ -164,13 +167,7 @@ void BM_ObraSeguinteBruto(benchmark::State& state) {
 }
 BENCHMARK(BM_ObraSeguinteBruto)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     const auto linha = [](const char* o, double r, double b) {
         if (b > 0) std::printf("%s: %.2f ms, raw %.2f ms (%.2f times)\n", o, r * 1e3, b * 1e3, r / b);
     };
@@ -179,6 +176,10 @@ int main(int argc, char** argv) {
     linha("The same with the filter row set", g_filtro, g_filtroBruto);
     linha("Moving to the next works", g_seguinte, g_seguinteBruto);
     std::printf("Rows held after opening: %d\n", g_linhas);
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_movimentos_obras

@@ -20,7 +20,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_orc_importar {
+
+const int kLinhas = kvbench::size(5000, 100);
 
 struct Orcamento {
     kvbench::BenchInstalacao instalacao;
@@ -96,12 +99,12 @@ double importar(benchmark::State& state, int linhas) {
 }
 
 void BM_Importar5000(benchmark::State& state) {
-    g_importar5 = importar(state, 5000);
+    g_importar5 = importar(state, kLinhas);
 }
 BENCHMARK(BM_Importar5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Importar10000(benchmark::State& state) {
-    g_importar10 = importar(state, 10000);
+    g_importar10 = importar(state, 2 * kLinhas);
 }
 BENCHMARK(BM_Importar10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -116,9 +119,9 @@ void BM_Acrescentar5000(benchmark::State& state) {
     // The codes the rules give (each new code is the last in code order), worked out here.
     QVector<Pronta> prontas;
     QHash<QString, int> indices;
-    const Folha f = folha(5000);
+    const Folha f = folha(kLinhas);
     QString ultimo;
-    for (int r = 0; r < 5000; ++r) {
+    for (int r = 0; r < kLinhas; ++r) {
         Pronta p;
         const int marca = f.marcas.value(r, imNenhuma);
         p.codigo = marca == imCapitulo      ? TImportOrcLinhas::CapituloSeguinte(ultimo)
@@ -155,21 +158,18 @@ void BM_Acrescentar5000(benchmark::State& state) {
 }
 BENCHMARK(BM_Acrescentar5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_importar5 > 0 && g_acrescentar5 > 0)
         std::printf(
-            "Import of 5000 rows: %.0f ms; the same lines appended ready-made %.0f ms (ratio %.2f, goal 3)\n",
-            g_importar5 * 1e3, g_acrescentar5 * 1e3, g_importar5 / g_acrescentar5);
+            "Import of %d rows: %.0f ms; the same lines appended ready-made %.0f ms (ratio %.2f, goal 3)\n",
+            kLinhas, g_importar5 * 1e3, g_acrescentar5 * 1e3, g_importar5 / g_acrescentar5);
     if (g_importar5 > 0 && g_importar10 > 0)
-        std::printf("Import of 10000 rows: %.0f ms (ratio to 5000 rows %.2f, goal 2.2)\n", g_importar10 * 1e3,
-                    g_importar10 / g_importar5);
-    g_orcamento.reset();
-    benchmark::Shutdown();
-    return 0;
+        std::printf("Import of %d rows: %.0f ms (ratio to %d rows %.2f, goal 2.2)\n", 2 * kLinhas,
+                    g_importar10 * 1e3, kLinhas, g_importar10 / g_importar5);
 }
+
+KV_BENCH_CLEANUP {
+    g_orcamento.reset();
+}
+
+} // namespace bench_orc_importar

@@ -22,11 +22,13 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_orcamento_gravar {
 
 // KV_BENCH_LINHAS sets another number of lines (a smaller budget for an instruction count).
-const int kLinhas =
-    qEnvironmentVariableIsSet("KV_BENCH_LINHAS") ? qEnvironmentVariableIntValue("KV_BENCH_LINHAS") : 5000;
+const int kLinhas = qEnvironmentVariableIsSet("KV_BENCH_LINHAS")
+                        ? qEnvironmentVariableIntValue("KV_BENCH_LINHAS")
+                        : kvbench::size(5000, 100);
 constexpr int kCustosPorLinha = 4, kArtigos = 1000;
 
 struct Orcamento {
@@ -279,13 +281,7 @@ void BM_LeituraSimples(benchmark::State& state) {
 }
 BENCHMARK(BM_LeituraSimples)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_save > 0 && g_rawWrite > 0)
         std::printf("Save of %d lines and %d cost rows: %.0f ms; bare inserts of the same rows %.0f ms "
                     "(ratio %.2f, goal 1.5)\n",
@@ -300,7 +296,10 @@ int main(int argc, char** argv) {
     if (g_loadLinhas > 0)
         std::printf("Of one editable load: lines %.0f ms, cost rows %.0f ms\n", g_loadLinhas * 1e3,
                     g_loadCustos * 1e3);
-    g_orcamento.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_orcamento.reset();
+}
+
+} // namespace bench_orcamento_gravar

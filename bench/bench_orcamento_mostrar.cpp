@@ -21,9 +21,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_orcamento_mostrar {
 
-constexpr int kLinhas = 5000;
+const int kLinhas = kvbench::size(5000, 100);
 constexpr int kCustosPorLinha = 4;
 const int kAno = QDate::currentDate().year();
 double g_editor = 0, g_motor = 0;
@@ -72,6 +73,15 @@ Empresa& empresa() {
     return *g_empresa;
 }
 
+// The rows a memory table holds: the editor's cost grid shows those of the focused line.
+int todasAsLinhas(MemTable& t) {
+    const bool filtrada = t.filtered();
+    t.setFiltered(false);
+    const int n = t.recordCount();
+    t.setFiltered(filtrada);
+    return n;
+}
+
 void BM_MostrarNoEditor(benchmark::State& state) {
     Empresa& e = empresa();
     e.dm.UserAcessoTotal = true;
@@ -86,7 +96,7 @@ void BM_MostrarNoEditor(benchmark::State& state) {
             editor.ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("A"), 1, kAno);
         soma += kvbench::secondsSince(t0);
         if (e.falhou(state) || !ok || editor.Tabelas->MemLinhas->recordCount() != kLinhas ||
-            editor.Tabelas->MemCustosLinhas->recordCount() != kLinhas * kCustosPorLinha) {
+            todasAsLinhas(*editor.Tabelas->MemCustosLinhas) != kLinhas * kCustosPorLinha) {
             if (!state.error_occurred()) state.SkipWithError("the editor did not show the whole version");
             break;
         }
@@ -136,19 +146,15 @@ void BM_CarregarNoMotor(benchmark::State& state) {
 }
 BENCHMARK(BM_CarregarNoMotor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_editor > 0 && g_motor > 0)
         std::printf("%d-line budget version with %d cost rows shown in the editor in %.0f ms; loaded by the "
                     "document alone in %.0f ms (the editor at %.2fx the document's time)\n",
                     kLinhas, kLinhas * kCustosPorLinha, g_editor * 1000, g_motor * 1000, g_editor / g_motor);
-    g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_orcamento_mostrar

@@ -19,9 +19,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_orcamento_versao {
 
-constexpr int kLinhas = 5000;
+const int kLinhas = kvbench::size(5000, 100);
 constexpr int kCustosPorLinha = 10;
 double g_motor = 0, g_cru = 0;
 
@@ -124,20 +125,16 @@ void BM_NovaVersaoCru(benchmark::State& state) {
 }
 BENCHMARK(BM_NovaVersaoCru)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_motor > 0 && g_cru > 0)
         std::printf(
             "a new version of a %d-line budget with %d cost rows a line: %.0f ms, the plain statements "
             "%.0f ms, ratio %.2f (goal <= 1.3)\n",
             kLinhas, kCustosPorLinha, g_motor * 1e3, g_cru * 1e3, g_motor / g_cru);
-    benchmark::Shutdown();
-    g_empresa.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_orcamento_versao

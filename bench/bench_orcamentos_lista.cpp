@@ -14,9 +14,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_orcamentos_lista {
 
-constexpr int kVersoes = 200000;
+const int kVersoes = kvbench::size(200000, 1000);
 
 struct Empresa {
     kvbench::BenchInstalacao instalacao;
@@ -84,16 +85,13 @@ void BM_RawOrcamentos(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOrcamentos)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     std::printf("Budgets list over %d versions: first 100 rows %.2fx the raw select\n", kVersoes,
                 g_raw > 0 ? g_lista / g_raw : 0.0);
-    g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_orcamentos_lista

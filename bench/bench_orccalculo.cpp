@@ -16,10 +16,12 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_orccalculo {
 
 constexpr double kGoalMs = 16;
 constexpr int kCustosPorLinha = 4, kIndirectos = 20;
+const int kLinhas = kvbench::size(5000, 100);
 
 struct Orcamento {
     MemTable master, linhas, custos, custosDoc, ivas;
@@ -155,7 +157,7 @@ void BM_MudarUmCusto(benchmark::State& state) {
     // The first budget of the run: its peak is the tables' own.
     std::unique_ptr<Orcamento> po;
     const long antes = kvbench::statusKb("VmRSS:");
-    po = std::make_unique<Orcamento>(5000);
+    po = std::make_unique<Orcamento>(kLinhas);
     g_peakKb = std::max(g_peakKb, kvbench::statusKb("VmHWM:") - antes); // the first call of the run
     Orcamento& o = *po;
     int i = 0;
@@ -171,36 +173,32 @@ BENCHMARK(BM_MudarUmCusto)->Unit(benchmark::kMillisecond);
 void BM_RecalculoComIndirectos(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Orcamento o(n);
-    (n == 5000 ? g_completeSeconds : g_complete2Seconds) =
+    (n == kLinhas ? g_completeSeconds : g_complete2Seconds) =
         kvbench::meanSeconds(state, [&] { o.calc->CalcularDocLinhasCI(); });
 }
-BENCHMARK(BM_RecalculoComIndirectos)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalculoComIndirectos)->Arg(kLinhas)->Arg(2 * kLinhas)->Unit(benchmark::kMillisecond);
 
 void BM_Raw(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Orcamento o(n);
-    (n == 5000 ? g_rawSeconds : g_raw2Seconds) = kvbench::meanSeconds(state, [&] { o.raw(); });
+    (n == kLinhas ? g_rawSeconds : g_raw2Seconds) = kvbench::meanSeconds(state, [&] { o.raw(); });
 }
-BENCHMARK(BM_Raw)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Raw)->Arg(kLinhas)->Arg(2 * kLinhas)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_rawSeconds > 0 && g_changeSeconds > 0)
-        std::printf("5000 lines, %d cost rows, %d indirect rows: one cost row changed %.2f ms (goal < %.0f ms and "
-                    "< 2x raw), ratio to raw %.2f; complete with indirect costs %.2f ms, ratio to raw %.2f; "
-                    "raw %.2f ms\n",
-                    5000 * kCustosPorLinha, kIndirectos, g_changeSeconds * 1e3, kGoalMs,
-                    g_changeSeconds / g_rawSeconds, g_completeSeconds * 1e3, g_completeSeconds / g_rawSeconds,
-                    g_rawSeconds * 1e3);
+        std::printf(
+            "%d lines, %d cost rows, %d indirect rows: one cost row changed %.2f ms (goal < %.0f ms and "
+            "< 2x raw), ratio to raw %.2f; complete with indirect costs %.2f ms, ratio to raw %.2f; "
+            "raw %.2f ms\n",
+            kLinhas, kLinhas * kCustosPorLinha, kIndirectos, g_changeSeconds * 1e3, kGoalMs,
+            g_changeSeconds / g_rawSeconds, g_completeSeconds * 1e3, g_completeSeconds / g_rawSeconds,
+            g_rawSeconds * 1e3);
     if (g_completeSeconds > 0 && g_complete2Seconds > 0)
-        std::printf("10000/40000 against 5000/20000: complete %.2fx, raw %.2fx (goal within 2.2x)\n",
+        std::printf("%d/%d against %d/%d: complete %.2fx, raw %.2fx (goal within 2.2x)\n", 2 * kLinhas,
+                    2 * kLinhas * kCustosPorLinha, kLinhas, kLinhas * kCustosPorLinha,
                     g_complete2Seconds / g_completeSeconds, g_raw2Seconds / g_rawSeconds);
-    std::printf("peak memory of the 5000-line budget (tables and calculation): %ld kB\n", g_peakKb);
-    benchmark::Shutdown();
-    return 0;
+    std::printf("peak memory of the %d-line budget (tables and calculation): %ld kB\n", kLinhas, g_peakKb);
 }
+
+} // namespace bench_orccalculo

@@ -26,9 +26,11 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_orccustos {
 
-constexpr int kLinhas = 5000, kCustosPorLinha = 10, kIndirectos = 20;
+const int kLinhas = kvbench::size(5000, 100);
+constexpr int kCustosPorLinha = 10, kIndirectos = 20;
 const int kAno = QDate::currentDate().year();
 double g_janela = 0, g_motor = 0, g_analise = 0, g_groupBy = 0;
 
@@ -135,14 +137,7 @@ void BM_GroupBy(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupBy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_janela > 0 && g_motor > 0)
         std::printf("\"Recalcular com Custos Indirectos\" on %d lines x %d cost rows and %d indirect rows: "
                     "%.0f ms through the window; CalcularDocLinhasCI alone %.0f ms (ratio %.2f, goal 1.3)\n",
@@ -152,7 +147,10 @@ int main(int argc, char** argv) {
             "\"Análise\" over %d cost details: %.0f ms; Firebird's GROUP BY of the stored rows %.0f ms "
             "(ratio %.2f, goal 2)\n",
             kLinhas * kCustosPorLinha, g_analise * 1e3, g_groupBy * 1e3, g_analise / g_groupBy);
-    g_empresa.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_empresa.reset();
+}
+
+} // namespace bench_orccustos

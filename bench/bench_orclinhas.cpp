@@ -21,9 +21,11 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_orclinhas {
 
-constexpr int kLinhas = 5000, kCustosPorLinha = 10, kArtigos = 500;
+const int kLinhas = kvbench::size(5000, 100), kArtigos = kvbench::size(500, 20);
+constexpr int kCustosPorLinha = 10;
 
 struct Orcamento {
     kvbench::BenchInstalacao instalacao;
@@ -147,19 +149,16 @@ void BM_CalcularDocLinhas(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcularDocLinhas)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_linha > 0 && g_calculo > 0)
         std::printf(
             "One line typed and posted at the end of %d lines with %d cost rows each: %.2f ms per line; "
             "CalcularDocLinhas(false) on the same budget %.2f ms (ratio %.2f, goal 2)\n",
             kLinhas, kCustosPorLinha, g_linha * 1e3, g_calculo * 1e3, g_linha / g_calculo);
-    g_orcamento.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_orcamento.reset();
+}
+
+} // namespace bench_orclinhas

@@ -18,9 +18,12 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_pickers {
 
 constexpr int kPage = 100;
+// Customers of the two companies; in the smoke run still a page for each letter and region.
+const int kPequena = kvbench::size(10000, 6000), kGrande = kvbench::size(200000, 12000);
 enum Mode { Letter, Region, Every };
 
 struct Customers {
@@ -53,9 +56,10 @@ struct Customers {
     }
 };
 
+std::map<int, std::unique_ptr<Customers>> g_made;
+
 Customers& customers(int count) {
-    static std::map<int, std::unique_ptr<Customers>> made;
-    auto& c = made[count];
+    auto& c = g_made[count];
     if (!c) c = std::make_unique<Customers>(count);
     return *c;
 }
@@ -126,28 +130,26 @@ void BM_PickerFirstPageRaw(benchmark::State& state) {
 }
 
 void sizesAndModes(benchmark::internal::Benchmark* b) {
-    for (int count : {10000, 200000})
+    for (int count : {kPequena, kGrande})
         for (int mode : {Letter, Region, Every}) b->Args({count, mode});
 }
 BENCHMARK(BM_PickerFirstPage)->Apply(sizesAndModes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickerFirstPageRaw)->Apply(sizesAndModes)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     const char* names[] = {"letter tab", "region filter", "every row"};
     for (int mode : {Letter, Region, Every}) {
-        const double small = g_picker[{10000, mode}], large = g_picker[{200000, mode}];
+        const double small = g_picker[{kPequena, mode}], large = g_picker[{kGrande, mode}];
         if (small > 0 && large > 0)
-            std::printf("first page, %s: %.2f ms at 10,000 customers, %.2f ms at 200,000 (x%.2f); "
-                        "picker / raw at 200,000 = %.2f\n",
-                        names[mode], small * 1e3, large * 1e3, large / small,
-                        g_raw[{200000, mode}] > 0 ? large / g_raw[{200000, mode}] : 0.0);
+            std::printf("first page, %s: %.2f ms at %d customers, %.2f ms at %d (x%.2f); "
+                        "picker / raw at %d = %.2f\n",
+                        names[mode], small * 1e3, kPequena, large * 1e3, kGrande, large / small, kGrande,
+                        g_raw[{kGrande, mode}] > 0 ? large / g_raw[{kGrande, mode}] : 0.0);
     }
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_made.clear();
+}
+
+} // namespace bench_pickers

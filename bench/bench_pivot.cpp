@@ -12,9 +12,10 @@
 using namespace kv;
 using namespace kv::pivot;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_pivot {
 
-constexpr int kLinhas = 1000000;
+const int kLinhas = kvbench::size(1000000, 5000);
 
 struct Dados {
     kvbench::BenchDatabase base{QStringLiteral("pivot.fdb"), kvbench::BenchDatabase::Schema::Empty,
@@ -118,13 +119,7 @@ void BM_Memoria(benchmark::State& state) {
 }
 BENCHMARK(BM_Memoria)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_pivot > 0 && g_groupBy > 0)
         std::printf(
             "%d rows read and pivoted in %.0f ms; the database's GROUP BY of the five dimensions %.0f ms "
@@ -132,7 +127,10 @@ int main(int argc, char** argv) {
             "0.10); memory %.1f MB at 250,000 rows and %.1f MB at 1,000,000 (goal under 150)\n",
             kLinhas, g_pivot * 1e3, g_groupBy * 1e3, g_pivot / g_groupBy, g_repivot * 1e3,
             g_repivot / g_pivot, g_mem250 / 1e6, g_mem1m / 1e6);
-    g_dados.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_dados.reset();
+}
+
+} // namespace bench_pivot

@@ -14,9 +14,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_registo {
 
-constexpr int kRows = 100000;
+const int kRows = kvbench::size(100000, 1000);
 constexpr int kPictureBytes = 200 * 1024;
 
 double g_next = 0, g_nextRaw = 0, g_last = 0, g_lastRaw = 0;
@@ -70,9 +71,11 @@ struct Bench {
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void BM_RegistoProximo(benchmark::State& state) {
@@ -123,19 +126,17 @@ void BM_RegistoUltimoEmBruto(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistoUltimoEmBruto)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_nextRaw > 0)
         std::printf("\"Próximo\" over %d rows: %.0f us a step; reading that row %.0f us (%.2f times)\n",
                     kRows, g_next * 1e6, g_nextRaw * 1e6, g_next / g_nextRaw);
     if (g_lastRaw > 0)
         std::printf("\"Primeiro\" then \"Último\": %.0f us; reading both rows %.0f us (%.2f times)\n",
                     g_last * 1e6, g_lastRaw * 1e6, g_last / g_lastRaw);
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_registo

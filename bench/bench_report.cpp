@@ -18,9 +18,11 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_report {
 
 constexpr int kLinesPerDoc = 50;
+const int kDocs = kvbench::size(1000, 20);
 double g_reportSeconds = 0, g_rawSeconds = 0;
 int g_pages = 0;
 long g_peakSmallKb = 0, g_peakLargeKb = 0;
@@ -68,18 +70,18 @@ int renderReport(Data& data, const QString& file) {
     r.setDataSet(QStringLiteral("Docs"), &data.docs);
     r.setDataSet(QStringLiteral("Linhas"), &data.linhas);
     r.prepare();
-    if (!report::ExportToPdf(r, file)) std::abort();
+    if (!report::ExportToPdf(r, file)) kvbench::failed("the PDF was not written");
     return r.pageCount();
 }
 
 void BM_ReportToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     {
-        Data small(250);
+        Data small(kDocs / 4);
         g_peakSmallKb =
             kvbench::extraPeakKb([&] { renderReport(small, dir.filePath(QStringLiteral("small.pdf"))); });
     }
-    Data data(1000);
+    Data data(kDocs);
     g_reportSeconds = kvbench::meanSeconds(state, [&] {
         g_peakLargeKb = kvbench::extraPeakKb(
             [&] { g_pages = renderReport(data, dir.filePath(QStringLiteral("r.pdf"))); });
@@ -91,7 +93,7 @@ BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The raw work: the same texts drawn at fixed places, 51 rows a page.
 void BM_RawTextToPdf(benchmark::State& state) {
     QTemporaryDir dir;
-    Data data(1000);
+    Data data(kDocs);
     g_rawSeconds = kvbench::meanSeconds(state, [&] {
         QPdfWriter w(dir.filePath(QStringLiteral("raw.pdf")));
         w.setResolution(720);
@@ -117,19 +119,13 @@ void BM_RawTextToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_RawTextToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_reportSeconds > 0 && g_rawSeconds > 0)
         std::printf("Report of %d pages (%d detail rows) to PDF: %.0f pages/s, %.2f s; raw drawing %.2f s; "
-                    "ratio %.2f\nMemory added while rendering: %.1f MB for 250 documents, %.1f MB for 1000\n",
-                    g_pages, 1000 * kLinesPerDoc, g_pages / g_reportSeconds, g_reportSeconds, g_rawSeconds,
-                    g_reportSeconds / g_rawSeconds, g_peakSmallKb / 1024.0, g_peakLargeKb / 1024.0);
-    benchmark::Shutdown();
-    return 0;
+                    "ratio %.2f\nMemory added while rendering: %.1f MB for %d documents, %.1f MB for %d\n",
+                    g_pages, kDocs * kLinesPerDoc, g_pages / g_reportSeconds, g_reportSeconds, g_rawSeconds,
+                    g_reportSeconds / g_rawSeconds, g_peakSmallKb / 1024.0, kDocs / 4, g_peakLargeKb / 1024.0,
+                    kDocs);
 }
+
+} // namespace bench_report

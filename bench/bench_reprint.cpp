@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -24,9 +25,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_reprint {
 
-constexpr int kDocumentos = 200;
+const int kDocumentos = kvbench::size(200, 4);
 constexpr int kLinhas = 10;
 double g_modulo = 0, g_motor = 0;
 long g_pico50 = 0, g_pico200 = 0;
@@ -70,15 +72,17 @@ struct Bench {
         dm->PDFDir = pasta.filePath(QStringLiteral("pdf")) + QLatin1Char('/');
         QDir().mkpath(dm->ReportsDir);
         QFile f(QDir(dm->ReportsDir).filePath(QStringLiteral("R.xml")));
-        if (!f.open(QIODevice::WriteOnly)) std::abort();
+        if (!f.open(QIODevice::WriteOnly)) kvbench::failed("the template was not written");
         f.write(kModelo);
         dm->UserAcessoTotal = true;
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void PeloModulo(Bench& b, int documentos) {
@@ -90,14 +94,14 @@ void PeloModulo(Bench& b, int documentos) {
     pedido.key = {QStringLiteral("FT"), QStringLiteral("A"), 0, 2026, {}};
     for (int n = 1; n <= documentos; ++n) {
         pedido.key.Numero = n;
-        if (modulo.Reimprimir(pedido) != TReprintResult::Ok) std::abort();
+        if (modulo.Reimprimir(pedido) != TReprintResult::Ok) kvbench::failed("a document was not reprinted");
     }
 }
 
 void BM_ReimpressaoPeloModulo(benchmark::State& state) {
     Bench& b = bench();
-    PeloModulo(b, 5); // the engine's caches and the fonts
-    g_pico50 = kvbench::extraPeakKb([&] { PeloModulo(b, 50); });
+    PeloModulo(b, std::min(5, kDocumentos)); // the engine's caches and the fonts
+    g_pico50 = kvbench::extraPeakKb([&] { PeloModulo(b, kDocumentos / 4); });
     g_pico200 = kvbench::extraPeakKb([&] { PeloModulo(b, kDocumentos); });
     g_modulo = kvbench::meanSeconds(state, [&] { PeloModulo(b, kDocumentos); });
 }
@@ -129,7 +133,7 @@ void BM_MotorDirecto(benchmark::State& state) {
     g_motor = kvbench::meanSeconds(state, [&] {
         for (int n = 1; n <= kDocumentos; ++n) {
             if (!dados.OpenDocumentoDataSets(n, QStringLiteral("FT"), QStringLiteral("A"), 2026))
-                std::abort();
+                kvbench::failed("the document was not read");
             Duas job;
             for (auto* r : {&job.a, &job.b}) {
                 *r = std::make_unique<report::Report>(modelo);
@@ -139,29 +143,26 @@ void BM_MotorDirecto(benchmark::State& state) {
                 (*r)->prepare();
             }
             if (!report::ExportToPdf(job, pasta + QStringLiteral("/FT_N%1_A2026_SA.pdf").arg(n)))
-                std::abort();
+                kvbench::failed("the PDF was not written");
             dados.CloseDocumentoDataSets();
         }
     });
 }
 BENCHMARK(BM_MotorDirecto)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_motor > 0)
         std::printf(
             "Reprint of %d invoices of %d lines to PDF, two copies: report module %.0f ms (%.0f "
             "documents/s), "
-            "the engine directly %.0f ms (%.2f times); memory added: %ld kB for 50 documents, %ld kB for "
+            "the engine directly %.0f ms (%.2f times); memory added: %ld kB for %d documents, %ld kB for "
             "%d\n",
             kDocumentos, kLinhas, g_modulo * 1e3, kDocumentos / g_modulo, g_motor * 1e3, g_modulo / g_motor,
-            g_pico50, g_pico200, kDocumentos);
-    benchmark::Shutdown();
-    return 0;
+            g_pico50, kDocumentos / 4, g_pico200, kDocumentos);
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_reprint

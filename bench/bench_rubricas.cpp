@@ -12,7 +12,8 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_rubricas {
 
 constexpr int kTops = 50;
 constexpr int kChildren = 99;
@@ -234,17 +235,15 @@ void print(const char* what, const Times& t) {
                     t.tree / t.raw);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     std::printf("Coded tree of %d nodes\n", kNodes);
     print("save of the new tree", g_save);
     print("open", g_open);
     print("save after renaming a top node (100 rows)", g_rename);
-    g_bench.reset();
-    benchmark::Shutdown();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_rubricas

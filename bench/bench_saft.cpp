@@ -23,11 +23,12 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_saft {
 
-constexpr int kFacturas = 50000;
+const int kFacturas = kvbench::size(50000, 250);
 constexpr int kLinhas = 5;
-// The first 10,000 invoices fall in January, the rest later in the year.
+// The first fifth of the invoices fall in January, the rest later in the year.
 const QDate kInicio(2026, 1, 1), kFimPequeno(2026, 1, 31), kFim(2026, 12, 31);
 
 double g_ficheiro = 0, g_bruto = 0, g_validar = 0;
@@ -53,7 +54,7 @@ struct Bench {
                 "EXECUTE BLOCK AS DECLARE N INTEGER = 1; DECLARE L INTEGER; DECLARE IVA INTEGER; "
                 "DECLARE D DATE; BEGIN SELECT ID FROM TAB_IVAS WHERE TIPO = 2 INTO :IVA; "
                 "WHILE (N <= %1) DO BEGIN "
-                "D = IIF(N <= 10000, DATEADD(MOD(N, 31) DAY TO DATE '2026-01-01'), "
+                "D = IIF(N <= %3, DATEADD(MOD(N, 31) DAY TO DATE '2026-01-01'), "
                 "DATEADD(31 + MOD(N, 300) DAY TO DATE '2026-01-01')); "
                 "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
                 "ENTIDADE_ID, T_IVA_BASE, T_LIQUIDO_BASE, TOTAL_BASE, TOTAL, MOEDA_ID) VALUES ('FT', 'A', "
@@ -63,20 +64,24 @@ struct Bench {
                 "IVA_TAXA, DATA_ENTREGA) VALUES ('FT', 'A', 2026, :N, :L, 'T1', 'T1', 'Tubo de 20', 2, 2, 5, "
                 "10, :IVA, 23, :D); L = L + 1; END N = N + 1; END END")
                 .arg(kFacturas)
-                .arg(kLinhas));
+                .arg(kLinhas)
+                .arg(kFacturas / 5));
         empresa.run(QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 1"));
         dm->UserAcessoTotal = true;
     }
 };
 
+std::unique_ptr<Bench> g_bench;
+
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!g_bench) g_bench = std::make_unique<Bench>();
+    return *g_bench;
 }
 
 void exportar(Bench& b, const QDate& fim) {
     TSAFT saft(*b.dm);
-    if (!saft.CreateFile(b.pasta.filePath(QStringLiteral("saft.xml")), kInicio, fim).isEmpty()) std::abort();
+    if (!saft.CreateFile(b.pasta.filePath(QStringLiteral("saft.xml")), kInicio, fim).isEmpty())
+        kvbench::failed("the audit file was not made");
 }
 
 void BM_FicheiroSaft(benchmark::State& state) {
@@ -91,7 +96,7 @@ void BM_FicheiroSaft(benchmark::State& state) {
 BENCHMARK(BM_FicheiroSaft)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void validar(const QString& caminho) {
-    if (!ValidarSaft(caminho).valido) std::abort();
+    if (!ValidarSaft(caminho).valido) kvbench::failed("the audit file is not valid");
 }
 
 void BM_ValidarFicheiro(benchmark::State& state) {
@@ -100,7 +105,8 @@ void BM_ValidarFicheiro(benchmark::State& state) {
     const QString grande = b.pasta.filePath(QStringLiteral("saft.xml"));
     {
         TSAFT saft(*b.dm);
-        if (!saft.CreateFile(pequeno, kInicio, kFimPequeno).isEmpty()) std::abort();
+        if (!saft.CreateFile(pequeno, kInicio, kFimPequeno).isEmpty())
+            kvbench::failed("the audit file was not made");
     }
     exportar(b, kFim);
     validar(grande);
@@ -126,7 +132,7 @@ void BM_MesmoXmlEmMemoria(benchmark::State& state) {
     const QString caminho = b.pasta.filePath(QStringLiteral("bruto.xml"));
     g_bruto = kvbench::meanSeconds(state, [&] {
         QFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly)) std::abort();
+        if (!f.open(QIODevice::WriteOnly)) kvbench::failed("the file was not written");
         QString buffer;
         QXmlStreamWriter x(&buffer);
         x.setAutoFormatting(true);
@@ -180,24 +186,22 @@ void BM_MesmoXmlEmMemoria(benchmark::State& state) {
 }
 BENCHMARK(BM_MesmoXmlEmMemoria)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_bruto > 0)
         std::printf(
             "Audit file of %d invoices of %d lines: %.0f ms; the same XML from memory %.0f ms (%.2f times); "
-            "peak memory added: %ld kB for 10,000 invoices, %ld kB for %d\n",
+            "peak memory added: %ld kB for %d invoices, %ld kB for %d\n",
             kFacturas, kLinhas, g_ficheiro * 1e3, g_bruto * 1e3, g_ficheiro / g_bruto, g_picoPequeno,
-            g_picoGrande, kFacturas);
+            kFacturas / 5, g_picoGrande, kFacturas);
     if (g_validar > 0 && g_ficheiro > g_validar)
         std::printf("Schema check of that file: %.0f ms, %.2f times the writing (%.0f ms without the check); "
-                    "peak memory added: %ld kB for 10,000 invoices, %ld kB for %d\n",
+                    "peak memory added: %ld kB for %d invoices, %ld kB for %d\n",
                     g_validar * 1e3, g_validar / (g_ficheiro - g_validar), (g_ficheiro - g_validar) * 1e3,
-                    g_picoValidarPequeno, g_picoValidarGrande, kFacturas);
-    benchmark::Shutdown();
-    return 0;
+                    g_picoValidarPequeno, kFacturas / 5, g_picoValidarGrande, kFacturas);
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_saft

@@ -1,6 +1,7 @@
 // Building databases from db/: a new company from its schema script, and the whole
 // first run (system, general and first company), against creating an empty
 // database, the part no schema can save.
+#include "BenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -12,7 +13,8 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_schema {
 
 void EmptyDatabase(benchmark::State& state) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX"));
@@ -51,13 +53,4 @@ void FirstRun(benchmark::State& state) {
 }
 BENCHMARK(FirstRun)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    db::shutdownClient();
-    return 0;
-}
+} // namespace bench_schema

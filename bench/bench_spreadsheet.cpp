@@ -20,13 +20,14 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_spreadsheet {
 
-constexpr int kFormulas = 100000;
+const int kFormulas = kvbench::size(100000, 2000);
 double g_build = 0, g_full = 0, g_raw = 0, g_small = 0;
 double g_bytesPerFormula = 0;
 double g_write = 0, g_rawWrite = 0, g_readWhole = 0, g_readValues = 0;
-constexpr int kFileRows = 50000; // two cells a row: a number and a formula over it
+const int kFileRows = kvbench::size(50000, 1000); // two cells a row: a number and a formula over it
 
 // A1 a constant, A2…A100001 "=A(n-1)*1.0001+B(n)" over constants in B, the sum below;
 // beside them a chain of ten in D.
@@ -188,13 +189,7 @@ void BM_ReadValuesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadValuesOnly)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_build > 0)
         std::printf("building %d formulas (reading and graph): %.0f ms, %.0f bytes per formula cell "
                     "(its value, text, program and graph; goal under 400)\n",
@@ -214,6 +209,6 @@ int main(int argc, char** argv) {
     if (g_readWhole > 0 && g_readValues > 0)
         std::printf("reading them back whole: %.0f ms (values only %.0f ms), ratio %.2f (goal within 2)\n",
                     g_readWhole * 1000, g_readValues * 1000, g_readWhole / g_readValues);
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace bench_spreadsheet

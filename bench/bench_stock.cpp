@@ -16,7 +16,6 @@
 #include "platform/db/Db.h"
 #include "stock/engine/RecalculoStocks.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -27,9 +26,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_stock {
 
-const bool kSmoke = qEnvironmentVariableIntValue("KV_BENCH_SMOKE") != 0;
+const bool kSmoke = kvbench::smoke();
 constexpr int kArticles = 500;
 constexpr int kLines = 10;
 const int kDocs = kSmoke ? 20 : 1000; // posted: 10,000 movements, year 2025
@@ -41,9 +41,7 @@ const int kRepeticoes = kSmoke ? 1 : 5;
 const QString kUser = QStringLiteral("BENCH");
 
 // What went wrong; the program ends non-zero when anything did.
-QStringList g_falhas;
 void falhou(benchmark::State& state, const QString& porque) {
-    g_falhas << porque;
     state.SkipWithError(porque.toUtf8().constData());
 }
 
@@ -462,15 +460,9 @@ void BM_RebuildWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildWarm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_bench && !g_bench->custosIguais)
-        g_falhas << QStringLiteral("recalcular o ano lançado não deu as figuras do lançamento");
+        kvbench::failed("recalcular o ano lançado não deu as figuras do lançamento");
     if (g_postSeconds > 0 && g_rawSeconds > 0)
         std::printf("%d movements, one unit of work per document: TStockMovs %.0f ms, bare updates %.0f ms, "
                     "ratio %.2f\n",
@@ -494,9 +486,10 @@ int main(int argc, char** argv) {
     if (g_bench)
         std::printf("%d movements recalculated equal to posting them one by one (figures and prices): %s\n",
                     kDocs * kLines, g_bench->custosIguais ? "yes" : "no");
-    benchmark::Shutdown();
-    g_bench.reset();
-    db::shutdownClient();
-    for (const QString& f : g_falhas) std::fprintf(stderr, "FAILED: %s\n", qPrintable(f));
-    return g_falhas.isEmpty() ? 0 : 1;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_stock

@@ -12,9 +12,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_unitofwork {
 
-constexpr int kLines = 10000;
+const int kLines = kvbench::size(10000, 500);
 
 QString article(int i) {
     return QStringLiteral("ART%1").arg(i % 500, 5, 10, QLatin1Char('0'));
@@ -142,20 +143,16 @@ void BM_DetailRowsRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_DetailRowsRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_dataSetSeconds > 0 && g_rawSeconds > 0)
         std::printf(
             "%d detail rows in one transaction: data set %.1f ms, prepared INSERT %.1f ms, ratio %.2f "
             "(target <= 1.3)\n",
             kLines, g_dataSetSeconds * 1e3, g_rawSeconds * 1e3, g_dataSetSeconds / g_rawSeconds);
-    benchmark::Shutdown();
-    g_bench.reset();
-    db::shutdownClient();
-    return 0;
 }
+
+KV_BENCH_CLEANUP {
+    g_bench.reset();
+}
+
+} // namespace bench_unitofwork

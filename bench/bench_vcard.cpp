@@ -10,9 +10,10 @@
 
 using namespace kv;
 
-namespace {
+// Named after the file: the files of a program are compiled together.
+namespace bench_vcard {
 
-constexpr int kLines = 200000;
+const int kLines = kvbench::size(200000, 2000);
 double g_readSeconds = 0;
 double g_splitSeconds = 0;
 
@@ -44,15 +45,10 @@ void BM_VCardLinesRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_VCardLinesRaw)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+KV_BENCH_SUMMARY {
     if (g_readSeconds > 0 && g_splitSeconds > 0)
         std::printf("vCard of %d folded lines: read %.1f ms, split into lines %.1f ms, ratio %.2f\n", kLines,
                     g_readSeconds * 1e3, g_splitSeconds * 1e3, g_readSeconds / g_splitSeconds);
-    benchmark::Shutdown();
-    return 0;
 }
+
+} // namespace bench_vcard

@@ -1,14 +1,14 @@
 #!/bin/sh
 # The build's compiler launcher: ccache with the settings CMakeLists.txt gives. A
-# precompiled header is looked up by its preprocessed text, not by the list of headers
-# the cache remembers: a header taken from another checkout's cache entry while this
-# checkout's headers differ breaks every compilation over it with redefinitions.
+# precompiled header is built by the compiler itself, never taken from the cache: a .gch
+# taken from the cache while this checkout's headers differ from the ones it was made of
+# (checkouts share the cache) breaks every compilation over it with redefinitions.
+# "$1" is ccache, the rest the compiler's command.
 for arg in "$@"; do
     case "$arg" in
     *.gch)
-        CCACHE_NODIRECT=1
-        export CCACHE_NODIRECT
-        break
+        shift
+        exec "$@"
         ;;
     esac
 done

@@ -5,6 +5,7 @@
 #   scripts/screenshot-login.sh [output.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/virtual-display.sh
 OUT=${1:-build/login.png}
 BIN=${BUILD_DIR:-build}/src/app/KelvamarOBRAS
 [ -x "$BIN" ] || bash scripts/build.sh
@@ -13,9 +14,7 @@ BIN=${BUILD_DIR:-build}/src/app/KelvamarOBRAS
 BUDGET=${KV_QUICKSTART_BUDGET:-150}
 deadline=$(( $(date +%s) + BUDGET ))
 HOME_DIR=$(mktemp -d /tmp/kelvamar-quickstart-XXXXXX)
-DISPLAY_FILE=$(mktemp /tmp/kelvamar-display-XXXXXX)
 LOG=$HOME_DIR.log
-XVFB=
 APP=
 # The embedded engine may catch SIGTERM: the program is killed outright.
 stop_app() {
@@ -26,37 +25,15 @@ stop_app() {
   fi
   APP=
 }
-stop_display() {
-  if [ -n "$XVFB" ]; then
-    kill "$XVFB" 2>/dev/null || true
-    wait "$XVFB" 2>/dev/null || true
-  fi
-  XVFB=
-}
 cleanup() {
   stop_app
-  stop_display
-  rm -rf "$HOME_DIR" "$LOG" "$DISPLAY_FILE"
+  kv_stop_display
+  rm -rf "$HOME_DIR" "$LOG"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number once it accepts connections;
-# the display is then asked once more, so the program never meets a display still
-# starting. A busy machine can take a while for both.
 start_display() {
-  : >"$DISPLAY_FILE"
-  timeout $((BUDGET + 60)) Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DISPLAY_FILE" >/dev/null 2>&1 &
-  XVFB=$!
-  while [ "$(date +%s)" -lt "$deadline" ]; do
-    if [ -s "$DISPLAY_FILE" ]; then
-      export DISPLAY=:$(head -n 1 "$DISPLAY_FILE")
-      xdpyinfo >/dev/null 2>&1 && return 0
-    fi
-    kill -0 "$XVFB" 2>/dev/null || { echo "the virtual display did not start"; exit 1; }
-    sleep 0.1
-  done
-  echo "the virtual display did not start within ${BUDGET} s"
-  exit 1
+  kv_start_display $((deadline - $(date +%s))) $((BUDGET + 60)) || exit 1
 }
 
 # Returns 0 once the login window shows, 2 when the program could not reach the display
@@ -90,7 +67,7 @@ rc=0
 run_app || rc=$?
 if [ "$rc" = 2 ]; then
   echo "starting a new virtual display and trying once more"
-  stop_display
+  kv_stop_display
   start_display
   rc=0
   run_app || rc=$?

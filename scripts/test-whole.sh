@@ -25,7 +25,8 @@ mapfile -t programs < <(find "$BUILD/tests" -type f -executable -name 'test_*' |
 run() {
   local p=$1 log
   log="$2/$(basename "$p").log"
-  if (cd "$(dirname "$p")" && timeout -s KILL 600 "./$(basename "$p")") >"$log" 2>&1; then
+  # The limit only stops a hang: a whole program runs for minutes beside the other pass.
+  if (cd "$(dirname "$p")" && timeout -s KILL 1800 "./$(basename "$p")") >"$log" 2>&1; then
     echo "passed: $(basename "$p")"
   else
     echo "FAILED: $(basename "$p") (log: $log)"

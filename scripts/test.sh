@@ -32,10 +32,23 @@ trap 'kv_test_scratch_done; [ -z "$own_lock" ] || rm -rf "$own_lock"' EXIT
 azores=0
 TZ=Atlantic/Azores ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
   -R '^(TimeZone|FieldValue|FilterCriteria|DbLayer|GeneratedSql|MyDBUtils|FibDataSet|Grid|Spreadsheet|Agenda)' || azores=$?
-whole=0
 # Each test program also runs whole, as one process: what a test leaves behind for the
-# next one shows there.
-KV_WHOLE_NO_BUILD=1 BUILD_DIR="$PWD" bash "$ROOT/scripts/test-whole.sh" || whole=$?
-TZ=Europe/Lisbon ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# next one shows there. It runs beside the mainland pass: both wait much of their time on
+# the disk, child processes and sockets rather than on the processors (a pass alone keeps
+# about half of them busy), and no test depends on the machine's speed.
+whole_log=$(mktemp)
+KV_WHOLE_NO_BUILD=1 BUILD_DIR="$PWD" bash "$ROOT/scripts/test-whole.sh" >"$whole_log" 2>&1 &
+whole_pid=$!
+main=0
+ctest_log=$(mktemp)
+TZ=Europe/Lisbon ctest --output-on-failure --parallel "$(nproc)" --timeout 600 2>&1 | tee "$ctest_log" || main=$?
+whole=0
+wait "$whole_pid" || whole=$?
+echo "== each test program whole ($(grep -c '^passed' "$whole_log") passed)"
+grep -v '^passed' "$whole_log" || true
+# ctest's summary closes the output.
+grep -E "tests passed|tests failed" "$ctest_log" | tail -n 1 || true
+rm -f "$whole_log" "$ctest_log"
+[ "$main" -eq 0 ] || exit "$main"
 [ "$whole" -eq 0 ] || exit "$whole"
 exit "$azores"

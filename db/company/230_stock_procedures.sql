@@ -232,7 +232,8 @@ END^
 -- A stock movement copied from an order line changed state: QTD_SATISFEITA (+ on
 -- applying, - on reversing) moves the satisfied quantity of that line's control row
 -- (IS_REFERENCIA 0: the line at article level, HOR and VER ignored; 1: its HOR/VER
--- cell), which may exceed the ordered quantity (pending stays 0). The order's live
+-- cell), which may exceed the ordered quantity (pending stays 0, the percentage goes
+-- over 100). The order's live
 -- applied movements of that line and cell then count only what is still pending in
 -- QTD_ENC_<side> of their warehouse row and of row 0. CODIGO_ARTIGO, ARMAZEM_ID and
 -- DESTINO (the delivering document's) do not take part: the delivery may come from
@@ -272,11 +273,11 @@ BEGIN
                            MAXVALUE(0, ARREDONDAR(COALESCE(QTD_ENCOMENDADA, 0) - COALESCE(QTD_SATISFEITA, 0)
                                                       - :QTD_SATISFEITA, 6))),
         PER_SATISFEITA = IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
-                             MINVALUE(100, MAXVALUE(0, (COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA)
-                                                           / QTD_ENCOMENDADA * 100)), 0),
-        PER_PENDENTE = 100 - IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
-                                 MINVALUE(100, MAXVALUE(0, (COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA)
-                                                               / QTD_ENCOMENDADA * 100)), 0)
+                             MINVALUE(999999, MAXVALUE(0, (COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA)
+                                                              / QTD_ENCOMENDADA * 100)), 0),
+        PER_PENDENTE = MAXVALUE(0, 100 - IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
+                                             MAXVALUE(0, (COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA)
+                                                             / QTD_ENCOMENDADA * 100), 0))
      WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND LINHA = :LINHA
        AND IS_REFERENCIA = :IS_REFERENCIA AND HOR = :HOR AND VER = :VER
     RETURNING NEW.QTD_SATISFEITA, SATISFEITO_MANUAL INTO :SATISFEITA, :MANUAL;
@@ -326,9 +327,11 @@ BEGIN
 END^
 
 -- The totals and situation of an order, recomputed from its article-level control
--- rows: ordered, satisfied (each line counted up to its ordered quantity), pending
--- and percentages; SITUACAO 2 when marked satisfied by hand or nothing is pending, 0
--- when nothing is satisfied, else 1. RESULTADO 1, -1 no such order.
+-- rows: ordered, satisfied (over the ordered quantity when more was delivered), pending
+-- and percentages, the pending one the share still pending (a line marked satisfied by
+-- hand expects nothing, so an order marked whole has 0 %); SITUACAO 2 when marked
+-- satisfied by hand or nothing is pending, 0 when nothing is satisfied nor marked, else
+-- 1. RESULTADO 1, -1 no such order.
 CREATE PROCEDURE UPDATE_ENCOMENDA_SITUACAO (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
 RETURNS (RESULTADO SMALLINT)
 AS
@@ -338,6 +341,8 @@ DECLARE VARIABLE TOTAL DOUBLE PRECISION;
 DECLARE VARIABLE SATISFEITA DOUBLE PRECISION;
 DECLARE VARIABLE PENDENTE DOUBLE PRECISION;
 DECLARE VARIABLE PER DOUBLE PRECISION;
+DECLARE VARIABLE PER_P DOUBLE PRECISION;
+DECLARE VARIABLE MARCADAS INTEGER;
 DECLARE VARIABLE SITUACAO SMALLINT;
 BEGIN
     SELECT SATISFEITO_MANUAL FROM ENCOMENDAS
@@ -349,20 +354,26 @@ BEGIN
         EXIT;
     END
     SELECT COUNT(*), COALESCE(SUM(COALESCE(QTD_ENCOMENDADA, 0)), 0),
-           COALESCE(SUM(MAXVALUE(0, MINVALUE(COALESCE(QTD_SATISFEITA, 0), COALESCE(QTD_ENCOMENDADA, 0)))), 0),
-           COALESCE(SUM(COALESCE(QTD_PENDENTE, 0)), 0)
+           COALESCE(SUM(MAXVALUE(0, COALESCE(QTD_SATISFEITA, 0))), 0),
+           COALESCE(SUM(COALESCE(QTD_PENDENTE, 0)), 0), COALESCE(SUM(IIF(SATISFEITO_MANUAL = 1, 1, 0)), 0)
       FROM ENCOMENDAS_CONTROLO
      WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND IS_REFERENCIA = 0
-      INTO :LINHAS, :TOTAL, :SATISFEITA, :PENDENTE;
-    PER = IIF(TOTAL > 0, MINVALUE(100, SATISFEITA / TOTAL * 100), 0);
+      INTO :LINHAS, :TOTAL, :SATISFEITA, :PENDENTE, :MARCADAS;
+    PER = IIF(TOTAL > 0, MINVALUE(999999, SATISFEITA / TOTAL * 100), 0);
+    IF (MANUAL = 1) THEN
+        PER_P = 0;
+    ELSE IF (TOTAL > 0) THEN
+        PER_P = MINVALUE(100, MAXVALUE(0, PENDENTE / TOTAL * 100));
+    ELSE
+        PER_P = MAXVALUE(0, 100 - PER);
     IF (MANUAL = 1 OR (LINHAS > 0 AND PENDENTE <= 0)) THEN
         SITUACAO = 2;
-    ELSE IF (SATISFEITA <= 0) THEN
+    ELSE IF (SATISFEITA <= 0 AND MARCADAS = 0) THEN
         SITUACAO = 0;
     ELSE
         SITUACAO = 1;
     UPDATE ENCOMENDAS SET QTD_TOTAL = :TOTAL, QTD_SATISFEITA = :SATISFEITA, QTD_PENDENTE = :PENDENTE,
-                          PER_SATISFEITA = :PER, PER_PENDENTE = 100 - :PER, SITUACAO = :SITUACAO
+                          PER_SATISFEITA = :PER, PER_PENDENTE = :PER_P, SITUACAO = :SITUACAO
      WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
     RESULTADO = 1;
 END^

@@ -1,7 +1,8 @@
 -- The stock analyses' views: the stock rows of every warehouse with their article's
--- columns (warehouse 0 is the row of all warehouses together), those of the warehouses
--- themselves (> 0), and the live stock movements with their quantity signed by the
--- direction. The IS_ kinds stay columns: the lists pick the article rows.
+-- columns and the names of its table-valued user fields (warehouse 0 is the row of all
+-- warehouses together), those of the warehouses themselves (> 0), and the live stock
+-- movements with their quantity signed by the direction. The IS_ kinds stay columns:
+-- the lists pick the article rows.
 
 CREATE VIEW V_ANALISE_STOCKS_TODOS AS
 SELECT
@@ -29,7 +30,8 @@ SELECT
        P.DATA_PC_ULTIMO, P.PC_MAIS_ALTO, P.DATA_PC_MAIS_ALTO, P.PC_MAIS_BAIXO, P.DATA_PC_MAIS_BAIXO, AR.USER1C,
        AR.USER2C, AR.USER3C, AR.USER4C, AR.USER5C, AR.USER6C, AR.USER1D, AR.USER2D, AR.USER3D, AR.USER1N,
        AR.USER2N, AR.USER3N, AR.USER1T, AR.USER2T, AR.USER3T, AR.USER_CLASSE, S.ID, S.LASTCHANGE, S.OPERADOR,
-       AR.NOME_1ST_CHAR, S.ID AS STOCK_ARMAZEM_ID, AR.DATA_REGISTO
+       AR.NOME_1ST_CHAR, S.ID AS STOCK_ARMAZEM_ID, AR.DATA_REGISTO, U1.DESIGNACAO AS NOME_USER1T,
+       U2.DESIGNACAO AS NOME_USER2T, U3.DESIGNACAO AS NOME_USER3T
   FROM STOCK_ARMAZENS S
   JOIN ARTIGOS AR ON (AR.CODIGO = S.ARTIGO_ID)
   LEFT JOIN ARTIGOS_PRECOS P ON (P.CODIGO = S.ARTIGO_ID)
@@ -41,7 +43,10 @@ SELECT
   LEFT JOIN TAB_GENEROS GE ON (GE.PK = AR.GENERO_PK)
   LEFT JOIN TAB_CATEGORIAS_ARTIGOS CA ON (CA.ID = AR.CATEGORIA_ID)
   LEFT JOIN TAB_IVAS IV ON (IV.ID = AR.IVA_VENDA_ID)
-  LEFT JOIN TAB_IVAS IC ON (IC.ID = AR.IVA_COMPRA_ID);
+  LEFT JOIN TAB_IVAS IC ON (IC.ID = AR.IVA_COMPRA_ID)
+  LEFT JOIN TAB_USER1 U1 ON (U1.PK = AR.USER1T)
+  LEFT JOIN TAB_USER2 U2 ON (U2.PK = AR.USER2T)
+  LEFT JOIN TAB_USER3 U3 ON (U3.PK = AR.USER3T);
 
 CREATE VIEW V_ANALISE_STOCKS_ARMZ AS
 SELECT * FROM V_ANALISE_STOCKS_TODOS WHERE ARMAZEM_ID > 0;

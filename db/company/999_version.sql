@@ -2,6 +2,6 @@
 -- newest script in db/updates/company: move it with every new upgrade script
 -- (see db/README.md).
 
-UPDATE SISTEMA SET VER_DATE = '2027-03-22', VER_CHAR = 'B';
+UPDATE SISTEMA SET VER_DATE = '2027-03-27', VER_CHAR = 'A';
 
 COMMIT;

@@ -153,6 +153,13 @@ SELECT R.ID, R.TEXTO, R.TEXTO_COMPLETO, R.FASE, R.NIVEL, R.TIPO, R.PARENT_ID FRO
 -- The highest version letter of a budget.
 SELECT MAX(VERSAO) FROM ORCAMENTOS WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
 
+-- name: OrcVersoes.OutraAdjudicada
+-- The first other version of a budget already awarded.
+SELECT FIRST 1 VERSAO FROM ORCAMENTOS
+ WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND VERSAO <> :VERSAO
+   AND ADJUDICADO = 1
+ ORDER BY VERSAO
+
 -- name: OrcVersoes.CopiarMestre
 -- The new version's master from the one shown: open, not awarded, dated today, its origin the
 -- source's date, no control figures (it is not awarded).

@@ -286,6 +286,123 @@ SELECT R.*, T.NOME AS NOME_TECNICO, K.DESIGNACAO AS NOME_TAREFA FROM PRODUCOES_T
  WHERE R.TIPO_DOC = :TIPO_DOC AND R.SERIE = :SERIE AND R.ANO = :ANO AND R.NUMERO = :NUMERO
  ORDER BY R.LINHA
 
+-- name: Relatorios.EncomendasGrelhasHor
+-- The horizontal values of one line's grid, in the grid's order.
+SELECT G.HOR FROM ENCOMENDAS_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO AND G.LINHA = :LINHA
+ GROUP BY G.HOR
+ ORDER BY MIN(G.ORDEM)
+
+-- name: Relatorios.EncomendasGrelhasVer
+-- The cells of one line's grid under one horizontal value.
+SELECT G.* FROM ENCOMENDAS_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO AND G.LINHA = :LINHA
+   AND G.HOR = :HOR
+ ORDER BY G.ORDEM
+
+-- name: Relatorios.EncomendasAnexos
+-- The document's attachments (their descriptions and files, not their contents).
+SELECT A.ID, A.DOC_NUMERO, A.DATA, A.DOC_TIPO_DOC, A.DOC_SERIE, A.DOC_ANO, A.HORA, A.DESCRICAO, A.FICHEIRO
+  FROM ENCOMENDAS_ANEXOS A
+ WHERE A.DOC_TIPO_DOC = :TIPO_DOC AND A.DOC_SERIE = :SERIE AND A.DOC_ANO = :ANO AND A.DOC_NUMERO = :NUMERO
+
+-- name: Relatorios.DocStocksGrelhas
+-- The size/colour rows of the document's lines.
+SELECT G.* FROM DOC_STOCKS_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO
+ ORDER BY G.LINHA, G.ORDEM
+
+-- name: Relatorios.DocStocksGrelhasHor
+-- The horizontal values of one line's grid, in the grid's order.
+SELECT G.HOR FROM DOC_STOCKS_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO AND G.LINHA = :LINHA
+ GROUP BY G.HOR
+ ORDER BY MIN(G.ORDEM)
+
+-- name: Relatorios.DocStocksGrelhasVer
+-- The cells of one line's grid under one horizontal value.
+SELECT G.* FROM DOC_STOCKS_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO AND G.LINHA = :LINHA
+   AND G.HOR = :HOR
+ ORDER BY G.ORDEM
+
+-- name: Relatorios.DocStocksAnexos
+-- The document's attachments (their descriptions and files, not their contents).
+SELECT A.ID, A.DOC_NUMERO, A.DATA, A.DOC_TIPO_DOC, A.DOC_SERIE, A.DOC_ANO, A.HORA, A.DESCRICAO, A.FICHEIRO
+  FROM DOC_STOCKS_ANEXOS A
+ WHERE A.DOC_TIPO_DOC = :TIPO_DOC AND A.DOC_SERIE = :SERIE AND A.DOC_ANO = :ANO AND A.DOC_NUMERO = :NUMERO
+
+-- name: Relatorios.ProducoesGrelhas
+-- The size/colour rows of the document's lines.
+SELECT G.* FROM PRODUCOES_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO
+ ORDER BY G.LINHA, G.ORDEM
+
+-- name: Relatorios.ProducoesGrelhasHor
+-- The horizontal values of one line's grid, in the grid's order.
+SELECT G.HOR FROM PRODUCOES_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO AND G.LINHA = :LINHA
+ GROUP BY G.HOR
+ ORDER BY MIN(G.ORDEM)
+
+-- name: Relatorios.ProducoesGrelhasVer
+-- The cells of one line's grid under one horizontal value.
+SELECT G.* FROM PRODUCOES_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO AND G.LINHA = :LINHA
+   AND G.HOR = :HOR
+ ORDER BY G.ORDEM
+
+-- name: Relatorios.InventariosGrelhasHor
+-- The horizontal values of one line's grid, in the grid's order.
+SELECT G.HOR FROM DOC_INVENTARIO_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO AND G.LINHA = :LINHA
+ GROUP BY G.HOR
+ ORDER BY MIN(G.ORDEM)
+
+-- name: Relatorios.InventariosGrelhasVer
+-- The cells of one line's grid under one horizontal value.
+SELECT G.* FROM DOC_INVENTARIO_GRELHAS G
+ WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO AND G.LINHA = :LINHA
+   AND G.HOR = :HOR
+ ORDER BY G.ORDEM
+
+-- name: Relatorios.CondicoesPagamento
+SELECT C.* FROM TAB_CONDICOES_PAGAMENTO C ORDER BY C.ID
+
+-- name: Relatorios.Artigos
+-- One article with its prices.
+SELECT A.*, P.PRECO_CUSTO, P.DATA_PRECO_CUSTO, P.PRECO_CUSTO_MEDIO, P.PRECO_COMPRA, P.DATA_PRECO_COMPRA,
+       P.DESCONTO1, P.DESCONTO2, P.DESCONTO3, P.PRECO_COMPRA_LIQUIDO, P.PRECO_VENDA1, P.PRECO_VENDA2,
+       P.PRECO_VENDA3, P.PRECO_VENDA4, P.PRECO_VENDA5, P.MARGEM_LUCRO1, P.MARGEM_LUCRO2, P.MARGEM_LUCRO3,
+       P.MARGEM_LUCRO4, P.MARGEM_LUCRO5, P.DESCONTO_MAXIMO, P.DESCONTO1_VENDA, P.DESCONTO2_VENDA,
+       P.DESCONTO3_VENDA, P.PC_ULTIMO, P.PC_ULTIMO_LIQUIDO, P.DATA_PC_ULTIMO, P.PC_MAIS_ALTO,
+       P.PC_MAIS_ALTO_LIQUIDO, P.DATA_PC_MAIS_ALTO, P.PC_MAIS_BAIXO, P.PC_MAIS_BAIXO_LIQUIDO, P.DATA_PC_MAIS_BAIXO
+  FROM ARTIGOS A
+  LEFT JOIN ARTIGOS_PRECOS P ON (P.CODIGO = A.CODIGO)
+ WHERE A.CODIGO = :CODIGO
+
+-- name: Relatorios.ArtigosGrelhas
+-- The live colour/size references of one article.
+SELECT G.* FROM ARTIGOS_GRELHAS G
+ WHERE G.CODIGO = :CODIGO AND COALESCE(G.ANULADO, 0) = 0
+ ORDER BY G.ORDEM, G.REFERENCIA
+
+-- name: Relatorios.Obras
+SELECT O.* FROM OBRAS O WHERE O.ID = :ID
+
+-- name: Relatorios.Pessoal
+SELECT P.* FROM PESSOAL P WHERE P.ID = :ID
+
+-- name: Relatorios.ContasCorrentesFor
+-- A supplier's current account, oldest first.
+SELECT C.* FROM CONTAS_CORRENTES_FOR C WHERE C.ENTIDADE_ID = :ENTIDADE_ID ORDER BY C.DATA, C.ID
+
+-- name: Relatorios.DocVale
+-- The vouchers and gift cheques a document issued.
+SELECT V.* FROM POS_VALES_CHEQUES V
+ WHERE V.TIPO_DOC = :TIPO_DOC AND V.SERIE = :SERIE AND V.ANO = :ANO AND V.NUMERO = :NUMERO
+ ORDER BY V.ID
+
 -- name: Relatorios.TipoDoc
 SELECT T.* FROM TAB_TIPODOC T WHERE T.CODIGO = :CODIGO
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // A loopback HTTP stand-in for the tests of the program's web clients: every request is
-// answered by the test's handler (status, type, headers, body, after a delay), each
-// connection on a thread of its own; the requests are kept for the test to read.
+// answered by the test's handler (status, type, headers, body, after a delay or never
+// while the service runs), each connection on a thread of its own; the requests are kept
+// for the test to read.
 
 #include <QByteArray>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
@@ -24,12 +26,16 @@ struct HttpAsked {
     QByteArray method, path, body;
 };
 
+// A delay that lasts until the service stops: a server that never answers in time,
+// whatever the client's time-out and however loaded the machine.
+constexpr int kNoAnswer = -1;
+
 struct HttpAnswer {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "text/html; charset=utf-8";
     QList<QPair<QByteArray, QByteArray>> headers;
-    int delayMs = 0; // before the answer starts
+    int delayMs = 0; // before the answer starts, or kNoAnswer
 };
 
 class FakeHttpService {
@@ -59,9 +65,14 @@ public:
         std::lock_guard l(m_mutex);
         return m_asked;
     }
-    // Stops listening and waits for the answers under way.
+    // Stops listening, lets the held answers go and waits for the answers under way.
     void stop() {
         if (m_fd < 0) return;
+        {
+            std::lock_guard l(m_mutex);
+            m_stopping = true;
+        }
+        m_stopped.notify_all();
         ::shutdown(m_fd, SHUT_RDWR);
         if (m_accept.joinable()) m_accept.join();
         ::close(m_fd);
@@ -121,7 +132,12 @@ private:
             std::lock_guard l(m_mutex);
             m_asked << asked;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+        if (answer.delayMs == kNoAnswer) {
+            std::unique_lock l(m_mutex);
+            m_stopped.wait(l, [this] { return m_stopping; });
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Type: " +
                          answer.contentType + "\r\nConnection: close\r\nContent-Length: " +
                          QByteArray::number(answer.body.size()) + "\r\n";
@@ -140,6 +156,8 @@ private:
     quint16 m_port = 0;
     std::thread m_accept;
     std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_stopping = false;
     std::vector<std::thread> m_connections;
     QList<HttpAsked> m_asked;
 };

@@ -12,4 +12,10 @@ namespace kvtest {
 // let the lock go only then, rather than after a pause that a slow machine outlasts.
 bool waitForStatementElsewhere(kv::db::Database& observer, const QString& fragment, int timeoutMs = 20000);
 
+// How many times a statement on the database waited for another transaction's record lock,
+// since the engine opened the file, as the monitoring tables show it to `observer`. A test
+// that something does not wait for a lock compares this before and after, rather than
+// timing it.
+qint64 recordLockWaits(kv::db::Database& observer);
+
 } // namespace kvtest

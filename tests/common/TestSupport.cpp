@@ -285,4 +285,11 @@ bool waitForStatementElsewhere(kv::db::Database& observer, const QString& fragme
     return false;
 }
 
+qint64 recordLockWaits(kv::db::Database& observer) {
+    return scalar(observer,
+                  QStringLiteral("SELECT R.MON$RECORD_WAITS FROM MON$DATABASE D JOIN MON$RECORD_STATS R ON "
+                                 "R.MON$STAT_ID = D.MON$STAT_ID"))
+        .toLongLong();
+}
+
 } // namespace kvtest

@@ -500,6 +500,75 @@ TEST_F(FibDataSetTest, ASelectOfEveryColumnReadsOnlyThoseAskedFor) {
     EXPECT_EQ(ds.value("CODIGO").toString(), "C001");
 }
 
+// A list of named columns reads the items asked for, and leaves out a look-up join (on a
+// unique key of its table) that nothing read, filtered or sorted names; any other join stays.
+TEST_F(FibDataSetTest, ANamedListReadsItsItemsAskedForAndOnlyTheLookUpsTheyNeed) {
+    const QString zona = "SELECT E.ID, E.NOME, Z.NOME AS ZONA_NOME, E.SALDO FROM ENTIDADES E "
+                         "LEFT JOIN ZONAS Z ON (Z.CODIGO = E.ZONA) ";
+    struct Caso {
+        const char* nome;
+        QString sql;
+        QStringList lidos;
+        const char* junta; // the join's text, in the narrowed statement or not
+        bool fica;
+        QStringList linhas; // "NOME ZONA_NOME SALDO", '-' for a value not read
+    };
+    const Caso casos[] = {
+        {"the look-up not read goes",
+         zona + "ORDER BY E.ID",
+         {"NOME"},
+         "ZONAS",
+         false,
+         {"Ana - -", "Bruno - -", "Carla - -"}},
+        {"the look-up read stays",
+         zona + "ORDER BY E.ID",
+         {"ZONA_NOME"},
+         "ZONAS",
+         true,
+         {"- Norte -", "- Sul -", "- Norte -"}},
+        {"a condition names it",
+         zona + "WHERE Z.NOME = 'Sul' ORDER BY E.ID",
+         {"NOME"},
+         "ZONAS",
+         true,
+         {"Bruno - -"}},
+        {"the order names it",
+         zona + "ORDER BY Z.NOME DESC, E.ID",
+         {"NOME"},
+         "ZONAS",
+         true,
+         {"Bruno - -", "Ana - -", "Carla - -"}},
+        // Not on a unique key: it may repeat rows, so it stays.
+        {"a join that may repeat rows",
+         "SELECT E.ID, E.NOME, O.NOME AS OUTRA FROM ENTIDADES E LEFT JOIN ENTIDADES O ON (O.ZONA = E.ZONA) "
+         "ORDER BY E.ID, O.ID",
+         {"NOME"},
+         "O.ZONA",
+         true,
+         {"Ana - -", "Ana - -", "Bruno - -", "Carla - -", "Carla - -"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        FibDataSet ds(s.db());
+        ds.setSelectSql(c.sql);
+        ds.setFieldsRead(c.lidos);
+        ds.open();
+        EXPECT_NE(ds.rowsSelectSql(), ds.effectiveSelectSql());
+        EXPECT_EQ(ds.rowsSelectSql().contains(c.junta), c.fica) << ds.rowsSelectSql().toStdString();
+        QStringList linhas;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            QStringList l;
+            for (const char* f : {"NOME", "ZONA_NOME", "SALDO"}) {
+                const int i = ds.fieldIndex(f);
+                const QVariant v = i < 0 ? QVariant() : ds.value(f);
+                l << (v.isNull() ? QStringLiteral("-") : v.toString());
+            }
+            linhas << l.join(' ');
+        }
+        EXPECT_EQ(linhas, c.linhas);
+    }
+}
+
 // Selects whose list would change meaning, or rows that may be written back, read every
 // column whatever was asked for.
 TEST_F(FibDataSetTest, OtherSelectsAndWritableRowsReadEveryColumn) {
@@ -508,7 +577,8 @@ TEST_F(FibDataSetTest, OtherSelectsAndWritableRowsReadEveryColumn) {
         bool escreve;
     };
     const Caso casos[] = {
-        {"SELECT E.ID, E.NOME, E.SALDO FROM ENTIDADES E WHERE E.ID = 1", false},     // columns named
+        {"SELECT COUNT(*) AS N, MAX(E.NOME) AS NOME, 10.5 AS SALDO FROM ENTIDADES E WHERE E.ID = 1", false},
+        {"SELECT DISTINCT E.NOME, E.SALDO FROM ENTIDADES E WHERE E.ID = 1", false},
         {"SELECT * FROM ENTIDADES E JOIN ZONAS Z ON Z.CODIGO = E.ZONA WHERE E.ID = 1", false}, // NOME twice
         {"SELECT * FROM ENTIDADES WHERE ID = 1 ORDER BY 3", false},                  // order by position
         {"SELECT * FROM ENTIDADES WHERE ID = 1 UNION ALL SELECT * FROM ENTIDADES WHERE ID = 1", false},

@@ -117,8 +117,13 @@ TEST(DbLayer, UpdateConflictNoWaitAndLockTimeout) {
             EXPECT_EQ(e.kind(), ErrorKind::UpdateConflict) << e.message().toStdString();
         }
     };
+    // The monitoring's count of lock waits tells the two apart (as tests of what must not
+    // wait use it).
+    const qint64 waits = kvtest::recordLockWaits(s.db());
     conflict(TransactionOptions::noWait());
+    EXPECT_EQ(kvtest::recordLockWaits(s.db()), waits);
     conflict(TransactionOptions::writing(1)); // the time-out ends the wait
+    EXPECT_GT(kvtest::recordLockWaits(s.db()), waits);
 
     // Within its lock time-out the statement waits for the holder: here the holder gives
     // up meanwhile and the update goes through.

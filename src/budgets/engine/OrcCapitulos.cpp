@@ -2,6 +2,8 @@
 
 #include "platform/data/MemTable.h"
 
+#include <QStringList>
+
 namespace {
 
 // The digits of a text as one number (0 when there are none).
@@ -81,6 +83,19 @@ int GetParentLinhaFromCapitulo(kv::MemTable& linhas, const QString& capitulo) {
     if (!cur->locate(QStringLiteral("CAPITULO"), capitulo)) return -1;
     const QVariant linha = cur->value(QStringLiteral("Linha"));
     return linha.isNull() ? -1 : linha.toInt();
+}
+
+QString CapituloNaForma(const QString& codigo) {
+    QStringList niveis = codigo.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).split(QLatin1Char('.'));
+    niveis.removeAll(QString());
+    for (int i = 1; i < niveis.size(); ++i) {
+        QString& n = niveis[i];
+        n = n.trimmed();
+        bool numero = !n.isEmpty();
+        for (const QChar c : std::as_const(n)) numero = numero && c.isDigit();
+        if (numero && n.size() < 2) n = n.rightJustified(2, QLatin1Char('0'));
+    }
+    return ForcarCapituloMestre(niveis.join(QLatin1Char('.')));
 }
 
 QString ForceMasterCapituloLenght(kv::DataSet& linhas, QChar separador) {

@@ -26,6 +26,11 @@ QString GetMasterCapitulo(const QString& capitulo, QChar separador = QLatin1Char
 // The top level at three characters: padded with "0" when shorter; a longer one stays as
 // it is. 7.03 → 007.03, 1.2 → 001.2, 12 → 012, 1234 → 1234.
 QString ForcarCapituloMestre(const QString& capitulo, QChar separador = QLatin1Char('.'));
+// A code as a sheet or a user writes it in the editor's form, so that it sorts and parents
+// as the editor's own codes do and editing keeps it: a decimal comma read as the ".",
+// empty levels dropped, numeric levels below the top padded to 2 and the top to 3.
+// 1 → 001, 1.1 → 001.01, 2,10 → 002.10, 1.02 → 001.02, A.1 → 00A.01.
+QString CapituloNaForma(const QString& codigo);
 
 // The code of a new top-level line: "001" without lines, else the one after the last
 // line's CAPITULO in chapter order.

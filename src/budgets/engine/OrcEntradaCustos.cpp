@@ -43,6 +43,7 @@ TOrcEntradaCustos::TOrcEntradaCustos(TOrcamento& doc, TOrcEntradaLinhas& linhas)
         ligar(t->beforeDelete, [this, t](DataSet&) { antesDeEliminar(*t); });
         ligar(t->afterDelete, [this, t](DataSet&) { depoisDeEliminar(*t); });
         ligar(t->onFieldChange, [this, t](kv::Field& f) { campo(*t, f); });
+        ligar(t->afterCancel, [this, t](DataSet&) { m_linhas.EsquecerCodigo(t); });
     }
 }
 
@@ -76,6 +77,7 @@ void TOrcEntradaCustos::MostrarDetalhesDaLinha() {
 
 void TOrcEntradaCustos::novo(MemTable& t) {
     if (m_doc.IsWorking() || t.controlsDisabled()) return;
+    m_linhas.EsquecerCodigo(&t);
     m_doc.InitTblMemDocCustos(&t);
     if (&t != m_doc.TblMemCustosLinhas()) return;
     // A detail typed by hand is one unit per unit of its line.
@@ -91,6 +93,7 @@ void TOrcEntradaCustos::novo(MemTable& t) {
 void TOrcEntradaCustos::antesDeMudar(MemTable& t, bool inserir) {
     if (m_doc.IsWorking() || t.controlsDisabled()) return;
     if (t.readOnly() || !m_linhas.Editavel()) throw kv::Abort();
+    if (!inserir) m_linhas.EsquecerCodigo(&t);
     if (&t != m_doc.TblMemCustosLinhas() || !inserir) return;
     // A detail belongs to a line that is there: one still being typed is posted first.
     MemTable* l = m_doc.TblMemDocLinhas();
@@ -102,6 +105,7 @@ void TOrcEntradaCustos::antesDeMudar(MemTable& t, bool inserir) {
 void TOrcEntradaCustos::antesDeGravar(MemTable& t) {
     DataSet* m = m_doc.TblDocMaster();
     if (!m || !m->isEditing() || m_doc.IsWorking()) return;
+    if (!t.controlsDisabled()) m_linhas.RecusarCodigoPorResolver(&t);
     m_doc.CalcularDocCustosChanges(&t);
 }
 
@@ -126,6 +130,8 @@ void TOrcEntradaCustos::componentesSeguem(MemTable& t, double qtd, int linha) {
 
 void TOrcEntradaCustos::depoisDeGravar(MemTable& t) {
     if (!ativo(t)) return;
+    // A code resolved as the row was left: its composite comes in now that the row is posted.
+    m_linhas.ConcluirCodigo(&t);
     if (ci::val(&t, "TEM_LINHAS").toBool())
         componentesSeguem(t, ci::val(&t, "QtdTotal").toDouble(), ci::val(&t, "Linha").toInt());
     // Indirect costs reach the lines only through the recalculation with indirect costs.
@@ -159,7 +165,9 @@ void TOrcEntradaCustos::campo(MemTable& t, kv::Field& f) {
     const bool detalhe = &t == m_doc.TblMemCustosLinhas();
     if (ci::nome(f, "Codigo")) {
         const QString codigo = f.asString().trimmed();
-        if (!codigo.isEmpty() && CodigoDigitado) CodigoDigitado(&t, codigo);
+        // Resolved as it is written, whatever leaves the cell; the window posts the row once
+        // the grid is done with it.
+        if (!codigo.isEmpty() && m_linhas.CodigoEscrito(&t, codigo) && CodigoDigitado) CodigoDigitado(&t, codigo);
         return;
     }
     if (ci::nome(f, "Un")) {

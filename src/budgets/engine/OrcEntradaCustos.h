@@ -27,7 +27,8 @@ public:
     TOrcEntradaCustos(const TOrcEntradaCustos&) = delete;
     TOrcEntradaCustos& operator=(const TOrcEntradaCustos&) = delete;
 
-    // A code typed into a cost row (the window resolves it once the grid has written it).
+    // A code typed into a cost row was found and filled it in (the window has the row
+    // posted, with its composite, once the grid is done with the cell).
     std::function<void(kv::MemTable* tabela, const QString& codigo)> CodigoDigitado;
 
     // The cost-detail table shows the rows of the current budget line (none without one).

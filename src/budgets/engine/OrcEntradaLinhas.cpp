@@ -67,6 +67,7 @@ TOrcEntradaLinhas::TOrcEntradaLinhas(TOrcamento& doc, TEntradaLinhas& entrada)
     ligar(l->afterPost, [this](DataSet&) { depoisDeGravar(); });
     ligar(l->beforeDelete, [this](DataSet&) { antesDeEliminar(); });
     ligar(l->afterDelete, [this](DataSet&) { depoisDeEliminar(); });
+    ligar(l->afterCancel, [this, l](DataSet&) { EsquecerCodigo(l); });
 }
 
 TOrcEntradaLinhas::~TOrcEntradaLinhas() {
@@ -99,6 +100,7 @@ bool TOrcEntradaLinhas::SoRecalculaAPedido() const {
 void TOrcEntradaLinhas::novaLinha() {
     MemTable* l = linhas();
     if (m_doc.IsWorking() || l->controlsDisabled()) return;
+    EsquecerCodigo(l);
     set(l, "PREFIXO_CAPITULO", LastPrefixo.isEmpty() ? QStringLiteral("A") : LastPrefixo);
     set(l, "CAPITULO", GetNovoCapitulo(*l));
     LastProduto.clear();
@@ -109,6 +111,7 @@ void TOrcEntradaLinhas::antesDeEditar() {
     MemTable* l = linhas();
     if (Silencioso()) return;
     if (l->readOnly() || val(l, "ReadOnly").toBool()) throw kv::Abort();
+    EsquecerCodigo(l);
     LastProduto = txt(l, "Codigo");
     LastQtdTotal = num(l, "QtdTotal");
     LastQtd = num(l, "Qtd");
@@ -119,6 +122,7 @@ void TOrcEntradaLinhas::antesDeGravar() {
     if (m_doc.IsWorking() || l->controlsDisabled()) return;
     capitulos(l);
     if (Silencioso()) return;
+    RecusarCodigoPorResolver(l);
     // An exempt line names its reason; a line without VAT code is text, not a sale.
     if (!val(l, "Iva").isNull() && num(l, "Taxa_Iva") == 0 && txt(l, "IVA_OBS").trimmed().isEmpty())
         m_entrada.EditarMotivoIsencaoIVA();
@@ -126,7 +130,10 @@ void TOrcEntradaLinhas::antesDeGravar() {
 }
 
 void TOrcEntradaLinhas::capitulos(MemTable* l) {
-    // The code first at its full top level, so that its parent is found by the same text.
+    // A line without a code (one the editor did not start, say) takes the next top one
+    // rather than "000"; the code then at its full top level, so that its parent is found
+    // by the same text.
+    if (txt(l, "CAPITULO").trimmed().isEmpty()) set(l, "CAPITULO", GetNovoCapitulo(*l));
     const QString capitulo = ForceMasterCapituloLenght(*l);
     QString prefixo = txt(l, "PREFIXO_CAPITULO");
     if (prefixo.isEmpty()) {
@@ -149,6 +156,8 @@ void TOrcEntradaLinhas::capitulos(MemTable* l) {
 void TOrcEntradaLinhas::depoisDeGravar() {
     MemTable* l = linhas();
     if (Silencioso() || l->readOnly()) return;
+    // A code resolved as the row was left: its composite comes in now that the row is posted.
+    if (m_porExpandir.tabela == l) ConcluirCodigo(l);
     CurRecID = val(l, "Linha").toInt();
     const double qtdTotal = num(l, "QtdTotal");
     if (val(l, "TEM_LINHAS").toBool() && qtdTotal != LastQtdTotal) {
@@ -258,6 +267,12 @@ void TOrcEntradaLinhas::eliminarCustos(const QList<int>& linhasRemovidas) {
 
 // ---------------------------------------------------------------- codes
 
+void TOrcEntradaLinhas::RecusarCodigoPorResolver(kv::DataSet* tabela) const {
+    if (!CodigoPorResolver(tabela)) return;
+    kv::ReportWarning(QString::fromUtf8(TEntradaLinhas::kNaoExistente));
+    throw kv::Abort();
+}
+
 bool TOrcEntradaLinhas::CheckEntidade(bool mostrar, const QString& codigo) {
     DataSet* t = m_doc.TblTipoDoc();
     if (!val(t, "OBRIGA_ENTIDADE").toBool()) return true;
@@ -274,13 +289,9 @@ bool TOrcEntradaLinhas::CheckEntidade(bool mostrar, const QString& codigo) {
 
 bool TOrcEntradaLinhas::CodigoDigitado(const QString& codigo) {
     MemTable* l = linhas();
-    if (codigo.trimmed().isEmpty() || !l->isEditing()) return false;
-    if (!CheckEntidade(true, codigo)) {
-        Trabalho w(m_doc);
-        set(l, "Codigo", QString());
-        return false;
-    }
-    return ResolverArtigoLinha(l, codigo);
+    if (!CodigoEscrito(l, codigo)) return false;
+    ConcluirCodigo(l);
+    return true;
 }
 
 bool TOrcEntradaLinhas::PreencherLinha(MemTable* tabela, int pos, bool semFormula, int preco) {
@@ -309,103 +320,156 @@ bool TOrcEntradaLinhas::ExpandirComposto(MemTable* tabela, const QString& codigo
     return m_doc.CheckComposto(tabela, codigo, ownerLinha, parentLinha);
 }
 
-bool TOrcEntradaLinhas::ResolverArtigoLinha(MemTable* tabela, const QString& codigo) {
-    if (!tabela || !tabela->isEditing() || m_guardas.ProdutoChanged) return false;
-    MemTable* base = tabela->attachedTo() ? tabela->attachedTo() : tabela;
-    enum class Tipo { Linha, Detalhe, Indirecto } tipo = Tipo::Linha;
-    if (base == m_doc.TblMemCustosLinhas())
-        tipo = Tipo::Detalhe;
-    else if (base == m_doc.TblMemCustosDoc())
-        tipo = Tipo::Indirecto;
-    else if (base != linhas())
-        return false;
+TOrcEntradaLinhas::Tipo TOrcEntradaLinhas::tipoDe(MemTable* tabela) const {
+    MemTable* base = tabela && tabela->attachedTo() ? tabela->attachedTo() : tabela;
+    if (!base) return Tipo::Outra;
+    if (base == m_doc.TblMemCustosLinhas()) return Tipo::Detalhe;
+    if (base == m_doc.TblMemCustosDoc()) return Tipo::Indirecto;
+    return base == linhas() ? Tipo::Linha : Tipo::Outra;
+}
 
-    bool achou = false;
-    {
-        Guarda guarda(m_guardas.ProdutoChanged);
-        const QString c = codigo.isEmpty() ? txt(tabela, "Codigo").toUpper() : codigo;
-        if (m_doc.LocateArtigo(c, false)) {
-            achou = PreencherLinha(tabela, -1, false, 0);
-        } else {
-            const QString escolhido =
-                tabela->controlsDisabled() ? QString() : m_entrada.SearchProdutos(c, {});
-            if (escolhido.isEmpty()) {
-                // The typed code stays, to be corrected.
-                Trabalho w(m_doc);
-                if (txt(tabela, "Codigo") != c) set(tabela, "Codigo", c);
-                set(tabela, "Descricao", QString::fromUtf8(TEntradaLinhas::kNaoExistente));
-            } else {
-                achou = PreencherLinha(tabela, -1, false, 0);
-            }
-        }
-        if (achou) {
-            Trabalho w(m_doc);
-            const QString artigo = txt(m_doc.TblArtigos(), "CODIGO");
-            if (tipo == Tipo::Linha) {
-                // Posted while the document works: the chapter steps run here.
-                const kv::ControlsDisabled quieto(*linhas());
-                if (tabela->isEditing()) {
-                    capitulos(tabela);
-                    tabela->post();
-                }
-            } else if (tabela->isEditing()) {
-                tabela->post();
-            }
-            const kv::Bookmark onde = tabela->bookmark();
-            const int linhaRow = val(tabela, "Linha").toInt();
-            // The components go in through a second cursor, so that the row's own stays put.
-            MemTable* destino =
-                tipo == Tipo::Indirecto ? m_doc.TblMemCustosDoc() : m_doc.TblMemCustosLinhas();
-            MemTable* segundo =
-                tipo == Tipo::Indirecto ? m_doc.TblMemTempCustosDoc() : m_doc.TblMemTempCustosLinhas();
-            std::unique_ptr<MemTable> proprio;
-            if (!segundo && destino && destino->active()) {
-                proprio = cursorDe(destino, QStringLiteral("Linha"));
-                segundo = proprio.get();
-            }
-            bool componentes = false;
-            switch (tipo) {
-            case Tipo::Indirecto:
-                componentes = ExpandirComposto(segundo, artigo, linhaRow, -1);
-                break;
-            case Tipo::Detalhe:
-                componentes = ExpandirComposto(segundo, artigo, linhaRow, val(linhas(), "Linha").toInt());
-                break;
-            case Tipo::Linha:
-                componentes = ExpandirComposto(segundo, artigo, -1, linhaRow);
-                break;
-            }
-            if (componentes && tabela->gotoBookmark(onde)) {
-                // The row only groups its components now: its cost comes from them.
-                tabela->edit();
-                set(tabela, "TEM_LINHAS", true);
-                if (tipo == Tipo::Linha) {
-                    set(tabela, "Custo_Un", 0.0);
-                    set(tabela, "PCUSTO", 0.0);
-                    m_doc.CalcularDocLinhaChanges(tabela);
-                } else {
-                    set(tabela, "Preco", 0.0);
-                    m_doc.CalcularDocCustosChanges(tabela);
-                }
-                tabela->post();
-            }
-        }
-    }
-    if (achou) {
-        rollUp(!SoRecalculaAPedido());
-        m_doc.SetIsModified(true);
-        return true;
-    }
-    if (tabela->isEditing()) {
-        Trabalho w(m_doc);
-        set(tabela, "TEM_LINHAS", false);
-        if (tipo == Tipo::Linha)
-            for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Total"})
-                set(tabela, c, 0.0);
-        for (const char* c : {"Uni1", "Uni2", "Uni3"}) set(tabela, c, QString());
-        for (const char* c : {"Uni1Factor", "Uni2Factor", "Uni3Factor"}) set(tabela, c, 0.0);
-    }
+bool TOrcEntradaLinhas::preencherCodigo(MemTable* tabela, const QString& codigo) {
+    Guarda guarda(m_guardas.ProdutoChanged);
+    const QString c = codigo.isEmpty() ? txt(tabela, "Codigo").toUpper() : codigo;
+    if (m_doc.LocateArtigo(c, false)) return PreencherLinha(tabela, -1, false, 0);
+    const QString escolhido = tabela->controlsDisabled() ? QString() : m_entrada.SearchProdutos(c, {});
+    if (!escolhido.isEmpty()) return PreencherLinha(tabela, -1, false, 0);
+    // The typed code stays, to be corrected.
+    Trabalho w(m_doc);
+    if (txt(tabela, "Codigo") != c) set(tabela, "Codigo", c);
+    set(tabela, "Descricao", QString::fromUtf8(TEntradaLinhas::kNaoExistente));
     return false;
+}
+
+void TOrcEntradaLinhas::semArtigo(MemTable* tabela) {
+    if (!tabela->isEditing()) return;
+    Trabalho w(m_doc);
+    set(tabela, "TEM_LINHAS", false);
+    if (tipoDe(tabela) == Tipo::Linha)
+        for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Total"})
+            set(tabela, c, 0.0);
+    for (const char* c : {"Uni1", "Uni2", "Uni3"}) set(tabela, c, QString());
+    for (const char* c : {"Uni1Factor", "Uni2Factor", "Uni3Factor"}) set(tabela, c, 0.0);
+}
+
+void TOrcEntradaLinhas::gravarEExpandir(MemTable* tabela, const QString& artigo) {
+    const Tipo tipo = tipoDe(tabela);
+    Guarda guarda(m_guardas.ProdutoChanged);
+    Trabalho w(m_doc);
+    if (tipo == Tipo::Linha) {
+        // Posted while the document works: the chapter steps run here.
+        const kv::ControlsDisabled quieto(*linhas());
+        if (tabela->isEditing()) {
+            capitulos(tabela);
+            tabela->post();
+        }
+    } else if (tabela->isEditing()) {
+        tabela->post();
+    }
+    // The article table may have moved since the row was filled (a line's profit looks
+    // its code up): the composite's components are read from its own row.
+    if (txt(m_doc.TblArtigos(), "CODIGO") != artigo && !m_doc.LocateArtigo(artigo, false)) return;
+    const kv::Bookmark onde = tabela->bookmark();
+    const int linhaRow = val(tabela, "Linha").toInt();
+    // The components go in through a second cursor, so that the row's own stays put.
+    MemTable* destino = tipo == Tipo::Indirecto ? m_doc.TblMemCustosDoc() : m_doc.TblMemCustosLinhas();
+    MemTable* segundo =
+        tipo == Tipo::Indirecto ? m_doc.TblMemTempCustosDoc() : m_doc.TblMemTempCustosLinhas();
+    std::unique_ptr<MemTable> proprio;
+    if (!segundo && destino && destino->active()) {
+        proprio = cursorDe(destino, QStringLiteral("Linha"));
+        segundo = proprio.get();
+    }
+    bool componentes = false;
+    switch (tipo) {
+    case Tipo::Indirecto:
+        componentes = ExpandirComposto(segundo, artigo, linhaRow, -1);
+        break;
+    case Tipo::Detalhe:
+        componentes = ExpandirComposto(segundo, artigo, linhaRow, val(linhas(), "Linha").toInt());
+        break;
+    case Tipo::Linha:
+        componentes = ExpandirComposto(segundo, artigo, -1, linhaRow);
+        break;
+    case Tipo::Outra:
+        break;
+    }
+    if (componentes && tabela->gotoBookmark(onde)) {
+        // The row only groups its components now: its cost comes from them.
+        tabela->edit();
+        set(tabela, "TEM_LINHAS", true);
+        if (tipo == Tipo::Linha) {
+            set(tabela, "Custo_Un", 0.0);
+            set(tabela, "PCUSTO", 0.0);
+            m_doc.CalcularDocLinhaChanges(tabela);
+        } else {
+            set(tabela, "Preco", 0.0);
+            m_doc.CalcularDocCustosChanges(tabela);
+        }
+        tabela->post();
+    }
+}
+
+bool TOrcEntradaLinhas::ResolverArtigoLinha(MemTable* tabela, const QString& codigo) {
+    if (!tabela || !tabela->isEditing() || m_guardas.ProdutoChanged || tipoDe(tabela) == Tipo::Outra)
+        return false;
+    EsquecerCodigo(tabela);
+    if (!preencherCodigo(tabela, codigo)) {
+        semArtigo(tabela);
+        return false;
+    }
+    gravarEExpandir(tabela, txt(m_doc.TblArtigos(), "CODIGO"));
+    rollUp(!SoRecalculaAPedido());
+    m_doc.SetIsModified(true);
+    return true;
+}
+
+bool TOrcEntradaLinhas::CodigoEscrito(MemTable* tabela, const QString& codigo) {
+    const Tipo tipo = tipoDe(tabela);
+    if (!tabela || !tabela->isEditing() || m_guardas.ProdutoChanged || tipo == Tipo::Outra ||
+        codigo.trimmed().isEmpty())
+        return false;
+    EsquecerCodigo(tabela);
+    if (tipo == Tipo::Linha && !CheckEntidade(true, codigo)) {
+        Trabalho w(m_doc);
+        set(tabela, "Codigo", QString());
+        return false;
+    }
+    MemTable* base = tabela->attachedTo() ? tabela->attachedTo() : tabela;
+    if (!preencherCodigo(tabela, codigo)) {
+        semArtigo(tabela);
+        m_porResolver = {base, txt(tabela, "Codigo")};
+        return false;
+    }
+    m_porExpandir = {base, txt(m_doc.TblArtigos(), "CODIGO")};
+    return true;
+}
+
+void TOrcEntradaLinhas::ConcluirCodigo(MemTable* tabela) {
+    MemTable* base = tabela && tabela->attachedTo() ? tabela->attachedTo() : tabela;
+    if (!base || m_porExpandir.tabela != base) return;
+    const QString artigo = m_porExpandir.codigo;
+    m_porExpandir = {};
+    const bool gravar = tabela->isEditing();
+    gravarEExpandir(tabela, artigo);
+    // A row posted by its own post has its roll-up there.
+    if (!gravar) return;
+    rollUp(!SoRecalculaAPedido());
+    m_doc.SetIsModified(true);
+}
+
+bool TOrcEntradaLinhas::CodigoPorResolver(kv::DataSet* tabela) const {
+    auto* mem = qobject_cast<MemTable*>(tabela);
+    MemTable* base = mem && mem->attachedTo() ? mem->attachedTo() : mem;
+    return base && m_porResolver.tabela == base && !m_porResolver.codigo.isEmpty() &&
+           txt(tabela, "Codigo") == m_porResolver.codigo;
+}
+
+void TOrcEntradaLinhas::EsquecerCodigo(kv::DataSet* tabela) {
+    auto* mem = qobject_cast<MemTable*>(tabela);
+    MemTable* base = mem && mem->attachedTo() ? mem->attachedTo() : mem;
+    if (m_porResolver.tabela == base) m_porResolver = {};
+    if (m_porExpandir.tabela == base) m_porExpandir = {};
 }
 
 bool TOrcEntradaLinhas::ResolverReferencia(const QString& referencia) {

@@ -61,8 +61,23 @@ public:
     // and the master has none (a generic client's type passes without one).
     bool CheckEntidade(bool mostrar, const QString& codigo);
     // A code typed in the "Código" column of the current line: the entity check (a refused
-    // code is cleared), then the resolution.
+    // code is cleared), then the resolution with its post and composite.
     bool CodigoDigitado(const QString& codigo);
+    // A code written into the "Código" cell of a line, a cost detail or an indirect cost,
+    // whatever key or click left the cell: the row filled from the article at once (the
+    // entity check first on a line). What posts the row (ConcluirCodigo, or the row's own
+    // post when the row was left) brings a composite's components in. An unknown code
+    // stays on the row, which cannot be posted with it (RecusarCodigoPorResolver).
+    bool CodigoEscrito(kv::MemTable* tabela, const QString& codigo);
+    // Once the grid is done with the cell: the row still in edit is posted and its
+    // composite expanded, as a code resolved by a button is.
+    void ConcluirCodigo(kv::MemTable* tabela);
+    // The row holds the unknown code last written into it.
+    bool CodigoPorResolver(kv::DataSet* tabela) const;
+    // "PRODUTO NÃO EXISTENTE!" and an abort while it does: the row stays in edit.
+    void RecusarCodigoPorResolver(kv::DataSet* tabela) const;
+    // What was pending for the table's row is dropped (the row cancelled or left).
+    void EsquecerCodigo(kv::DataSet* tabela);
     // A code on the current row of the lines, a line's cost details or the indirect costs
     // (each table or its second cursor): the article filled in, or the picker on the code;
     // a composite brings its components under the row. Not found: "PRODUTO NÃO
@@ -99,6 +114,15 @@ public:
     int EliminarFilhas(kv::MemTable* cursor, int linha);
 
 private:
+    enum class Tipo { Linha, Detalhe, Indirecto, Outra };
+    Tipo tipoDe(kv::MemTable* tabela) const;
+    // The row filled from the code's article (or the one picked); false, the code kept and
+    // "PRODUTO NÃO EXISTENTE!" written, when there is none.
+    bool preencherCodigo(kv::MemTable* tabela, const QString& codigo);
+    // A row without article: no costs, no units.
+    void semArtigo(kv::MemTable* tabela);
+    // The row posted (when in edit) and article `artigo`'s components under it.
+    void gravarEExpandir(kv::MemTable* tabela, const QString& artigo);
     void novaLinha();
     void antesDeEditar();
     void antesDeGravar();
@@ -114,6 +138,12 @@ private:
     TOrcamento& m_doc;
     TEntradaLinhas& m_entrada;
     TGuardasLinha& m_guardas;
+    struct Pendente {
+        kv::MemTable* tabela = nullptr;
+        QString codigo;
+    };
+    Pendente m_porExpandir; // the article whose composite waits for the row's post
+    Pendente m_porResolver; // the unknown code the row was left with
     int m_delLinha = -1;
     int m_delPai = -1;
     QList<std::function<void()>> m_desligar;

@@ -60,7 +60,26 @@ void TImportOrcLinhas::Preparar(MemTable& l) {
     m_linhas.clear();
     m_pais.clear();
     m_ultimaImportada = -1;
+    m_renumerados.clear();
     for (l.first(); !l.eof(); l.next()) Registar(l);
+}
+
+QString TImportOrcLinhas::CodigoLivre(const QString& prefixo, const QString& codigo) {
+    // Under a chapter the run renumbered, the code follows its chapter.
+    QString c = codigo;
+    for (QString pai = GetParentCapitulo(codigo); !pai.isEmpty(); pai = GetParentCapitulo(pai)) {
+        const auto it = m_renumerados.constFind(qMakePair(prefixo, pai));
+        if (it != m_renumerados.constEnd()) {
+            c = it.value() + codigo.mid(pai.size());
+            break;
+        }
+    }
+    // A code taken (a line typed before, or the sheet saying it twice) goes to the next one
+    // free at its level: codes are never repeated.
+    const QString dado = c;
+    while (m_linhas.contains(qMakePair(prefixo, c))) c = IncrementLevel(c);
+    if (c != dado) m_renumerados.insert(qMakePair(prefixo, codigo), c);
+    return c;
 }
 
 void TImportOrcLinhas::Registar(MemTable& l) {
@@ -175,10 +194,15 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
                 return;
             }
             // The prefix has a field of its own: in front of the code, the editor's
-            // padding of top codes would later cut it away.
-            if (prefixo && orc_importar_int::texto(l, orc_importar_int::kPrefixo).isEmpty() &&
-                !prefixoDefinido.isEmpty())
-                prefixo->setValue(prefixoDefinido);
+            // padding of top codes would later cut it away. Without one, the editor's.
+            if (prefixo && orc_importar_int::texto(l, orc_importar_int::kPrefixo).trimmed().isEmpty())
+                prefixo->setValue(prefixoDefinido.isEmpty() ? QStringLiteral("A") : prefixoDefinido);
+            // The sheet's code in the editor's form, free within its tree.
+            const QString codigoDado =
+                CodigoLivre(orc_importar_int::texto(l, orc_importar_int::kPrefixo),
+                            CapituloNaForma(orc_importar_int::texto(l, orc_importar_int::kCapitulo)));
+            if (codigoDado != orc_importar_int::texto(l, orc_importar_int::kCapitulo))
+                l.setValue(orc_importar_int::kCapitulo, codigoDado);
             const QString pai = GetParentCapitulo(orc_importar_int::texto(l, orc_importar_int::kCapitulo));
             const int linhaPai =
                 pai.isEmpty()

@@ -108,6 +108,17 @@ int AdjudicarOrcamento(db::Database& base, const TChaveVersao& v, const QDate& d
     return r;
 }
 
+QString OutraVersaoAdjudicada(db::Database& base, const TChaveVersao& v) {
+    db::Transaction tr(base, db::TransactionOptions::reading());
+    db::Query q(tr, BudgetsSql("OrcVersoes.OutraAdjudicada"));
+    Chave(q, v, true);
+    q.execute();
+    const QString versao = q.next() ? q.value(0).toString().trimmed() : QString();
+    q.close();
+    tr.commit();
+    return versao;
+}
+
 int LancarOrcamentoEmObra(db::Database& base, const TChaveVersao& v) {
     int r = 0;
     db::runWithRetry(base, [&](db::Transaction& tr) {

@@ -42,5 +42,7 @@ TNovaVersao CriarNovaVersao(kv::db::Database& db, const TChaveVersao& origem, co
 // missing; 0 refused) — the launch runs only for 1 and 2.
 int AdjudicarOrcamento(kv::db::Database& db, const TChaveVersao& v, const QDate& data,
                        const QString& utilizador, bool lancar);
+// The letter of another version of v's budget that is already awarded; empty when none.
+QString OutraVersaoAdjudicada(kv::db::Database& db, const TChaveVersao& v);
 // The launch alone (RESULTADO of SAVE_ORCAMENTO_EM_OBRA), in a unit of its own.
 int LancarOrcamentoEmObra(kv::db::Database& db, const TChaveVersao& v);

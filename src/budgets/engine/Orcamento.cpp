@@ -2,7 +2,9 @@
 
 #include "budgets/BudgetsSql.h"
 #include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/Numbers.h"
 #include "documents/engine/DocFields.h"
+#include "documents/engine/DocUtils.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -467,8 +469,32 @@ void TOrcamento::SetDocFieldFormats() {
     const int q = Doc_QDecimais();
     const int p = Doc_PDecimais();
     const int t = Doc_TDecimais();
-    // A line's total cost carries its share of the indirect costs: money, as its total.
-    if (MemTable* l = TblMemDocLinhas()) SetFieldFormat(l->findField(QStringLiteral("Custo_Total")), t);
+    // Every amount and percentage of a line with its type's decimals: unit amounts as prices,
+    // totals as money, shares and margins as rates, quantities as quantities. A line's total
+    // cost carries its share of the indirect costs: money, as its total.
+    if (MemTable* l = TblMemDocLinhas()) {
+        const auto formato = [this, l](const QString& campo, int decimais) {
+            if (Field* f = l->findField(campo)) SetFieldFormat(f, decimais);
+        };
+        for (const char* c : {"Custo_Total", "Lucro_Valor", "Margem_Valor", "Total_Base", "Iliquido",
+                              "T_EcoValor", "T_EcoREEE", "T_DireitosAutor", "Desconto_3"})
+            formato(QString::fromLatin1(c), t);
+        for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Extra", "Preco_Base",
+                              "PCUSTO", "PCOMPRA", "EcoValor", "EcoREEE", "DireitosAutor"})
+            formato(QString::fromLatin1(c), p);
+        for (const char* c : {"K_Base", "K_Extra", "Lucro_Per", "Margem_Per", "Desconto_1", "Desconto_2"})
+            formato(QString::fromLatin1(c), 2);
+        for (const char* c : {"QtdFactor", "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal", "QtdStk"})
+            formato(QString::fromLatin1(c), q);
+        for (const char* categoria : {"MATERIAIS", "MAO_OBRA", "EQUIPAMENTOS", "SUB_EMPREITADAS", "OUTROS"}) {
+            const QString sufixo = QString::fromLatin1(categoria);
+            formato(QStringLiteral("C_") + sufixo, p);
+            formato(QStringLiteral("V_") + sufixo, p);
+            formato(QStringLiteral("CT_") + sufixo, t);
+            formato(QStringLiteral("VT_") + sufixo, t);
+            formato(QStringLiteral("CP_") + sufixo, 2);
+        }
+    }
     for (MemTable* tabela : {TblMemCustosLinhas(), TblMemTempCustosLinhas(), TblMemCustosDoc(),
                              TblMemTempCustosDoc()}) {
         if (!tabela) continue;
@@ -476,6 +502,11 @@ void TOrcamento::SetDocFieldFormats() {
             SetFieldFormat(tabela->findField(QString::fromLatin1(c)), q);
         SetFieldFormat(tabela->findField(QStringLiteral("Preco")), p);
         SetFieldFormat(tabela->findField(QStringLiteral("Total")), t);
+        for (const char* c : {"Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC"})
+            SetFieldFormat(tabela->findField(QString::fromLatin1(c)), q);
+        for (const char* c : {"Preco_Base", "Desconto_3"}) SetFieldFormat(tabela->findField(QString::fromLatin1(c)), p);
+        SetFieldFormat(tabela->findField(QStringLiteral("Total_Base")), t);
+        for (const char* c : {"Desconto_1", "Desconto_2"}) SetFieldFormat(tabela->findField(QString::fromLatin1(c)), 2);
     }
 }
 
@@ -523,6 +554,20 @@ void TOrcamento::SetLoadLinhasFields() {
     if (st && l) m_custoGuardado = guardadoUn ? guardadoUn->value() : QVariant();
     TDocumento::SetLoadLinhasFields();
     if (!st || !l || !l->isEditing()) return;
+    // The shares of the cost categories are not stored: read back, they are worked out of
+    // the stored category costs, whether the line is priced again or not.
+    {
+        thread_local docfields::CamposFixos<11> partes({"Custo_Directo", "C_MATERIAIS", "C_MAO_OBRA",
+                                                        "C_EQUIPAMENTOS", "C_SUB_EMPREITADAS", "C_OUTROS",
+                                                        "CP_MATERIAIS", "CP_MAO_OBRA", "CP_EQUIPAMENTOS",
+                                                        "CP_SUB_EMPREITADAS", "CP_OUTROS"});
+        const auto& p = partes.de(l);
+        const double directo = p[0] ? p[0]->value().toDouble() : 0;
+        for (int i = 0; i < 5; ++i)
+            if (p[1 + i] && p[6 + i])
+                docfields::SetSeDifere(p[6 + i],
+                                       RoundToDecimals(2, CalcPercentagem(p[1 + i]->value().toDouble(), directo)));
+    }
     const QVariant custoUn = guardadoUn ? guardadoUn->value() : QVariant();
     Field* custoLinha = custoDaLinha.de(l)[0];
     if ((custoLinha ? custoLinha->value() : QVariant()) == custoUn) return;
@@ -534,8 +579,20 @@ void TOrcamento::SetLoadLinhasFields() {
 void TOrcamento::SetExtraInfo() {
     TDocumento::SetExtraInfo();
     MemTable* l = TblMemDocLinhas();
-    if (m_custoGuardado && l && l->isEditing() && valor(l, QStringLiteral("Custo_Un")) != *m_custoGuardado)
-        setSe(l, QStringLiteral("Custo_Un"), *m_custoGuardado);
+    if (!l || !l->isEditing()) return;
+    if (m_custoGuardado) {
+        if (valor(l, QStringLiteral("Custo_Un")) != *m_custoGuardado)
+            setSe(l, QStringLiteral("Custo_Un"), *m_custoGuardado);
+        return;
+    }
+    // The article's cost is in the base currency, the line's in the budget's, as its price:
+    // taken again from the article, so a second fill never converts twice. A closed budget
+    // keeps the cost it has.
+    DataSet* a = TblArtigos();
+    const double cambio = Cambio();
+    if (cambio == 1 || !a || !a->active() || a->isEmpty() || IsDocEstadoLocked()) return;
+    if (Field* f = a->findField(QStringLiteral("PRECO_CUSTO")))
+        setSe(l, QStringLiteral("Custo_Un"), f->value().toDouble() * cambio);
 }
 
 TOrcamento::~TOrcamento() = default;

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -449,6 +450,8 @@ TOrcamentosForForm::TOrcamentosForForm(TMyDM& dm, QWidget* parent) : TOrcamentos
     tsTextos->setEnabled(false);
     CustosLinhasGrid->hide();
     CustosLinhasGrid->setEnabled(false);
+    if (QWidget* painel = CustosLinhasGrid->parentWidget(); painel && painel != CustosSplitter)
+        painel->hide();
     btnCambio->hide();
     btnRecalcular->setMenu(nullptr);
     btnRecalcular->setPopupMode(QToolButton::DelayedPopup);

@@ -226,6 +226,8 @@ public:
     void PersonalizarColunas();
     // "Tipo de Letra": the lines' font, which both cost grids follow.
     void TipoDeLetra();
+    // The lines grid at its first visible column, scrolled to its left edge.
+    void LinhasNoInicio();
     void ActualizarMargemPercent();
 
     // The window's parts.
@@ -310,6 +312,8 @@ private:
     const Lado m_lado;
     bool m_soConsulta = false;
     bool m_reagindo = false;
+    // A cost row being posted as the focus left its grid.
+    bool m_gravandoCusto = false;
     bool m_revertendoData = false;
     QList<std::function<void()>> m_desligar;
 };

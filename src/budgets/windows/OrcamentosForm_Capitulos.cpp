@@ -130,14 +130,15 @@ void TOrcamentosForm::LigarEntradaLinhas() {
     connect(g, &kv::ui::TDBGrid::columnButtonClicked, this,
             [this](const QString& campo, int botao) { LinhasButtonClick(campo, botao); });
     LinhasActions->setDataSet(l);
-    // A code typed into a line is resolved once the grid has written it (the resolution
-    // posts the line, which is not done from inside the write).
+    // A code typed into a line is resolved as the grid writes it, whatever key or click
+    // leaves the cell. The post (and a composite's components) follows once the grid is
+    // done with the cell, or comes with the row's own post when the row was left.
     Documento->LinhaCodigoChanged = [this](const QString& codigo) {
+        if (!EntradaOrc || !EntradaOrc->CodigoEscrito(Tabelas->MemLinhas, codigo)) return;
         QMetaObject::invokeMethod(
             this,
-            [this, codigo] {
-                if (EntradaOrc && Tabelas->MemLinhas->isEditing())
-                    semErro([this, codigo] { EntradaOrc->CodigoDigitado(codigo); });
+            [this] {
+                if (EntradaOrc) semErro([this] { EntradaOrc->ConcluirCodigo(Tabelas->MemLinhas); });
             },
             Qt::QueuedConnection);
     };

@@ -19,11 +19,13 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -124,16 +126,33 @@ void TOrcamentosForm::CriarAnalise() {
 void TOrcamentosForm::LigarCustos() {
     if (!Orcamento || !EntradaOrc) return;
     EntradaCustos = std::make_unique<TOrcEntradaCustos>(*Orcamento, *EntradaOrc);
-    // A code typed into a cost row is resolved once the grid has written it.
-    EntradaCustos->CodigoDigitado = [this](kv::MemTable* t, const QString& codigo) {
+    // A code typed into a cost row fills it as it is written; the row is posted (and a
+    // composite expanded) once the grid is done with the cell, unless leaving it did.
+    EntradaCustos->CodigoDigitado = [this](kv::MemTable* t, const QString&) {
         QMetaObject::invokeMethod(
             this,
-            [this, t, codigo] {
-                if (EntradaOrc && t->isEditing())
-                    oj::semErro([&] { EntradaOrc->ResolverArtigoLinha(t, codigo); });
+            [this, t] {
+                if (EntradaOrc) oj::semErro([&] { EntradaOrc->ConcluirCodigo(t); });
             },
             Qt::QueuedConnection);
     };
+    // A cost row left for another part of the window is posted, as one left for another row
+    // is: its line's cost follows it at once. Focus going to a dialog or a pop-up leaves it
+    // being typed.
+    const QMetaObject::Connection foco =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {
+            if (m_gravandoCusto || !antes || !agora || !isAncestorOf(agora)) return;
+            for (kv::ui::TDBGrid* g : {CustosLinhasGrid, CustosDocGrid}) {
+                if (!g->isAncestorOf(antes) || g->isAncestorOf(agora)) continue;
+                auto* t = qobject_cast<kv::MemTable*>(g->dataSet());
+                if (!t || !t->isEditing()) continue;
+                const QScopedValueRollback<bool> gravando(m_gravandoCusto, true);
+                if (g->currentEditor()) g->commitEditor();
+                oj::semErro([t] {
+                    if (t->isEditing()) t->post();
+                });
+            }
+        });
     // The focused line's details keep a few rows in sight under the lines.
     CustosLinhasGrid->setMinimumHeight(150);
     for (kv::ui::TDBGrid* g : {CustosLinhasGrid, CustosDocGrid}) {
@@ -165,9 +184,10 @@ void TOrcamentosForm::LigarCustos() {
         connect(caixa, &QLineEdit::returnPressed, this, [this] {
             if (Documento && !Documento->IsWorking()) RecalcularDocumento(true);
         });
-    m_desligar.prepend([this, c1, c2] {
+    m_desligar.prepend([this, c1, c2, foco] {
         QObject::disconnect(c1);
         QObject::disconnect(c2);
+        QObject::disconnect(foco);
         EntradaCustos.reset();
     });
 }

@@ -22,11 +22,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using kv::ui::GridSummary;
 using kv::ui::TGridView;
@@ -90,7 +93,7 @@ TGridView VistaLinhas() {
                         {"Qtd_ABC", "Medida Total"},
                         {"QtdTotal", "Qtd. Total"}})
         x.col(f, c, 70, false).readOnly = true;
-    x.col("ForcarPV", "Forçar Preço", 50).checkBox = true;
+    x.col("ForcarPV", "Forçar Preço", 85).checkBox = true;
     x.col("Preco", "Preço", 80);
     x.col("Preco_Base", "Preço €", 80, false);
     x.col("Desconto_1", "Desc. % 1", 60).buttons = reticencias;
@@ -115,11 +118,15 @@ TGridView VistaLinhas() {
     x.col("Lucro_Valor", "K €", 70);
     x.col("Lucro_Per", "K %", 55);
     x.band = QString::fromUtf8(kBandaSeparacaoCusto);
+    // Wide enough for their captions ("Sub-Empreitadas Un.").
+    const auto largura = [](const QString& legenda) { return std::max(80, int(legenda.size()) * 7 + 12); };
     for (auto [prefixo, sufixo] : {std::pair{"C_", " Un."}, {"CT_", " To."}, {"CP_", " %"}})
-        for (int i = 0; i < 5; ++i)
-            x.col(QString::fromLatin1(prefixo) + QString::fromLatin1(kCategorias[i]),
-                  QString::fromUtf8(kNomesCategorias[i]) + QString::fromUtf8(sufixo), 80)
+        for (int i = 0; i < 5; ++i) {
+            const QString legenda = QString::fromUtf8(kNomesCategorias[i]) + QString::fromUtf8(sufixo);
+            x.col(QString::fromLatin1(prefixo) + QString::fromLatin1(kCategorias[i]), legenda,
+                  largura(legenda))
                 .readOnly = true;
+        }
     x.band = QString::fromUtf8(kBandaSeparacaoVenda);
     for (auto [prefixo, sufixo] : {std::pair{"V_", " Un."}, {"VT_", " To."}})
         for (int i = 0; i < 5; ++i)
@@ -266,7 +273,20 @@ void TOrcamentosForm::CriarGrelhas() {
     CustosLinhasGrid->setObjectName(QStringLiteral("CustosLinhasGrid"));
     CustosLinhasGrid->setSortingAllowed(false);
     CustosLinhasGrid->setFooterVisible(true);
-    CustosSplitter->addWidget(CustosLinhasGrid);
+    // The details' own caption over them, so that they are not taken for more lines.
+    auto* detalhes = new QWidget;
+    detalhes->setObjectName(QStringLiteral("CustosLinhasPanel"));
+    auto* detalhesLayout = new QVBoxLayout(detalhes);
+    detalhesLayout->setContentsMargins(0, 0, 0, 0);
+    detalhesLayout->setSpacing(2);
+    auto* titulo = new QLabel(QString::fromUtf8("Detalhes dos Custos Unitários da Linha"));
+    titulo->setObjectName(QStringLiteral("lblCustosLinhas"));
+    QFont negrito = titulo->font();
+    negrito.setBold(true);
+    titulo->setFont(negrito);
+    detalhesLayout->addWidget(titulo);
+    detalhesLayout->addWidget(CustosLinhasGrid, 1);
+    CustosSplitter->addWidget(detalhes);
     CustosSplitter->setStretchFactor(0, 3);
     CustosSplitter->setStretchFactor(1, 1);
     conteudo->addWidget(CustosSplitter, 1);
@@ -298,6 +318,14 @@ void TOrcamentosForm::LigarGrelhas() {
     kv::ui::AssignView(*IvasGrid, VistaIvas(), Tabelas->MemIvas);
     LigarNotasAnexos();
     if (!ModoClientes) EsconderBandasDeCusto();
+    // A budget read in (shown, another version, a new one) shows its lines from their first
+    // column, whatever cell the last one was left in.
+    const QMetaObject::Connection inicio =
+        connect(Tabelas->MemLinhas, &kv::DataSet::dataSetReset, this, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { LinhasNoInicio(); }, Qt::QueuedConnection);
+        });
+    m_desligar << [inicio] { QObject::disconnect(inicio); };
     // The totals follow the cost rows as they do the lines.
     for (kv::MemTable* t : {Tabelas->MemCustosLinhas, Tabelas->MemCustosDoc}) {
         const auto id = t->afterPost.add([this](kv::DataSet&) {
@@ -305,6 +333,16 @@ void TOrcamentosForm::LigarGrelhas() {
         });
         m_desligar << [t, id] { t->afterPost.remove(id); };
     }
+}
+
+void TOrcamentosForm::LinhasNoInicio() {
+    if (!LinhasGridView || LinhasGridView->currentEditor()) return;
+    for (const QString& campo : LinhasGridView->columnsInViewOrder())
+        if (LinhasGridView->isColumnVisible(campo)) {
+            LinhasGridView->focusField(campo);
+            break;
+        }
+    LinhasGridView->view()->horizontalScrollBar()->setValue(0);
 }
 
 void TOrcamentosForm::EsconderBandasDeCusto() {

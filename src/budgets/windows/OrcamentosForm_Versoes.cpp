@@ -139,7 +139,9 @@ void TOrcamentosForm::CriarNovaVersao() {
         return;
     }
     if (!UserAcessos().Cria(HelpContext)) return;
-    if (!kv::AskConfirm(QStringLiteral(
+    // The copy is made of what is stored: asked only when something is not.
+    if (HasUnsavedChanges() &&
+        !kv::AskConfirm(QStringLiteral(
             "O orçamento actual tem de estar guardado para poder fazer esta operação. Quer prosseguir?")))
         return;
     const TChaveVersao origem{
@@ -169,7 +171,8 @@ void TOrcamentosForm::CriarNovaVersao() {
 
 void TOrcamentosForm::MostrarVersao(const QString& AVersao) {
     if (!Tabelas || AVersao.isEmpty()) return;
-    if (!kv::AskConfirm(
+    if (HasUnsavedChanges() &&
+        !kv::AskConfirm(
             QStringLiteral("Esta operação vai anular alterações que tenha feito ao documento actual sem "
                            "gravar. Quer prosseguir?")))
         return;
@@ -330,6 +333,15 @@ void TOrcamentosForm::AdjudicarOrcamento() {
                          m->value(QStringLiteral("SERIE")).toString(),
                          m->value(QStringLiteral("ANO")).toInt(), m->value(QStringLiteral("NUMERO")).toInt(),
                          m->value(QStringLiteral("VERSAO")).toString()};
+    // Versions stay independent (two may be awarded), but not without the user knowing.
+    QString outra;
+    if (!m->value(QStringLiteral("ADJUDICADO")).toBool())
+        DataModule().Guard([&] { outra = OutraVersaoAdjudicada(DataModule().WorkDatabase(), v); });
+    if (!outra.isEmpty() &&
+        !kv::AskConfirmDefaultNo(
+            QString::fromUtf8("A versão %1 deste orçamento já está adjudicada. Adjudicar também a versão %2?")
+                .arg(outra, v.versao)))
+        return;
     const bool lanca = Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool();
     DataModule().Guard([&] {
         ::AdjudicarOrcamento(DataModule().WorkDatabase(), v, QDate::currentDate(), DataModule().UserName,

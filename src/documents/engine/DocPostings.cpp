@@ -11,9 +11,14 @@
 #include "documents/engine/DocKind.h"
 #include "documents/engine/StockMovs.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
 
 using namespace kv;
 using namespace kv::docfields;
@@ -55,6 +60,77 @@ void CommitMaster(TDocumento& doc) {
 
 } // namespace
 
+QStringList ExcessosEncomendas(TDocumento& doc, db::Transaction& tr) {
+    QStringList r;
+    MemTable* l = doc.TblMemDocLinhas();
+    // An order's own lines are not deliveries, and what moves no stock satisfies nothing.
+    if (!l || !l->active() || l->isEmpty() || !doc.Kind() || doc.Kind()->Categorias.contains(tdEncomendas) ||
+        !doc.CheckTIPO_STK())
+        return r;
+    struct Linha {
+        QString tipo, serie;
+        int ano = 0, numero = 0, linha = 0;
+        double qtd = 0;
+    };
+    for (const char* f :
+         {"REF_DOCUMENTO", "REF_TIPO_DOC", "REF_SERIE", "REF_ANO", "REF_NUMERO", "REF_DOC_LINHA"})
+        if (!l->findField(QLatin1String(f))) return r;
+    QList<Linha> linhas;
+    // Read by row, the cursor and what follows it stay where they are.
+    const int fTipoStk =
+        l->findField(QStringLiteral("tipo_stk")) ? l->fieldIndex(QStringLiteral("tipo_stk")) : -1;
+    const int fQtd = l->findField(QStringLiteral("QtdTotal")) ? l->fieldIndex(QStringLiteral("QtdTotal"))
+                     : l->findField(QStringLiteral("Qtd"))    ? l->fieldIndex(QStringLiteral("Qtd"))
+                                                              : -1;
+    auto v = [l](int row, const char* campo) {
+        return l->rowValue(row, l->fieldIndex(QLatin1String(campo)));
+    };
+    for (int row = 0; row < l->recordCount(); ++row) {
+        if (v(row, "REF_DOCUMENTO").toInt() != tdEncomendas) continue;
+        if (fTipoStk >= 0 && !l->rowValue(row, fTipoStk).isNull() && l->rowValue(row, fTipoStk).toInt() == 0)
+            continue;
+        Linha x{v(row, "REF_TIPO_DOC").toString().trimmed(),
+                v(row, "REF_SERIE").toString().trimmed(),
+                v(row, "REF_ANO").toInt(),
+                v(row, "REF_NUMERO").toInt(),
+                v(row, "REF_DOC_LINHA").toInt(),
+                fQtd >= 0 ? std::abs(l->rowValue(row, fQtd).toDouble()) : 0.0};
+        if (x.tipo.isEmpty() || x.qtd == 0) continue;
+        auto igual = [&x](const Linha& y) {
+            return y.tipo == x.tipo && y.serie == x.serie && y.ano == x.ano && y.numero == x.numero &&
+                   y.linha == x.linha;
+        };
+        auto it = std::find_if(linhas.begin(), linhas.end(), igual);
+        if (it == linhas.end())
+            linhas << x;
+        else
+            it->qtd += x.qtd;
+    }
+    tr.ensureStarted();
+    for (const Linha& x : std::as_const(linhas)) {
+        db::Query q(tr, DocumentsSql("DocPostings.PendenteEncomenda"));
+        q.setParam(QStringLiteral("TIPO_DOC"), x.tipo);
+        q.setParam(QStringLiteral("SERIE"), x.serie);
+        q.setParam(QStringLiteral("ANO"), x.ano);
+        q.setParam(QStringLiteral("NUMERO"), x.numero);
+        q.setParam(QStringLiteral("LINHA"), x.linha);
+        q.execute();
+        if (!q.next()) continue;
+        const double pendente = q.value(0).toDouble();
+        if (x.qtd <= pendente + 1e-9) continue;
+        const QLocale pt;
+        r << QStringLiteral("A encomenda %1 %2/%3/%4, linha %5 (%6), tem %7 por satisfazer; este documento "
+                            "satisfaz %8.")
+                 .arg(x.tipo, x.serie)
+                 .arg(x.numero)
+                 .arg(x.ano)
+                 .arg(x.linha)
+                 .arg(q.value(1).toString().trimmed())
+                 .arg(pt.toString(pendente, 'g', 15), pt.toString(x.qtd, 'g', 15));
+    }
+    return r;
+}
+
 bool TDocPostings::Fechado() const {
     FibDataSet* m = m_doc.TblDocMaster();
     return m && m->active() && !m->isEditing() && m_doc.IsDocFechado();
@@ -69,6 +145,13 @@ TResultadoLancamentos TDocPostings::Fechar(bool ARecalcularCompleto, bool ACheck
     TResultadoLancamentos r;
     FibDataSet* m = m_doc.TblDocMaster();
     if (!m || !m->isEditing()) return r;
+    // Read where the closing writes: another document may have satisfied the order meanwhile.
+    QStringList excessos;
+    if (!m_dm.Guard([&] { excessos = ExcessosEncomendas(m_doc, m->updateTransaction()); })) return r;
+    if (!excessos.isEmpty() &&
+        !AskConfirmDefaultNo(excessos.join(QLatin1Char('\n')) +
+                             QStringLiteral("\n\nQuer fechar o documento mesmo assim?")))
+        return r;
     m_doc.UpdateVencimento();
     if (!m_doc.SaveDocumento(true, false, ARecalcularCompleto, ACheckBloqueioCC)) return r;
     r.Gravado = true;

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TDocumento;
 class TMyDM;
@@ -36,13 +37,23 @@ inline constexpr const char* kTipoNaoLancaObras = "Este tipo de documento não l
                                                   "\"Lançar em movimentos de obras.\" na configuração do "
                                                   "tipo de documento.";
 
+namespace kv::db {
+class Transaction;
+}
+
+// The order lines a closing document would satisfy beyond what they still have pending,
+// read in `tr`: one text per order line, naming the order and what is left (none when the
+// document moves no stock or copies nothing from orders).
+QStringList ExcessosEncomendas(TDocumento& doc, kv::db::Transaction& tr);
+
 class TDocPostings {
 public:
     TDocPostings(TDocumento& doc, TMyDM& dm) : m_doc(doc), m_dm(dm) {}
 
     // The closing save of the master being edited (due date, then the save that numbers,
     // signs and closes it with its stock movement rows), then Processar unless the
-    // caller posts later (a print posts after the paper).
+    // caller posts later (a print posts after the paper). A document that satisfies order
+    // lines beyond what they still have pending asks first; "Não" stores nothing.
     TResultadoLancamentos Fechar(bool ARecalcularCompleto = false, bool ACheckBloqueioCC = true,
                                  bool AProcessar = true);
     // The postings of the closed master: current account when the type posts there on

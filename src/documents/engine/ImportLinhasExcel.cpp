@@ -141,13 +141,14 @@ bool TImportDocLinhas::CorrerLinhas(const kv::Sheet& sheet, const QHash<int, int
         for (int row = first; row <= last; ++row) {
             const int marca = marks.value(row, imNenhuma);
             if (marca == imIgnorar) continue;
+            TErrosRetidos retidos;
             try {
                 if (l.isEditing()) l.cancel();
                 linha(row, marca);
             } catch (const std::exception& e) {
                 if (!FalhaDaLinha(e)) throw;
                 if (l.isEditing()) l.cancel();
-                LinhaRecusada(row, e);
+                LinhaRecusada(row, e, retidos.RetirarMotivo());
             }
         }
         if (fim) fim();

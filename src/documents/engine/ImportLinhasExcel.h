@@ -28,8 +28,6 @@ public:
     // The editor's resolution of a code in the line being added (its ProdutoChanged);
     // unset, the code stays as the sheet gave it.
     std::function<bool(const QString& codigo)> ResolverCodigo;
-    // The rows the lines refused, each with its reason ("Linha 4: O armazém 99 não existe!").
-    QStringList Erros;
 
     // The targets, in the settings windows' order, of the document lines and of the
     // stock-document and inventory lines.

@@ -7,8 +7,10 @@ QVector<TAnaliseMembro> AnalisesBancos() {
     lista.chave = QStringLiteral("EnsureAnaliseBancosForm");
     lista.categoria = 71101;
     lista.titulo = QString::fromUtf8("ANÁLISE DE MOVIMENTOS BANCÁRIOS");
+    lista.tituloInicial = QString::fromUtf8("Análise de Movimentos Bancários");
     lista.query = QStringLiteral("ANALISE_BANCOS");
     lista.sql = &InvoicingStatements();
+    lista.dadosRelatorio = QStringLiteral("DBAnaliseBancosQuery");
     lista.tabela = QStringLiteral("BANCOS_MOVIMENTOS");
     lista.colunaChave = QStringLiteral("ID");
     lista.preview = QStringLiteral("OBS");

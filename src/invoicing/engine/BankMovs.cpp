@@ -154,6 +154,11 @@ void TBankMovs::Preparar() {
     if (!m_movs->insertSql().isEmpty()) return;
     m_movs->prepareFields();
     m_movs->generateModifySql();
+    // The heading's code in a column of its own beside its name (the name's column edits it).
+    m_movs->addCalculatedField(QStringLiteral("RUBRICA_CODIGO"), FieldType::String, 20);
+    m_movs->onCalcFields.add([](DataSet& d) {
+        d.setValue(QStringLiteral("RUBRICA_CODIGO"), d.value(QStringLiteral("RUBRICA_ID")));
+    });
     for (const char* f :
          {"DEBITO", "CREDITO", "SALDO", "SALDO_ANTERIOR", "SALDO_REAL", "SALDO_REAL_ANTERIOR"})
         m_movs->fieldByName(QString::fromLatin1(f)).setDisplayFormat(QStringLiteral("#,##0.00"));

@@ -12,6 +12,7 @@ TAnaliseMembro Ledger(bool clientes) {
                         : QStringLiteral("CONTAS CORRENTES DE FORNECEDORES");
     m.query = clientes ? QStringLiteral("CCORRENTES_CLI") : QStringLiteral("CCORRENTES_FOR");
     m.sql = &InvoicingStatements();
+    m.dadosRelatorio = QStringLiteral("DBListCC");
     m.tabela = clientes ? QStringLiteral("CONTAS_CORRENTES_CLI") : QStringLiteral("CONTAS_CORRENTES_FOR");
     m.colunaChave = QStringLiteral("ID");
     m.preview = QStringLiteral("OBS");

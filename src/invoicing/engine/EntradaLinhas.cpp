@@ -301,7 +301,7 @@ void TEntradaLinhas::CheckForNumSeries(bool mostrar) {
     const bool entrada = m_doc.Doc_StkDelta() == 1;
     if (m_guardas.NumSeries || !l || Txt(l, "CODIGO").isEmpty() || !Flag(l, "TEM_SERIES")) return;
     // Incoming serial numbers of automatic numbering are made, not asked.
-    if (Flag(l, "AUTO_NUMSERIES") && entrada) return;
+    if (Flag(l, "AUTO_NUMSERIES") && entrada && !SeriesContadas) return;
     if (!NumerosSerie) return;
     Guarda guarda(m_guardas.NumSeries);
     double custo = 0;

@@ -63,6 +63,8 @@ public:
     // The entity rule of the families outside invoicing: an id below 0 is no entity, even
     // where the type takes a one-off customer (DOC_ACG only lets an empty entity pass).
     bool EntidadeNegativaRecusada = false;
+    // A count: the serial numbers found are asked for, never made by the article's counter.
+    bool SeriesContadas = false;
 
     // ---- what the window supplies
     // The article of an alternative / equivalent code; empty when none.

@@ -85,8 +85,12 @@ TBankMovsForm::TBankMovsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, pare
            .width = 90});
     v.add({.field = QStringLiteral("DOCUMENTO"), .caption = QStringLiteral("Documento"), .width = 100});
     v.add({.field = QStringLiteral("DESCRICAO"), .caption = QString::fromUtf8("Descrição"), .width = 260});
+    v.add({.field = QStringLiteral("RUBRICA_CODIGO"),
+           .caption = QString::fromUtf8("Rúbrica ID"),
+           .readOnly = true,
+           .width = 80});
     v.add({.field = QStringLiteral("RUBRICA_ID"),
-           .caption = QString::fromUtf8("Rúbrica"),
+           .caption = QString::fromUtf8("Rúbrica Nome"),
            .lookup = QStringLiteral("BK_RUBRICAS"),
            .buttons = {QStringLiteral("X")},
            .buttonsEditable = true,

@@ -258,19 +258,29 @@ void TDocBaseForm::buildRibbon() {
         QToolButton* b = FinalizacaoBar->addLargeButton(a, VerPopupMenu);
         b->setProperty("tag", tag);
     }
-    // The menu acts for the button that dropped it.
-    connect(VerPopupMenu, &QMenu::aboutToShow, this, [this] {
-        CallerBarItemTag = 0;
-        for (QToolButton* b : FinalizacaoBar->buttons())
-            if (b->isDown()) CallerBarItemTag = b->property("tag").toInt();
-    });
+    LigarMenusDeSaida();
 }
+
+namespace {
+// The type box: its list read again each time it drops down.
+class TCaixaTipos : public QComboBox {
+public:
+    explicit TCaixaTipos(std::function<void()> antes) : m_antes(std::move(antes)) {}
+    void showPopup() override {
+        m_antes();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_antes;
+};
+} // namespace
 
 void TDocBaseForm::buildBody() {
     auto* cabecalho = new QGroupBox;
     cabecalho->setObjectName(QStringLiteral("CabecalhoPanel"));
     auto* g = new QGridLayout(cabecalho);
-    TipoDocComboBox = new QComboBox;
+    TipoDocComboBox = new TCaixaTipos([this] { ReleTipos(); });
     TipoDocComboBox->setObjectName(QStringLiteral("DocListComboBox"));
     TipoDocComboBox->setMinimumWidth(220);
     DisableMouseWheel(TipoDocComboBox);
@@ -544,6 +554,18 @@ bool TDocBaseForm::OpenFiles() {
     SetupNavigationDefs();
     preencherTipos();
     return true;
+}
+
+void TDocBaseForm::ReleTipos() {
+    // Types added or changed since the editor opened are offered; the current one stays.
+    kv::FibDataSet* t = Tabelas ? Tabelas->TiposDoc : nullptr;
+    if (!t || !t->active() || _SaveDocActive || _SetTipoDocActive) return;
+    DataModule().Guard([&] {
+        t->close();
+        t->open();
+        if (Documento) t->locate(QStringLiteral("CODIGO"), Documento->TipoDoc());
+    });
+    preencherTipos();
 }
 
 void TDocBaseForm::preencherTipos() {

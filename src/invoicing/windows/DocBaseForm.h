@@ -283,6 +283,9 @@ public:
 
     // The forms menu opened from a button with that tag.
     void AbrirMenuFormularios(int tag);
+    void LigarMenusDeSaida();
+    void ReleTipos();                           // the type box's list read again (when it drops down)
+    static bool AvisoDoPdf(const QString& pdf); // where a written PDF went, or the warning
     // "Formulários" filled with the report files of that kind the user may use.
     void PreencherFormularios(int tipoRelatorio);
     // "Ordenação": the lines sort by their headers while on.

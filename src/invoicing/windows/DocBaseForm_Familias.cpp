@@ -46,7 +46,7 @@ void TDocBaseForm::GuardarDefinicoes(int userId) {
         if (Documento) ini.WriteString(seccao, QStringLiteral("TipoDoc"), Documento->TipoDoc());
         ini.UpdateFile();
     }
-    kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font());
+    kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font(), LinhasGridView->textColor());
 }
 
 bool TDocBaseForm::TrocarUtilizador() {
@@ -75,10 +75,13 @@ void TDocBaseForm::EscolherTipoInicial(const QString& ATipoDoc, const QString& A
 
 void TDocBaseForm::CarregarDefinicoes(int userId) {
     if (!LinhasGridView || FicheiroGrelha.isEmpty()) return;
+    LinhasGridView->setTextColor({}); // another user's colour does not stay
     kv::ui::LoadTableViewFromIni(LinhasGridView, GetGridIniFile(userId));
     QFont f = font();
-    kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f);
+    QColor cor = LinhasGridView->textColor();
+    kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f, &cor);
     LinhasGridView->setFont(f);
+    LinhasGridView->setTextColor(cor);
 }
 
 void TDocBaseForm::ActualizarVisibilidadeLucro() {

@@ -780,6 +780,18 @@ bool TDocBaseForm::bsiUltimosMovimentosPopup() {
         }
         ds->setParam(QStringLiteral("CODIGO"), codigo);
         ds->applyConditions();
+        // Figures with the type's decimals, as its lines show them.
+        if (Documento) {
+            const QString qtd = Documento->Doc_QDisplayFormat(), preco = Documento->Doc_PDisplayFormat(),
+                          total = Documento->Doc_TDisplayFormat();
+            const std::pair<const char*, const QString*> mascaras[] = {{"QTD", &qtd},
+                                                                       {"PRECO", &preco},
+                                                                       {"PRECO_BASE", &preco},
+                                                                       {"TOTAL", &total},
+                                                                       {"TOTAL_BASE", &total}};
+            for (const auto& [campo, mascara] : mascaras)
+                if (kv::Field* c = ds->findField(QString::fromLatin1(campo))) c->setDisplayFormat(*mascara);
+        }
         ds->open();
     } catch (const std::exception&) {
         ds->close();

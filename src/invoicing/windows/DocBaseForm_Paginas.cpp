@@ -179,15 +179,18 @@ void TDocBaseForm::SemEntidadeNemObra() {
 }
 
 void TDocBaseForm::CriarEscolhaArmazemLinhas(std::function<void(const QVariant&)> AEscolhido) {
+    // The caption over the box, in a column of small buttons: the ribbon stays within a
+    // 1366-pixel screen.
     auto* caixa = new QWidget;
-    auto* l = new QHBoxLayout(caixa);
-    l->setContentsMargins(4, 2, 4, 2);
+    auto* l = new QVBoxLayout(caixa);
+    l->setContentsMargins(4, 0, 4, 0);
+    l->setSpacing(0);
     l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
     cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
     cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
     cbArmazemLinhas->setMinimumWidth(150);
     DisableMouseWheel(cbArmazemLinhas);
     l->addWidget(cbArmazemLinhas);
-    DiversosBar->addWidget(caixa);
+    DiversosBar->addSmallWidget(caixa, 2);
     connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, std::move(AEscolhido));
 }

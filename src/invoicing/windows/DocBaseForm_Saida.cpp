@@ -12,6 +12,11 @@
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
+#include "platform/ui/RibbonBar.h"
+
+#include <QMenu>
+#include <QToolButton>
+
 #include <stdexcept>
 
 int TDocBaseForm::TipoRelatorioSaida() const {
@@ -73,11 +78,20 @@ bool TDocBaseForm::ImprimirPDFComRelatorio(const QString& AReportName, int ACopi
     if (!PrepararSaida(true, gravou, fechou)) return false;
     const QString pdf =
         DocPrintService::PrintDocToPDF(ChaveDocumento(), AReportName, ACopias, TipoRelatorioSaida(), false);
-    if (pdf.isEmpty())
-        kv::ReportWarning(
-            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
+    AvisoDoPdf(pdf);
     if (gravou) DoAfterSave(fechou);
     return !pdf.isEmpty();
+}
+
+bool TDocBaseForm::AvisoDoPdf(const QString& pdf) {
+    if (pdf.isEmpty()) {
+        kv::ReportWarning(
+            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
+        return false;
+    }
+    // The file may have gone to the archive folder without a dialog: say where.
+    kv::ReportInfo(QString::fromUtf8("O ficheiro PDF foi gravado em:\n%1").arg(pdf));
+    return true;
 }
 
 bool TDocBaseForm::EnviarDocumentoEmail(const QString& AReportName, int ACopias) {
@@ -139,6 +153,21 @@ int TDocBaseForm::CopiasFormulario(int n, bool pdf) const {
     const QString coluna =
         pdf ? QStringLiteral("FORMULARIO%1_PDF_COPIAS") : QStringLiteral("FORMULARIO%1_COPIAS");
     return Tabelas ? Tabelas->TiposDoc->value(coluna.arg(n)).toInt() : 0;
+}
+
+void TDocBaseForm::LigarMenusDeSaida() {
+    // Each output button drops its own copy of the forms menu, so the form chosen knows the
+    // button it answers: the arrow of a split button never shows the button itself pressed.
+    connect(VerPopupMenu, &QMenu::aboutToShow, this, [this] { CallerBarItemTag = 0; });
+    for (QToolButton* b : FinalizacaoBar->buttons()) {
+        const int tag = b->property("tag").toInt();
+        if (tag == 0 || b->menu() != VerPopupMenu) continue;
+        auto* menu = new QMenu(this);
+        menu->setObjectName(VerPopupMenu->objectName() + QString::number(tag));
+        menu->addActions(VerPopupMenu->actions());
+        b->setMenu(menu);
+        connect(menu, &QMenu::aboutToShow, this, [this, tag] { CallerBarItemTag = tag; });
+    }
 }
 
 void TDocBaseForm::AccaoDoFormulario(const QString& nome, int copias, int copiasPdf) {

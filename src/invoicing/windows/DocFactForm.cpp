@@ -66,7 +66,7 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     connect(ImportLinhasExcelButton, &QAction::triggered, this, [this] { btnImportLinhasExcelClick(); });
     AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
     // "Ligação a outros Documentos": each button links its category.
-    LigarDocMenu = new QMenu(this);
+    LigarDocMenu = new QMenu(QString::fromUtf8("Ligação a outros Documentos"), this);
     LigarDocMenu->setObjectName(QStringLiteral("LigarDocMenu"));
     const auto ligar = [this](const QString& texto, TTipoDocumento categoria) {
         auto* a = new QAction(texto, this);
@@ -81,11 +81,9 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     LigarGuiasBtn = ligar(QStringLiteral("Ligar a Guias de Remessa"), tdGuiasRemessa);
     LigarDiversosBtn = ligar(QStringLiteral("Ligar a Documentos Diversos"), tdDiversos);
     LigarAutosBtn = ligar(QString::fromUtf8("Ligar a Autos de Medição"), tdMedicoes);
-    DiversosBar->addMenuButton(
-        QString::fromUtf8("Ligação a outros Documentos"),
-        kv::ui::ImageList::glyphIcon(QString::fromUtf8("⇄"),
-                                     kv::ui::ImageList::colourFor(QStringLiteral("Ligar")), 32),
-        LigarDocMenu, true);
+    LigarDocMenu->setIcon(kv::ui::ImageList::glyphIcon(
+        QString::fromUtf8("⇄"), kv::ui::ImageList::colourFor(QStringLiteral("Ligar")), 32));
+    AccoesMenu->insertMenu(ImportLinhasButton, LigarDocMenu);
     TOpcoesLinhas opcoes;
     opcoes.precosArtigo = opcoes.numSeries = true;
     CriarLinhas(opcoes);
@@ -160,12 +158,14 @@ void TDocFactForm::MostrarDocumentoLido() {
 
 void TDocFactForm::EnableDoc(int AEstado) {
     ImportLinhasButton->setEnabled(false);
+    LigarDocMenu->setEnabled(false);
     ActualizarCabecalho();
     // Only a new or an open document held by this editor takes changes.
     const bool editavel = DocEditavel(AEstado);
     if (AEstado < -1 || AEstado > 2) return;
     ActualizarEdicaoLinhas();
     ImportLinhasButton->setEnabled(editavel);
+    LigarDocMenu->setEnabled(editavel);
     deData->setEnabled(editavel);
     EntidadeField->setEnabled(editavel);
     ObraField->setEnabled(editavel);

@@ -58,6 +58,9 @@ public:
     // category linked, their lines imported unless declined.
     void ImportEncomendasBtnClick(TTipoDocumento categoria);
     QMenu* LigarDocMenu = nullptr;
+    // "Rúbrica:": the heading tree with its "X" (the base's).
+    QWidget* RubricaHolder = nullptr;
+    TTreePopupField* RubricaField = nullptr;
     QAction *ImportLinhasExcelButton = nullptr, *LigarEncomendasBtn = nullptr, *LigarFacturacaoBtn = nullptr,
             *LigarOrcamentosBtn = nullptr, *LigarGuiasBtn = nullptr, *LigarDiversosBtn = nullptr,
             *LigarAutosBtn = nullptr;

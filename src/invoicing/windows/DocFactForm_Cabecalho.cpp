@@ -8,17 +8,17 @@
 #include "core/common/engine/MasterDetail.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
-#include "platform/ui/LookupField.h"
+#include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
+#include "documents/windows/DocGridViews.h"
+#include "invoicing/InvoicingSql.h"
 #include "invoicing/engine/CabecalhoDoc.h"
 #include "invoicing/engine/CamposLinha.h"
 #include "invoicing/windows/DocEntidadeForm.h"
 #include "invoicing/windows/InputQueryForm.h"
-#include "documents/windows/DocGridViews.h"
-#include "invoicing/InvoicingSql.h"
 #include "masterdata/tables/windows/TabelasAcesso.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
@@ -30,6 +30,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
@@ -127,8 +128,10 @@ void TDocFactForm::CriarCabecalho() {
         TRecordLayout g(Pagina(pcMain_Header, QStringLiteral("Geral")), b, 2);
         g.lookup(QStringLiteral("VENDEDOR_ID"), QStringLiteral("Vendedor:"),
                  QString::fromLatin1(kListaVendedores));
-        g.lookup(QStringLiteral("RUBRICA_ID"), QString::fromUtf8("Rúbrica:"),
-                 QString::fromLatin1(kListaRubricas));
+        // The heading tree, filled once the tables are open.
+        RubricaHolder = new QWidget;
+        RubricaHolder->setObjectName(QStringLiteral("RubricaHolder"));
+        g.add(RubricaHolder, QString::fromUtf8("Rúbrica:"));
         g.lookup(QStringLiteral("LOCAL_CARGA"), QStringLiteral("Local de Carga:"),
                  QString::fromLatin1(kListaLocais));
         g.lookup(QStringLiteral("LOCAL_DESCARGA"), QStringLiteral("Local de Descarga:"),
@@ -317,6 +320,7 @@ void TDocFactForm::LigarCabecalho() {
     }
 
     PrepararMoradasEntidade();
+    if (RubricaHolder && !RubricaField) RubricaField = CriarArvoreRubricas(RubricaHolder);
 
     kv::ui::AssignView(*IvasGrid, VistaIvas(), Tabelas->MemIvas);
     // The payments with what the document and the tables say of them.
@@ -411,6 +415,7 @@ void TDocFactForm::MostrarCabecalho() {
     btnClienteGenerico->setEnabled(ModoClientes &&
                                    Tabelas->TiposDoc->value(QStringLiteral("DOC_ACG")).toBool());
     ActualizarPagamentosPOS();
+    if (RubricaField) RubricaField->Show();
 }
 
 void TDocFactForm::ActualizarTotais() {

@@ -162,6 +162,14 @@ TLiquidacoesForm::TLiquidacoesForm(TMyDM& dm, QWidget* parent, bool clientes) : 
     });
     AccoesMenu->insertAction(btnUpdateToSync, ConverterDefinitivoBtn);
     gbPVPArtigo->hide();
+    // The header strip in this editor's words.
+    for (auto [nome, titulo] : {std::pair{"lblTituloTipo", " Tipo de Documento "},
+                                {"lblTituloNumero", " Nº do Documento "},
+                                {"lblTituloSerie", " Série "},
+                                {"lblTituloData", " Data de Emissão "},
+                                {"lblTituloEstado", " Estado "},
+                                {"lblTituloTotal", " Total  "}})
+        if (auto* l = findChild<QLabel*>(QString::fromLatin1(nome))) l->setText(QString::fromUtf8(titulo));
     criarCorpo();
     kv::LookupRegistry::instance().set(QString::fromLatin1(kListaDebitoCredito),
                                        {{0, QStringLiteral("D")}, {1, QStringLiteral("C")}});
@@ -603,13 +611,15 @@ void TLiquidacoesForm::GuardarDefinicoes(int userId) {
         if (Documento) ini.WriteString(seccao, QStringLiteral("TipoDoc"), Documento->TipoDoc());
         ini.UpdateFile();
     }
-    kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font());
+    kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font(), LinhasGridView->textColor());
 }
 
 void TLiquidacoesForm::CarregarDefinicoes(int userId) {
     QFont f = font();
-    kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f);
+    QColor cor; // none saved: the palette's
+    kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f, &cor);
     LinhasGridView->setFont(f);
+    LinhasGridView->setTextColor(cor);
 }
 
 // ---------------------------------------------------------------- states

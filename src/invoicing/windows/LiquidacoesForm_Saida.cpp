@@ -104,9 +104,7 @@ bool TLiquidacoesForm::PDFRelatorio(const QString& AReport, int ACopias) {
     if (!guardarAntesDeImprimir(guardou, fechou)) return false;
     const QString pdf = DocPrintService::PrintDocToPDF(chave(), AReport, ACopias,
                                                        liquidacoes_int::kTipoRelatorioLiquidacoes, false);
-    if (pdf.isEmpty())
-        kv::ReportWarning(
-            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
+    AvisoDoPdf(pdf);
     if (guardou) {
         m_imprimindo = true;
         DoAfterSave(fechou);

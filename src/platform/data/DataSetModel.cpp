@@ -164,6 +164,20 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (role != Qt::EditRole && role != Qt::CheckStateRole) return false;
     const QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
     DataSet& ds = *m_ds;
+    // A field with no label of its own is named, while it takes the value, as its column.
+    struct Rotulo {
+        Field* f = nullptr;
+        ~Rotulo() {
+            if (f) f->setDisplayLabel(QString());
+        }
+    } rotulo;
+    if (m_captionOf && f->displayLabel() == f->name()) {
+        const QString caption = m_captionOf(f->name());
+        if (!caption.isEmpty() && caption != f->name()) {
+            f->setDisplayLabel(caption);
+            rotulo.f = f;
+        }
+    }
     try {
         if (ds.isEditing() && ds.currentDisplayRow() == index.row()) {
             f->setValue(v);

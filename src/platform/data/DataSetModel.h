@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <functional>
 
 namespace kv {
 
@@ -30,6 +31,11 @@ public:
 
     Field* fieldAt(int column) const;
     int columnOf(const QString& fieldName) const;
+    // The caption a view shows over a field's column: a value typed there and refused
+    // names the field by it, when the field has no label of its own.
+    void setCaptionOf(std::function<QString(const QString& field)> captionOf) {
+        m_captionOf = std::move(captionOf);
+    }
     // The message of the last edit that the data set refused.
     const QString& lastError() const { return m_lastError; }
     void clearLastError() { m_lastError.clear(); }
@@ -73,6 +79,7 @@ private:
     int m_batch = 256;
     bool m_postEach = true;
     QString m_lastError;
+    std::function<QString(const QString&)> m_captionOf;
     QList<QMetaObject::Connection> m_links;
 };
 

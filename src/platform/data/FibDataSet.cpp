@@ -77,6 +77,201 @@ QString qualified(const FieldDef& d) {
     return db::quoteIdentifier(d.origin.left(dot)) + QLatin1Char('.') + db::quoteIdentifier(d.column);
 }
 
+// ---- narrowing a select whose columns are named
+
+// A word, quoted name or sign of a statement, at its parenthesis depth; strings and
+// comments are left out.
+struct Token {
+    QString text; // a bare word upper-cased, a quoted name as it is written inside its quotes
+    bool name = false;
+    int start = 0;
+    int end = 0;
+    int depth = 0;
+    bool is(const char* word) const { return name && text == QLatin1String(word); }
+    bool sign(char c) const { return !name && text.size() == 1 && text[0] == QLatin1Char(c); }
+};
+
+QVector<Token> tokens(const QString& sql) {
+    QVector<Token> out;
+    int depth = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('"')) {
+            const int start = i;
+            if (!db::skipQuotedOrComment(sql, i)) ++i;
+            out.append(
+                {sql.mid(start + 1, i - start - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")),
+                 true, start, i, depth});
+            continue;
+        }
+        if ((c == QLatin1Char('\'') || c == QLatin1Char('-') || c == QLatin1Char('/')) &&
+            db::skipQuotedOrComment(sql, i))
+            continue;
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i;
+            while (j < n &&
+                   (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
+            out.append({sql.mid(i, j - i).toUpper(), true, i, j, depth});
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char(')')) --depth;
+        if (!c.isSpace()) out.append({QString(c), false, i, i + 1, depth});
+        if (c == QLatin1Char('(')) ++depth;
+        ++i;
+    }
+    return out;
+}
+
+// The names used as qualifiers ("C" of C.NOME) in the text.
+QSet<QString> qualifiers(const QString& sql) {
+    QSet<QString> out;
+    const QVector<Token> t = tokens(sql);
+    for (int k = 0; k + 1 < t.size(); ++k)
+        if (t[k].name && t[k + 1].sign('.') && t[k + 1].start == t[k].end) out.insert(t[k].text);
+    return out;
+}
+
+// A LEFT JOIN of the FROM clause that may be left out when nothing else names its alias:
+// "LEFT [OUTER] JOIN TABLE [AS] ALIAS ON [(]ALIAS.COLUMN = X.Y[)]".
+struct LookupJoin {
+    int start = 0, end = 0; // in the FROM text
+    QString table, alias, column;
+};
+
+// A select "SELECT a, b, ... FROM ..." cut into its list's items and its FROM text, with the
+// FROM's look-up joins; none when the list is no plain one (DISTINCT, FIRST, SKIP, an
+// aggregate of the rows: leaving an item out would change the rows).
+struct NamedList {
+    QStringList items;
+    QString from;
+    QVector<LookupJoin> joins;
+};
+
+std::optional<NamedList> namedList(const QString& head) {
+    const QVector<Token> t = tokens(head);
+    if (t.size() < 3 || !t[0].is("SELECT")) return std::nullopt;
+    for (const char* w : {"DISTINCT", "FIRST", "SKIP", "ALL"})
+        if (t[1].is(w)) return std::nullopt;
+    int from = -1;
+    for (int k = 1; k < t.size() && from < 0; ++k)
+        if (t[k].depth == 0 && t[k].is("FROM")) from = k;
+    if (from < 0) return std::nullopt;
+    NamedList out;
+    int itemStart = t[0].end;
+    for (int k = 1; k <= from; ++k) {
+        if (k < from && t[k].depth == 0 && t[k].name && k + 1 < from && t[k + 1].sign('(') &&
+            QStringList{QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("MIN"),
+                        QStringLiteral("MAX"), QStringLiteral("AVG"), QStringLiteral("LIST")}
+                .contains(t[k].text))
+            return std::nullopt;
+        if (k == from || (t[k].depth == 0 && t[k].sign(','))) {
+            const QString item = head.mid(itemStart, t[k].start - itemStart).trimmed();
+            if (item.isEmpty() || item.endsWith(QLatin1Char('*'))) return std::nullopt;
+            out.items << item;
+            itemStart = t[k].end;
+        }
+    }
+    const int base = t[from].start;
+    out.from = head.mid(base);
+    // The FROM's top-level joins, each from its first word to the next join's.
+    QVector<int> starts;
+    for (int k = from + 1; k < t.size(); ++k) {
+        if (t[k].depth != 0 || !t[k].name) continue;
+        static const QStringList opening{QStringLiteral("LEFT"),  QStringLiteral("RIGHT"),
+                                         QStringLiteral("FULL"),  QStringLiteral("INNER"),
+                                         QStringLiteral("CROSS"), QStringLiteral("NATURAL")};
+        const bool joinAlone =
+            t[k].is("JOIN") && !(t[k - 1].name && (opening.contains(t[k - 1].text) || t[k - 1].is("OUTER")));
+        if (opening.contains(t[k].text) || joinAlone) starts << k;
+    }
+    for (int j = 0; j < starts.size(); ++j) {
+        const int k0 = starts[j];
+        const int k1 = j + 1 < starts.size() ? starts[j + 1] : int(t.size());
+        int k = k0;
+        if (!t[k].is("LEFT")) continue;
+        ++k;
+        if (k < k1 && t[k].is("OUTER")) ++k;
+        if (k + 2 >= k1 || !t[k].is("JOIN") || !t[k + 1].name) continue;
+        LookupJoin lj;
+        lj.table = t[k + 1].text;
+        k += 2;
+        if (t[k].is("AS")) ++k;
+        if (k + 1 >= k1 || !t[k].name || t[k].is("ON")) continue;
+        lj.alias = t[k].text;
+        if (!t[k + 1].is("ON")) continue;
+        int c0 = k + 2, c1 = k1;
+        if (c1 - c0 >= 2 && t[c0].sign('(') && t[c1 - 1].sign(')') && t[c1 - 1].depth == t[c0].depth) {
+            ++c0;
+            --c1;
+        }
+        // ALIAS . COLUMN = X . Y, or the other way round.
+        if (c1 - c0 != 7 || !t[c0 + 3].sign('=')) continue;
+        auto column = [&](int at) -> std::optional<std::pair<QString, QString>> {
+            if (!t[at].name || !t[at + 1].sign('.') || !t[at + 2].name) return std::nullopt;
+            return std::make_pair(t[at].text, t[at + 2].text);
+        };
+        const auto left = column(c0), right = column(c0 + 4);
+        if (!left || !right) continue;
+        if (left->first == lj.alias && right->first != lj.alias)
+            lj.column = left->second;
+        else if (right->first == lj.alias && left->first != lj.alias)
+            lj.column = right->second;
+        else
+            continue;
+        lj.start = t[k0].start - base;
+        lj.end = (k1 < t.size() ? t[k1].start : int(head.size())) - base;
+        out.joins << lj;
+    }
+    return out;
+}
+
+// Whether COLUMN alone is a unique key of TABLE: a join on it finds one row at most.
+bool uniqueColumn(db::Transaction& tr, const QString& table, const QString& column) {
+    db::Query q(tr, QStringLiteral("SELECT FIRST 1 1 FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S "
+                                   "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = :T "
+                                   "AND I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1 "
+                                   "AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 AND S.RDB$FIELD_NAME = :C"));
+    q.setParam(QStringLiteral("T"), table);
+    q.setParam(QStringLiteral("C"), column);
+    q.execute();
+    return q.next();
+}
+
+// The FROM text without the look-up joins that nothing kept names.
+QString withoutUnusedLookups(db::Transaction& tr, const NamedList& list, const QStringList& columns,
+                             const SelectParts& parts) {
+    // A LEFT JOIN on a unique key of its table adds no rows: one that nothing kept names goes,
+    // then those only it named.
+    QVector<bool> gone(list.joins.size(), false);
+    auto fromWithout = [&](int also) {
+        QString from = list.from;
+        for (int j = int(list.joins.size()) - 1; j >= 0; --j)
+            if (gone[j] || j == also)
+                from.remove(list.joins[j].start, list.joins[j].end - list.joins[j].start);
+        return from;
+    };
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (int j = 0; j < list.joins.size(); ++j) {
+            if (gone[j]) continue;
+            const QString rest = columns.join(QStringLiteral(", ")) + QLatin1Char(' ') + fromWithout(j) +
+                                 QStringLiteral(" WHERE ") + parts.where + QStringLiteral(" ORDER BY ") +
+                                 parts.order;
+            if (qualifiers(rest).contains(list.joins[j].alias)) continue;
+            bool unique = false;
+            try {
+                unique = uniqueColumn(tr, list.joins[j].table, list.joins[j].column);
+            } catch (const db::DbError&) {
+            }
+            if (unique) gone[j] = dropped = true;
+        }
+    }
+    return fromWithout(-1).trimmed();
+}
+
 } // namespace
 
 FibDataSet::FibDataSet(db::Database& db, QObject* parent) : DataSet(parent), m_db(&db) {
@@ -468,7 +663,10 @@ QString FibDataSet::narrowedText(const QString& select) {
     static const QRegularExpression everyColumn(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s"),
                                                 QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = everyColumn.match(parts.head);
-    if (!m.hasMatch() || !parts.middle.trimmed().isEmpty()) return {};
+    if (!parts.middle.trimmed().isEmpty()) return {};
+    // A list of named columns: its items one by one.
+    const std::optional<NamedList> list = m.hasMatch() ? std::nullopt : namedList(parts.head);
+    if (!m.hasMatch() && (!list || list->items.size() != m_selectColumns)) return {};
     // An order by position names a column of the list, which is about to change.
     for (const QString& item : parts.order.split(QLatin1Char(',')))
         if (const QString t = item.trimmed(); !t.isEmpty() && t.front().isDigit()) return {};
@@ -482,6 +680,12 @@ QString FibDataSet::narrowedText(const QString& select) {
     }
     std::sort(m_readSlots.begin(), m_readSlots.end());
     QStringList columns;
+    if (list) {
+        for (int slot : std::as_const(m_readSlots)) columns << list->items[slot];
+        parts.head = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+                     withoutUnusedLookups(readTransaction(), *list, columns, parts);
+        return joinSelect(parts);
+    }
     for (int slot : std::as_const(m_readSlots)) columns << db::quoteIdentifier(st->fields[slot].name);
     parts.head = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
                  parts.head.mid(m.capturedEnd());

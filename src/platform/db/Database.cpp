@@ -261,7 +261,7 @@ void Database::restoreConnection() {
             .arg(m_params.database));
 }
 
-void Database::create(const ConnectParams& params, int pageSize) {
+void Database::create(const ConnectParams& params, int pageSize, bool forcedWrites) {
     if (m_att) detach();
     setCodec(params.charset);
     Xpb dpb(IXpbBuilder::DPB);
@@ -269,6 +269,7 @@ void Database::create(const ConnectParams& params, int pageSize) {
     dpb.num(isc_dpb_page_size, pageSize);
     dpb.num(isc_dpb_sql_dialect, 3);
     dpb.str(isc_dpb_set_db_charset, params.charset.toLatin1());
+    if (!forcedWrites) dpb.num(isc_dpb_force_write, 0);
     const QByteArray name = fileNameBytes(params.database);
     fb::call([&] {
         fb::Status st;
@@ -312,6 +313,22 @@ void Database::registerTransaction(Transaction* t) {
 
 void Database::unregisterTransaction(Transaction* t) {
     m_transactions.erase(std::remove(m_transactions.begin(), m_transactions.end(), t), m_transactions.end());
+}
+
+void setForcedWrites(const ConnectParams& params, bool on) {
+    Xpb dpb(IXpbBuilder::DPB);
+    fillConnectDpb(dpb, params);
+    dpb.num(isc_dpb_force_write, on ? 1 : 0);
+    const QByteArray name = fileNameBytes(params.database);
+    fb::call([&] {
+        fb::Status st;
+        fb::Handle<IAttachment> att(
+            fb::provider()->attachDatabase(&st, name.constData(), dpb.length(), dpb.buffer()));
+        att.finish([](IAttachment* a) {
+            fb::Status detaching;
+            a->detach(&detaching);
+        });
+    });
 }
 
 void Database::detach() {

@@ -55,8 +55,10 @@ public:
 
     void attach(const ConnectParams& params);
     // Creates the database file (SQL dialect 3, default character set = params.charset)
-    // and stays attached to it.
-    void create(const ConnectParams& params, int pageSize = 16384);
+    // and stays attached to it. Without forced writes the engine does not wait for the
+    // disk after each page it writes: for a database being built that nobody uses yet,
+    // whose writes are made safe once, at the end (setForcedWrites, then a flush).
+    void create(const ConnectParams& params, int pageSize = 16384, bool forcedWrites = true);
     // Detaches; transactions still running are rolled back first.
     void detach();
     // Drops the attached database: the file is gone afterwards.
@@ -142,6 +144,10 @@ private:
     bool m_lost = false;
     quint64 m_attachmentNumber = 0;
 };
+
+// Sets the database's forced writes (each page written waits for the disk) through an
+// attachment of its own, let go at once; the change is kept in the file.
+void setForcedWrites(const ConnectParams& params, bool on);
 
 // Stops the embedded engine's threads at the end of the program.
 void shutdownClient();

@@ -416,4 +416,25 @@ ReportTemplate LoadReportTemplate(const QString& path) {
     return t;
 }
 
+QStringList DataSetsNamed(const ReportTemplate& t) {
+    QStringList out;
+    const auto nome = [&out](const QString& n) {
+        if (!n.isEmpty() && !out.contains(n, Qt::CaseInsensitive)) out << n;
+    };
+    const auto campos = [&nome](const Expr& e) {
+        e.visit([&nome](const ExprNode& n) {
+            if (n.kind == ExprNode::Field) nome(n.name);
+        });
+    };
+    for (const ReportBand& b : t.bands) {
+        nome(b.dataSet);
+        campos(b.condition);
+        for (const ReportObject& o : b.objects) {
+            campos(o.expr);
+            for (const TextPart& p : o.parts) campos(p.expr);
+        }
+    }
+    return out;
+}
+
 } // namespace kv::report

@@ -130,4 +130,8 @@ QString bandTypeName(BandType type);
 // One SELECT (or WITH … SELECT) statement and nothing after it.
 bool IsSingleSelect(const QString& sql);
 
+// The data sets a template binds to: its data bands' and those its expressions read
+// fields of, each once, in the order first met (its own queries among them).
+QStringList DataSetsNamed(const ReportTemplate& t);
+
 } // namespace kv::report

@@ -994,6 +994,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
     // A value the data set refused (a cell's text that is no number, one out of bounds):
     // its message, the field keeping what it had.
     connect(m_model, &DataSetModel::editFailed, this, [](const QString& message) { ErrorBox(message); });
+    m_model->setCaptionOf([this](const QString& field) { return m_captions.value(upper(field)); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { syncDataSetToView(current); });
     for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})

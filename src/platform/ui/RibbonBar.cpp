@@ -124,6 +124,12 @@ void TRibbonGroup::addWidget(QWidget* widget) {
     m_content->addWidget(widget);
 }
 
+void TRibbonGroup::addSmallWidget(QWidget* widget, int rows) {
+    if (m_column && m_columnCount + rows > kSmallPerColumn) m_columnCount = kSmallPerColumn;
+    smallColumn()->addWidget(widget);
+    m_columnCount += rows;
+}
+
 QToolButton* TRibbonGroup::addLargeButton(QAction* action, QMenu* dropDown) {
     QToolButton* button = makeButton(true);
     BindButtonToAction(button, action, true);

@@ -41,6 +41,9 @@ public:
     QToolButton* addMenuButton(const QString& text, const QIcon& icon, QMenu* menu, bool large);
     // Any other control (a search box, a combo with its caption) in the group's row.
     void addWidget(QWidget* widget);
+    // A widget as tall as `rows` small buttons, in the column of small buttons (a new one
+    // when it has no room left).
+    void addSmallWidget(QWidget* widget, int rows);
     // The small button beside the group's title.
     QToolButton* setCaptionButton(QAction* action);
     QToolButton* captionButton() const { return m_captionButton; }

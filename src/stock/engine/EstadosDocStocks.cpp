@@ -160,9 +160,13 @@ int LinhasArmazemIncorrecto(TMyDM& dm, const TChaveDocStocks& chave) {
     return n;
 }
 
+const char* const kDocumentoJaNaoFechado = "O documento já não está fechado.";
+
 TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave, TTipoDocStocksEstados novos,
-                                         const std::function<QString(TTipoDocStocksEstado)>& obs) {
+                                         const std::function<QString(TTipoDocStocksEstado)>& obs,
+                                         bool soData) {
     TResultadoEstados r;
+    bool fechado = true;
     try {
         db::runWithRetry(dm.WorkDatabase(), [&](db::Transaction& tr) {
             r.Chegada = false;
@@ -172,9 +176,14 @@ TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave
             bloqueio.execute();
             bloqueio.next();
             const TDocumentoEstados doc = LerDocumento(tr, QString(), chave);
+            // Only a closed document travels: one voided or reopened since it was read
+            // keeps its states as they are.
+            fechado = doc.Existe && doc.Doc.Estado == 1;
+            if (!fechado) return;
             TEstadosDocStocks estados = Ler(tr, chave);
             const bool confirmadoAntes = estados.De(tdseCONFIRMADO).Marcado;
-            const QDateTime agora = QDateTime::currentDateTime();
+            const QDateTime agora =
+                soData ? QDateTime(QDate::currentDate(), QTime(0, 0)) : QDateTime::currentDateTime();
             for (TTipoDocStocksEstado e : kEstadosDocStocks) {
                 TEstadoGuardado& s = estados.De(e);
                 if (!(novos & e) || s.Marcado) continue;
@@ -204,6 +213,11 @@ TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave
                 return;
             r.Chegada = LancarChegadaDocStocks(dm.WorkDatabase(), tr, dm.UserName, chave);
         });
+        if (!fechado) {
+            r = {};
+            r.Erro = QString::fromUtf8(kDocumentoJaNaoFechado);
+            return r;
+        }
         r.Gravado = true;
     } catch (const std::exception& e) {
         r = {};

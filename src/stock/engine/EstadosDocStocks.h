@@ -78,9 +78,13 @@ struct TResultadoEstados {
 // moves stock, the arrival is written (SAVE_DOC_STOCK_EM_STKMOVS, phase 2) and applied in
 // the same unit, whether or not the company still tracks transfers; the procedure answers
 // 2 for anything already arrived, posted in one go or never departed, so an arrival
-// never happens twice nor without its departure. A failure stores nothing.
+// never happens twice nor without its departure. A failure stores nothing: a document no
+// longer closed when the unit starts (voided or reopened meanwhile) is refused with
+// kDocumentoJaNaoFechado. `soData` stamps today's date without the time.
 TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave, TTipoDocStocksEstados novos,
-                                         const std::function<QString(TTipoDocStocksEstado)>& obs = {});
+                                         const std::function<QString(TTipoDocStocksEstado)>& obs = {},
+                                         bool soData = false);
+extern const char* const kDocumentoJaNaoFechado;
 
 // A transfer's arrival in the caller's unit: its phase-2 rows written and applied. False
 // when there was nothing to bring in (arrived already, or posted in one go); throws the

@@ -113,8 +113,13 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
     SoLancamentoEmStocks(QStringLiteral("o documento"));
-    // A count has neither entity nor works.
+    // A count has neither entity nor works; its header strip speaks as the production's.
     SemEntidadeNemObra();
+    for (auto [nome, titulo] : {std::pair{"lblTituloTipo", "Tipo de Documento:"},
+                                {"lblTituloNumero", "Nº do Documento:"},
+                                {"lblTituloData", "Data de Emissão:"}})
+        if (auto* l = findChild<QLabel*>(QString::fromLatin1(nome))) l->setText(QString::fromUtf8(titulo));
+    lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
 
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
     ImportLinhasExcelButton->setObjectName(QStringLiteral("ImportLinhasExcelButton"));
@@ -257,6 +262,7 @@ void TDocInventariosForm::PrepararNovoDocumento() {
 
 void TDocInventariosForm::MostrarNovoDocumento() {
     MasterBinder->refresh();
+    ActualizarTituloMoeda();
 }
 
 void TDocInventariosForm::LerDocumento() {

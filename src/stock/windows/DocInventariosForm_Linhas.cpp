@@ -4,6 +4,7 @@
 #include "stock/windows/DocInventariosForm.h"
 
 #include "documents/engine/DocKind.h"
+#include "masterdata/articles/windows/SelectNumSeriesForm.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/DBControls.h"
@@ -69,6 +70,16 @@ void TDocInventariosForm::CriarLinhasInventario() {
 
 void TDocInventariosForm::LigarLinhasInventario() {
     LigarLinhas();
+    // A count picks the serial numbers in stock where the line counts, and counts in any
+    // other it finds.
+    Entrada->SeriesContadas = true;
+    Entrada->NumerosSerie = [this](bool, bool mostrar, double& custo) {
+        TSelectNumSeriesForm* f = EnsureSelectNumSeriesForm();
+        if (!f || !f->ExecuteContagem(Tabelas->MemLinhas, Documento->TblMemDocNumSeries(), mostrar))
+            return false;
+        custo = f->CustoMedio();
+        return true;
+    };
     m_linhasInv = std::make_unique<TLinhasInventario>(*Inventario(), Guardas);
     m_linhasInv->LoteEntrada = Entrada->LoteEntrada;
     m_linhasInv->LoteSaida = Entrada->LoteSaida;

@@ -202,10 +202,13 @@ kv::ui::TGridView VistaLista() {
     col("ANO", "ANO", 50);
     col("ARMAZEM_ID", "ARMAZÉM", 70);
     col("NOME_ARMAZEM", "NOME do ARMAZÉM", 160);
-    col("ESTADO", "ESTADO", 60);
+    col("ESTADO", "ESTADO", 80).lookup = QStringLiteral("EditRepository_EstadoDocumento");
     col("TOTAL", "TOTAL", 90);
+    // The list's one column typed in, besides its buttons.
     kv::ui::TGridViewColumn& obs = col("OBS", "OBSERVAÇÃO", 220);
+    obs.readOnly = false;
     obs.buttons = {QString::fromUtf8("…"), QStringLiteral("X")};
+    obs.buttonsEditable = true;
     // Why a row stayed after "Aceitar".
     col("MOTIVO", "MOTIVO", 260);
     return v;
@@ -385,8 +388,8 @@ bool TEditarDocStocksEstadosForm::Gravar() {
             if (motivo.isEmpty()) {
                 const QString obs = l->value(QStringLiteral("OBS")).toString();
                 // Each document alone: its state, and a transfer's arrival, or nothing.
-                const TResultadoEstados r =
-                    GravarEstadosDocStocks(dm, k, estado, [&obs](TTipoDocStocksEstado) { return obs; });
+                const TResultadoEstados r = GravarEstadosDocStocks(
+                    dm, k, estado, [&obs](TTipoDocStocksEstado) { return obs; }, true);
                 if (r.Gravado) {
                     l->deleteRecord();
                     continue;

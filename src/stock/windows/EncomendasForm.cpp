@@ -19,6 +19,7 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/WaitCursor.h"
 #include "stock/StockSql.h"
 #include "stock/engine/Encomenda.h"
 #include "stock/engine/ValidarEncomenda.h"
@@ -38,6 +39,8 @@ namespace {
 
 // What is satisfied and pending of each line: shown for a closed or voided order.
 const char* const kColunasControlo[] = {"Qtd_Satisfeita", "Per_Satisfeita", "Qtd_Pendente", "Per_Pendente"};
+// The values of the band "FINANCEIRO" besides cost and profit, which the base rules.
+const char* const kColunasFinanceiro[] = {"VDesco", "VDescoFinal", "VIncidencia", "VIva"};
 
 // The lines of an order in six bands: the commercial ones without lots, serial numbers
 // and user fields, the delivery date first, with the band "CONTROLO" after the values.
@@ -56,6 +59,10 @@ kv::ui::TGridView VistaLinhasEncomenda() {
             v.columns.insert(0, entrega);
             break;
         }
+    // The discounts and the base of each line show from the start; only the VAT value waits
+    // to be asked for.
+    for (const char* f : {"VDesco", "VDescoFinal", "VIncidencia"})
+        if (kv::ui::TGridViewColumn* c = v.column(QString::fromLatin1(f))) c->visible = true;
     // "*" beside the rate: the line's exemption reason.
     if (kv::ui::TGridViewColumn* iva = v.column(QStringLiteral("Iva"))) {
         iva->buttons = QStringList{QStringLiteral("*")};
@@ -142,6 +149,7 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     });
     TOpcoesLinhas opcoes;
     opcoes.equivalenciasAmbos = true;
+    opcoes.precosArtigo = true;
     CriarLinhas(opcoes);
     CriarCargas();
     CriarPaginas();
@@ -202,6 +210,7 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         ActualizarBandaControlo();
     }
     ActualizarVisibilidadeLucro();
+    ActualizarBandaFinanceiro();
     EscolherTipoInicial(ATipoDoc, ASerieDoc);
     return true;
 }
@@ -244,6 +253,9 @@ void TEncomendasForm::EnableDoc(int AEstado) {
     EntidadeField->setEnabled(editavel);
     ObraField->setEnabled(editavel);
     LinhasGridView->setReadOnly(!editavel);
+    // The article's sale prices: for who may change prices, on an order being changed.
+    bsiPVPArtigo->setEnabled(editavel && _User_PAP);
+    if (!editavel) MostrarPrecosArtigo(QString());
     EliminarTodasLinhasButton->setEnabled(editavel);
     if (LinhasActions) LinhasActions->updateStates();
     meMoradaEntrega->setReadOnly(!editavel);
@@ -292,8 +304,18 @@ bool TEncomendasForm::GravarDocumento(bool AFechar) {
     QStringList falhas;
     if (!DataModule().Guard([&] { falhas = ValidarEncomenda(*Documento, AFechar); })) return false;
     if (!SemIrregularidades(falhas, false) || !ConfirmarNovoDocumento()) return false;
-    // A posting that failed was shown by the engine; "Lançar em Stocks" completes it.
-    return GravarComLancamentos(AFechar, m_lancamentos);
+    // The posting may wait for another user's lock on the stock rows.
+    bool gravado = false;
+    {
+        kv::ui::WaitCursor espera;
+        gravado = GravarComLancamentos(AFechar, m_lancamentos);
+    }
+    // A posting that failed was shown by the engine: the order is closed all the same, and
+    // "Lançar em Stocks" completes it.
+    if (gravado && m_lancamentos.Fechado && !m_lancamentos.EmFalta.isEmpty())
+        kv::ReportWarning(m_lancamentos.TextoEmFalta() + QLatin1Char('\n') +
+                          QString::fromUtf8("Use \"Lançar em Stocks\" para o completar."));
+    return gravado;
 }
 
 void TEncomendasForm::DepoisDeFechar() {
@@ -369,7 +391,23 @@ void TEncomendasForm::showEvent(QShowEvent* e) {
     TDocBaseForm::showEvent(e);
     // The layouts restored on showing never bring the profit back to who may not see it.
     ActualizarVisibilidadeLucro();
+    ActualizarBandaFinanceiro();
     ActualizarBandaControlo();
+}
+
+void TEncomendasForm::ActualizarBandaFinanceiro() {
+    // Only who may see the profit of a customers' order sees the band; a suppliers' order
+    // never shows it.
+    if (!LinhasGridView || _User_PVL) {
+        if (LinhasGridView)
+            for (const char* c : kColunasFinanceiro)
+                LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), true);
+        return;
+    }
+    for (const char* c : kColunasFinanceiro) {
+        LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+        LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
+    }
 }
 
 // ---------------------------------------------------------------- the two sides

@@ -129,6 +129,8 @@ private:
     // The band "CONTROLO" (what is satisfied and pending) shows for a closed or voided
     // order only.
     void ActualizarBandaControlo();
+    // The band "FINANCEIRO" follows the profit right, and a suppliers' order has none.
+    void ActualizarBandaFinanceiro();
     const Lado m_lado;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;

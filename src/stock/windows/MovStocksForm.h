@@ -130,6 +130,9 @@ private:
     void CriarEscolhaArmazem();
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
+    // "Rúbrica:": the heading tree with its "X" (the base's).
+    QWidget* RubricaHolder = nullptr;
+    TTreePopupField* RubricaField = nullptr;
 };
 
 // Transfers between warehouses: the header names the warehouse the goods leave from;

@@ -4,6 +4,7 @@
 #include "stock/windows/MovStocksForm.h"
 
 #include "core/common/engine/FibDataSets.h"
+#include "core/forms/windows/TreePopupField.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
 #include "masterdata/pickers/windows/TabelasSimpleSearchDlg.h"
@@ -94,7 +95,10 @@ void TMovStocksObrasForm::CriarCabecalho() {
         g.text(QStringLiteral("MOEDA_ID"), QStringLiteral("Moeda:"));
         g.number(QStringLiteral("CAMBIO"), QString::fromUtf8("Câmbio:"))->setReadOnly(true);
         g.text(QStringLiteral("REFERENCIA"), QString::fromUtf8("Referência:"));
-        comX(g, "RUBRICA_ID", QString::fromUtf8("Rúbrica:"), kListaRubricas);
+        // The heading tree with its "X", filled once the tables are open.
+        RubricaHolder = new QWidget;
+        RubricaHolder->setObjectName(QStringLiteral("RubricaHolder"));
+        g.add(RubricaHolder, QString::fromUtf8("Rúbrica:"));
         comX(g, "LOCAL_DESCARGA", QStringLiteral("Local de Descarga:"), kListaLocais);
         comX(g, "LOCAL_CARGA", QStringLiteral("Local de Carga:"), kListaLocais);
         comX(g, "EXPEDICAO", QString::fromUtf8("Expedição:"), kListaLocais);
@@ -108,6 +112,7 @@ void TMovStocksObrasForm::CriarCabecalho() {
 void TMovStocksObrasForm::LigarCabecalho() {
     DefinirListasCabecalho();
     lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
+    if (RubricaHolder && !RubricaField) RubricaField = CriarArvoreRubricas(RubricaHolder);
     kv::FibDataSet* m = Tabelas->Master;
     const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoAlterado(f.name().toUpper()); });
     m_desligar << [m, id] { m->onFieldChange.remove(id); };
@@ -210,6 +215,7 @@ void TMovStocksObrasForm::MostrarNomes() {
                              ? QString()
                              : QLatin1Char(' ') +
                                    o->lookup(QStringLiteral("ID"), obra, QStringLiteral("NOME")).toString());
+    if (RubricaField) RubricaField->Show();
     // The entity's label is the reactions' (and the loading's): it may say why none is kept.
     ActualizarTituloMoeda();
 }

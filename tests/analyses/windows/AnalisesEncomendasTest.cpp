@@ -180,9 +180,10 @@ TEST_F(AnalisesEncomendasTest, TheByLineListReadsTheStoredSatisfactionAndAverage
         {1, 1, "60,00", "40,00", "60,00", "Parcialmente satisfeito", 0},
         {2, 1, "0,00", "20,00", "0,00", "Nada satisfeito", 0},
         {3, 1, "10,00", "0,00", "100,00", "Totalmente satisfeito", 0},
-        // Marked by hand: nothing pending, though nothing was delivered.
-        {4, 1, "0,00", "0,00", "0,00", "Nada satisfeito", 1},
-        {4, 2, "0,00", "5,00", "0,00", "Nada satisfeito", 0},
+        // Marked by hand: nothing pending, though nothing was delivered; the order is then
+        // partly satisfied.
+        {4, 1, "0,00", "0,00", "0,00", "Parcialmente satisfeito", 1},
+        {4, 2, "0,00", "5,00", "0,00", "Parcialmente satisfeito", 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(testing::Message() << c.numero << "/" << c.linha);

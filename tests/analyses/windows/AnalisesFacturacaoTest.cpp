@@ -443,3 +443,38 @@ TEST_F(AnalisesFacturacaoTest, TheListByLineNamesTheReferencesOfItsLineDocumentA
 }
 
 } // namespace
+
+namespace {
+
+// The lists by document carry the order a document's lines were copied from ("type
+// series/number", the first linked line's) and the point of sale's terminal, which no
+// document here writes; both offered under their captions.
+TEST_F(AnalisesFacturacaoTest, TheListsByDocumentShowTheOrderAndTheTerminal) {
+    exec(QStringLiteral("UPDATE DOCUMENTOS_LINHAS SET REF_DOCUMENTO = 4, REF_DOC_TIPO_DOC = 'ECL', REF_DOC_SERIE = 'B', "
+                        "REF_DOC_ANO = 2026, REF_DOC_NUMERO = 12 WHERE TIPO_DOC = 'XFT' AND NUMERO = 1 AND LINHA = 2;"
+                        "UPDATE DOCUMENTOS_LINHAS SET REF_DOCUMENTO = 1, REF_DOC_TIPO_DOC = 'ORC', REF_DOC_SERIE = 'A', "
+                        "REF_DOC_ANO = 2026, REF_DOC_NUMERO = 3 WHERE TIPO_DOC = 'XFT' AND NUMERO = 1 AND LINHA = 1;"));
+    auto vendas = lista("EnsureHostedAnaliseFactDocCliForm");
+    ASSERT_TRUE(vendas) << shown();
+    for (const char* campo : {"ENCOMENDA", "TERMINAL_PK"}) {
+        SCOPED_TRACE(campo);
+        EXPECT_EQ(vendas->MyGrid->columnCaption(QLatin1String(campo)),
+                  QLatin1String(campo) == QLatin1String("ENCOMENDA") ? QStringLiteral("ENCOMENDA")
+                                                                     : QStringLiteral("TERMINAL"));
+        vendas->MyGrid->setColumnVisible(QLatin1String(campo), true);
+    }
+    QMap<QString, QString> encomendas; // "XFT 1": its order, "-" none
+    FibDataSet& ds = *vendas->MyDataSet;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        const QVariant e = ds.value(QStringLiteral("ENCOMENDA"));
+        encomendas.insert(ds.value(QStringLiteral("TIPO_DOC")).toString() + QLatin1Char(' ') +
+                              ds.value(QStringLiteral("NUMERO")).toString(),
+                          e.isNull() ? QStringLiteral("-") : e.toString());
+        EXPECT_TRUE(ds.value(QStringLiteral("TERMINAL_PK")).isNull());
+    }
+    EXPECT_EQ(encomendas.value(QStringLiteral("XFT 1")), QStringLiteral("ECL B/12"));
+    EXPECT_EQ(encomendas.value(QStringLiteral("XFT 2")), QStringLiteral("-"));
+    EXPECT_EQ(encomendas.value(QStringLiteral("XNC 1")), QStringLiteral("-"));
+}
+
+} // namespace

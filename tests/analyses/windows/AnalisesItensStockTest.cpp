@@ -378,4 +378,41 @@ TEST_F(AnalisesItensStockTest, TheGridImportNeedsTheRightToCreateArticles) {
     EXPECT_TRUE(texts.isEmpty());
 }
 
+// The eight stock lists by warehouse carry, beside each table-valued user field of the
+// article, the name it stands for ("NOME do USER1T" …), in every row of every list.
+TEST_F(AnalisesItensStockTest, TheStockListsByWarehouseNameTheTableValuedUserFields) {
+    exec(QStringLiteral("INSERT INTO TAB_USER1 (ID, PK, DESIGNACAO) VALUES (1, 'U1', 'Cerâmica');\n"
+                        "INSERT INTO TAB_USER3 (ID, PK, DESIGNACAO) VALUES (1, 'Z', 'Inverno');\n"
+                        "UPDATE ARTIGOS SET USER1T = 'U1', USER3T = 'Z';\n"));
+    const char* const listas[] = {
+        "EnsureHostedAnaliseStkArmzForm",          "EnsureHostedAnaliseStkArmzTotaisForm",
+        "EnsureHostedAnaliseStkRuturaForm",        "EnsureHostedAnaliseStkGrelhasArmzForm",
+        "EnsureHostedAnaliseStkGrelhasArmzTotaisForm", "EnsureHostedAnaliseStkNumSeriesArmzForm",
+        "EnsureHostedAnaliseStkLotesArmzForm",     "EnsureHostedAnaliseStkLotesArmzTotaisForm"};
+    for (const char* chave : listas) {
+        SCOPED_TRACE(chave);
+        const TAnaliseMembro* m = TAnaliseMembros::instance().find(QLatin1String(chave));
+        ASSERT_TRUE(m);
+        QStringList colunas;
+        for (const TAnaliseColuna& c : m->colunas)
+            if (c.banda == QStringLiteral("CAMPOS DO UTILIZADOR") && c.campo.contains(QLatin1Char('T')) &&
+                c.campo != QStringLiteral("USER_CLASSE"))
+                colunas << c.campo + QLatin1Char('=') + c.legenda;
+        EXPECT_EQ(colunas, QStringList({"USER1T=", "NOME_USER1T=NOME do USER1T", "USER2T=",
+                                        "NOME_USER2T=NOME do USER2T", "USER3T=", "NOME_USER3T=NOME do USER3T"}));
+        std::unique_ptr<FibDataSet> lista = AbrirListaDoRelatorio(*dm, *m);
+        ASSERT_FALSE(lista->isEmpty());
+        for (lista->first(); !lista->eof(); lista->next()) {
+            EXPECT_EQ(lista->value(QStringLiteral("NOME_USER1T")).toString(), QString::fromUtf8("Cerâmica"));
+            EXPECT_TRUE(lista->value(QStringLiteral("NOME_USER2T")).isNull());
+            EXPECT_EQ(lista->value(QStringLiteral("NOME_USER3T")).toString(), QStringLiteral("Inverno"));
+        }
+    }
+    // In the window, beside its code.
+    auto* w = abrir("AnaliseStkArmz", 70410);
+    ASSERT_TRUE(w) << shown();
+    EXPECT_TRUE(w->MyGrid->isColumnVisible(QStringLiteral("NOME_USER1T")));
+    EXPECT_EQ(w->MyGrid->columnCaption(QStringLiteral("NOME_USER1T")), QStringLiteral("NOME do USER1T"));
+}
+
 } // namespace

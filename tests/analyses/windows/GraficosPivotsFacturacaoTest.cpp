@@ -1,22 +1,33 @@
 // The billing charts and pivots over the documents fixture: each opens from its command
-// under its right with its caption, category and select; the chart by document drills
-// from years into named months with totals equal to plain SQL; the pivots show rates
-// through their format, month names, averaged ages and totals equal to plain SQL.
+// under its right with its caption, category and select; they count closed documents only
+// (the fixture's voided invoice and a draft stay out) and offer the state as a filter; the
+// chart by document drills from years into named months with totals equal to plain SQL;
+// the pivots show rates through their format, month names, averaged ages and totals equal
+// to plain SQL, and export as data.
 #include "CompanyUserFixture.h"
+#include "ModalWindows.h"
+#include "TestSupport.h"
 
 #include "analyses/billing/engine/GraficosPivotsFacturacao.h"
+#include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/windows/AnalysesWindows.h"
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
 #include "core/analysis/windows/AnalisePivotBaseForm.h"
 #include "core/analysis/windows/FiltroAnalise.h"
 #include "core/analysis/windows/PivotOpcoes.h"
 #include "core/common/engine/SavedFilters.h"
+#include "core/forms/windows/FilterBuilder.h"
+#include "core/forms/windows/PreFiltrosForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
+#include "platform/data/Spreadsheet.h"
 #include "platform/ui/CategoryChart.h"
 
 #include <QAbstractBarSeries>
+#include <QComboBox>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
 #include <QFile>
 #include <QGraphicsSimpleTextItem>
 #include <QMenu>
@@ -64,14 +75,15 @@ struct GraficosPivotsFacturacaoTest : CompanyUserFixture {
                                          QStringLiteral("EnsureHosted%1Form").arg(QLatin1String(comando))));
     }
     double sql(const QString& texto) { return workValue(texto).toDouble(); }
-    // A column of the sales lines summed, signed by their document, under a condition.
+    // A column of the closed sales documents' lines summed, signed by their document, under
+    // a condition.
     double somaLinhas(const char* coluna, const QString& condicao = {}) {
         return sql(QStringLiteral("SELECT COALESCE(SUM(L.%1 * D.VALOR_DELTA), 0) FROM DOCUMENTOS_LINHAS L "
                                   "JOIN DOCUMENTOS D ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND "
                                   "D.ANO = L.ANO AND D.NUMERO = L.NUMERO) JOIN TAB_TIPODOC T ON (T.CODIGO = "
                                   "D.TIPO_DOC) LEFT JOIN ARTIGOS A ON (A.CODIGO = COALESCE(L.REF_ARTIGO, "
                                   "L.CODIGO)) LEFT JOIN TAB_FAMILIAS F ON (F.ID = A.FAMILIA_ID) "
-                                  "WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 %2")
+                                  "WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 AND D.ESTADO = 1 %2")
                        .arg(QLatin1String(coluna), condicao));
     }
     // The sales pivot by line in a window of its own, read as it opens.
@@ -208,10 +220,10 @@ TEST_F(GraficosPivotsFacturacaoTest, TheChartByDocumentDrillsFromYearsIntoNamedM
     EXPECT_EQ(grupos, QStringList({"ANO", "MES"}));
 
     w->EntrarNaCategoria(0);
+    // April's only invoice is voided: no April.
     const QVector<TCategoriaGrafico> meses = a.Categorias(*w->MyDataSet());
-    ASSERT_EQ(meses.size(), 2);
+    ASSERT_EQ(meses.size(), 1);
     EXPECT_EQ(meses[0].legenda.toLower(), QString::fromUtf8("março"));
-    EXPECT_EQ(meses[1].legenda.toLower(), QStringLiteral("abril"));
     const double marco = sql(QStringLiteral("SELECT SUM(D.TOTAL_BASE * D.VALOR_DELTA) FROM DOCUMENTOS D JOIN "
                                             "TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC) "
                                             "WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 AND D.MES = 3"));
@@ -228,14 +240,13 @@ TEST_F(GraficosPivotsFacturacaoTest, TheChartByDocumentDrillsFromYearsIntoNamedM
         if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(i); t && t->data(0).toString() == "rotuloBarra")
             figuras << t->text();
     // Series by series, each month's figure in the program's mask.
-    EXPECT_EQ(figuras, QStringList({"106,00", "61,50", "6,00", "11,50", "100,00", "50,00"}));
+    EXPECT_EQ(figuras, QStringList({"106,00", "6,00", "100,00"}));
     w->SeleccionarTipo(3);
     auto* tarte = qobject_cast<QPieSeries*>(w->Chart->chart()->series().value(0));
     ASSERT_TRUE(tarte);
     QStringList fatias;
     for (QPieSlice* f : tarte->slices()) fatias << f->label().toLower();
-    EXPECT_EQ(fatias, QStringList({QString::fromUtf8("março: 106,00 (63,3 %)"),
-                                   QStringLiteral("abril: 61,50 (36,7 %)")}));
+    EXPECT_EQ(fatias, QStringList({QString::fromUtf8("março: 106,00 (100,0 %)")}));
     shot(main.get(), QStringLiteral("grafico-vendas-circular.png"));
     w->SeleccionarTipo(1);
 
@@ -261,8 +272,9 @@ TEST_F(GraficosPivotsFacturacaoTest, PivotsShowRatesMonthsAndAveragesAndAgreeWit
         "SELECT SUM((I.INCIDENCIA_BASE + I.VALOR_BASE) * D.VALOR_DELTA) FROM DOCUMENTOS_IVAS I JOIN "
         "DOCUMENTOS D "
         "ON (D.TIPO_DOC = I.TIPO_DOC AND D.SERIE = I.SERIE AND D.ANO = I.ANO AND D.NUMERO = I.NUMERO) "
-        "JOIN TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC) WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0"));
-    EXPECT_NEAR(soma, 167.5, 0.005);
+        "JOIN TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC) WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 AND D.ESTADO = 1"));
+    // Without the voided invoice's 61.50.
+    EXPECT_NEAR(soma, 106.0, 0.005);
     ASSERT_TRUE(m.Valor({}, {}, total));
     EXPECT_NEAR(*m.Valor({}, {}, total), soma, 0.005);
     shot(main.get(), QStringLiteral("pivot-vendas-por-ivas.png"));
@@ -273,15 +285,15 @@ TEST_F(GraficosPivotsFacturacaoTest, PivotsShowRatesMonthsAndAveragesAndAgreeWit
     TPivotEngine& l = linhas->Motor();
     QStringList meses = l.Textos(l.Campo(QStringLiteral("MES_DATA")));
     for (QString& t : meses) t = t.toLower();
-    EXPECT_EQ(meses, QStringList({QString::fromUtf8("março"), QStringLiteral("abril")}));
-    // The age put among the data: the average of the lines' ages (45, 45, 46, 46), never
-    // their sum.
+    EXPECT_EQ(meses, QStringList({QString::fromUtf8("março")}));
+    // The age put among the data: the average of the closed lines' ages (45, 45, 46),
+    // never their sum.
     const int idade = l.Campo(QStringLiteral("IDADE_ENTIDADE"));
     ASSERT_TRUE(linhas->MoverCampo(QStringLiteral("IDADE_ENTIDADE"), TArea::Dados, 9));
     const int pos = int(l.CamposEm(TArea::Dados).indexOf(idade));
     ASSERT_GE(pos, 0);
     ASSERT_TRUE(l.Valor({}, {}, pos));
-    EXPECT_NEAR(*l.Valor({}, {}, pos), 45.5, 0.001);
+    EXPECT_NEAR(*l.Valor({}, {}, pos), (45.0 + 45 + 46) / 3, 0.001);
 }
 
 } // namespace
@@ -421,7 +433,7 @@ TEST_F(GraficosPivotsFacturacaoTest, ThePivotByLineReadsTheFieldsItUsesAndMoreAs
         ASSERT_TRUE(marco);
         EXPECT_NEAR(*marco, somaLinhas("TOTAL_BASE", dentro + QStringLiteral(" AND D.MES = 3")), 0.005);
     };
-    EXPECT_NEAR(somaLinhas("TOTAL_BASE"), 150.0, 0.005);
+    EXPECT_NEAR(somaLinhas("TOTAL_BASE"), 100.0, 0.005);
     casa.resize(1000, 500);
     casa.show();
     for (const Caso& c : casos) {
@@ -452,6 +464,191 @@ TEST_F(GraficosPivotsFacturacaoTest, ThePivotByLineReadsTheFieldsItUsesAndMoreAs
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
         if (&c == casos) shot(w.get(), QStringLiteral("pivot-linhas-por-familia.png"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A draft (open) invoice in May besides the fixture's voided one in April: the charts and
+// pivots of sales and purchases count the closed documents only, by document, by VAT rate
+// and by line, and offer the state as a filter field; the lists keep every state.
+TEST_F(GraficosPivotsFacturacaoTest, OnlyClosedDocumentsCountAndTheStateIsAFilterField) {
+    exec(QStringLiteral(
+        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, MES, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+        "ENTIDADE_ID, ENTIDADE_PK, NOME, MOEDA_ID, CAMBIO, T_ILIQUIDO, T_LIQUIDO, T_IVA, TOTAL, T_ILIQUIDO_BASE, "
+        "T_LIQUIDO_BASE, T_IVA_BASE, TOTAL_BASE, LINHAS) VALUES ('XFT', 'A', 2026, 3, 5, '2026-05-04', 0, 0, 1, "
+        "501, 'C501', 'Obras do Norte Lda', 'EUR', 1, 10, 10, 2.3, 12.3, 10, 10, 2.3, 12.3, 1);\n"
+        "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, DESTINO, ENTIDADE_ID, CODIGO, "
+        "REF_ARTIGO, DESCRICAO, QTD, QTD_TOTAL, PRECO, PRECO_BASE, TOTAL, TOTAL_BASE, IVA_ID, IVA_TAXA, VALOR_IVA, "
+        "VALOR_IVA_BASE, INCIDENCIA, INCIDENCIA_BASE) VALUES ('XFT', 'A', 2026, 3, 1, '2026-05-04', 0, 501, "
+        "'TIJ', 'TIJ', 'Tijolo', 4, 4, 2.5, 2.5, 10, 10, 91, 23, 2.3, 2.3, 10, 10);\n"
+        "INSERT INTO DOCUMENTOS_IVAS (TIPO_DOC, SERIE, ANO, NUMERO, IVA_ID, DESIGNACAO, TAXA, VALOR, VALOR_BASE, "
+        "INCIDENCIA, INCIDENCIA_BASE) VALUES ('XFT', 'A', 2026, 3, 91, 'Normal', 23, 2.3, 2.3, 10, 10);\n"));
+    struct Caso {
+        const char* comando;
+        int direito;
+        const char* total; // the data field summed
+        double fechados;   // the closed documents' sum: the invoice less the credit note
+    };
+    const Caso pivots[] = {
+        {"AnalisePivotFactDocCli", 70814, "TOTAL_BASE", 106.0},
+        {"AnalisePivotFactIvasCli", 70816, "TOTAL_BASE", 106.0},
+        {"AnalisePivotFactStkCli", 70815, "TOTAL_BASE", 100.0},
+    };
+    for (const Caso& c : pivots) {
+        SCOPED_TRACE(c.comando);
+        CompanyFixture::grant(kUserId, c.direito, QStringLiteral("ACEDE = 1"));
+        auto* w = abrir<TAnalisePivotBaseForm>(c.comando);
+        ASSERT_TRUE(w) << shown();
+        TPivotEngine& m = w->Motor();
+        const int estado = m.Campo(QStringLiteral("ESTADO"));
+        ASSERT_GE(estado, 0);
+        EXPECT_EQ(m.Campos()[estado].area, TArea::Filtro);
+        EXPECT_EQ(m.Campos()[estado].Legenda(), QStringLiteral("ESTADO"));
+        EXPECT_EQ(w->Opcoes->Valores(QStringLiteral("ESTADO")), QStringList{"1"});
+        const auto v = m.Valor({}, {}, Dado(m, c.total));
+        ASSERT_TRUE(v);
+        EXPECT_NEAR(*v, c.fechados, 0.005);
+        // Taking the state's filter off brings nothing back.
+        w->ExcluirValores(QStringLiteral("ESTADO"), {});
+        EXPECT_NEAR(*m.Valor({}, {}, Dado(m, c.total)), c.fechados, 0.005);
+        w->close();
+    }
+    // The document by document pivot of the suppliers: its closed invoice in dollars.
+    CompanyFixture::grant(kUserId, 70864, QStringLiteral("ACEDE = 1"));
+    auto* compras = abrir<TAnalisePivotBaseForm>("AnalisePivotFactDocFor");
+    ASSERT_TRUE(compras) << shown();
+    EXPECT_NEAR(*compras->Motor().Valor({}, {}, Dado(compras->Motor(), "TOTAL_BASE")), 221.4, 0.005);
+    EXPECT_TRUE(compras->Motor().Campo(QStringLiteral("TERMINAL_PK")) >= 0);
+    EXPECT_EQ(compras->Motor().Campos()[compras->Motor().Campo(QStringLiteral("TERMINAL_PK"))].area,
+              TArea::Filtro);
+
+    // The sales chart by document: one year, one month, the closed total; a filter lifted
+    // keeps it so.
+    auto* grafico = abrir<TAnaliseGraficaBaseForm>("AnaliseGraficaFactDocCli");
+    ASSERT_TRUE(grafico) << shown();
+    TAgregacaoGrafico& a = grafico->Agregacao();
+    const QVector<TCategoriaGrafico> anos = a.Categorias(*grafico->MyDataSet());
+    ASSERT_EQ(anos.size(), 1);
+    EXPECT_NEAR(anos[0].valores.value(0), 106.0, 0.005);
+    grafico->EntrarNaCategoria(0);
+    EXPECT_EQ(a.Categorias(*grafico->MyDataSet()).size(), 1); // March alone
+    grafico->Voltar();
+    grafico->Filtro->Limpar();
+    EXPECT_NEAR(a.Categorias(*grafico->MyDataSet()).value(0).valores.value(0), 106.0, 0.005);
+    QStringList grupos;
+    for (const TGrupoGrafico& g : GraficoFacturacao(TTipoFacturacao::Facturas, TVistaFacturacao::Documento, true).grupos)
+        grupos << g.campo;
+    EXPECT_TRUE(grupos.contains(QStringLiteral("ESTADO")));
+
+    // The list by document still shows the draft and the voided invoice.
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM V_ANALISE_FACTDOC_CLI WHERE CLASSE_DOCUMENTO = 0 "
+                                       "AND DESTINO = 0 AND ESTADO <> 1"))
+                  .toInt(),
+              2);
+}
+
+// "Definir Filtro" of a chart and of a pivot lists the fields by the captions the member
+// gives them, not by their column names; the chart's fields beside its groups and series
+// by the captions of the list over the same statement.
+TEST_F(GraficosPivotsFacturacaoTest, TheFilterDialogListsTheFieldsByTheirCaptions) {
+    CompanyFixture::grant(kUserId, 70816, QStringLiteral("ACEDE = 1"));
+    auto* pivot = abrir<TAnalisePivotBaseForm>("AnalisePivotFactIvasCli");
+    ASSERT_TRUE(pivot) << shown();
+    auto* grafico = abrir<TAnaliseGraficaBaseForm>("AnaliseGraficaFactDocCli");
+    ASSERT_TRUE(grafico) << shown();
+    struct Caso {
+        QWidget* janela;
+        TFiltroAnalise* filtro;
+        QStringList esperadas, ausentes;
+    } casos[] = {
+        {pivot, pivot->Filtro, {"Incidência $", "TAXA IVA %", "NOME ENTIDADE", "DATA"}, {"INCIDENCIA_BASE", "TAXA"}},
+        {grafico, grafico->Filtro, {"ENTIDADE", "COND. PAGAMENTO", "TOTAL", "ESTADO", "TIPO DOC.", "NUMERO"},
+         {"NOME_DA_ENTIDADE", "TIPO_DOC", "T_ILIQUIDO_BASE"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.janela->windowTitle().toStdString());
+        QStringList campos;
+        kvtest::onModal<TDBFiltrosForm>([&](TDBFiltrosForm* f) {
+            TFilterBuilder* b = f->GetFilterControl();
+            b->addCondition();
+            for (QComboBox* cb : b->tree()->findChildren<QComboBox*>())
+                if (cb->findData(QStringLiteral("ESTADO")) >= 0 || cb->findData(QStringLiteral("TAXA")) >= 0)
+                    for (int i = 0; i < cb->count(); ++i) campos << cb->itemText(i);
+            shot(f, c.janela == pivot ? QStringLiteral("definir-filtro-pivot.png")
+                                      : QStringLiteral("definir-filtro-grafico.png"));
+            f->reject();
+        });
+        c.filtro->actDefinir->trigger();
+        ASSERT_FALSE(campos.isEmpty());
+        for (const QString& e : c.esperadas) EXPECT_TRUE(campos.contains(e)) << e.toStdString();
+        for (const QString& a : c.ausentes) EXPECT_FALSE(campos.contains(a)) << a.toStdString();
+    }
+}
+
+// A pivot exported from its window: rows of data under one row of named captions, no
+// tree signs, figures as numbers in their mask; the same to XML (named columns) and text.
+TEST_F(GraficosPivotsFacturacaoTest, APivotExportsItsDataNotItsScreen) {
+    CompanyFixture::grant(kUserId, 70816, QStringLiteral("ACEDE = 1"));
+    auto* ivas = abrir<TAnalisePivotBaseForm>("AnalisePivotFactIvasCli");
+    ASSERT_TRUE(ivas) << shown();
+    kvtest::TempDir dir;
+    const auto exportar = [&](int kind, const QString& nome) {
+        TExportDialogOptions o;
+        o.title = ivas->windowTitle();
+        o.chooseFile = [&](int) { return dir.file(nome); };
+        return ExportPivotGridDialog(ivas->Grelha, kind, o);
+    };
+    ASSERT_TRUE(exportar(2, QStringLiteral("ivas.xlsx")));
+    const Workbook livro = Workbook::ReadXlsxWhole(dir.file(QStringLiteral("ivas.xlsx")));
+    ASSERT_FALSE(livro.sheets.isEmpty());
+    const Sheet& folha = livro.sheets.first();
+    QStringList legendas;
+    for (int c = 0; !folha.cell(0, c).isNull(); ++c) legendas << folha.cell(0, c).toString();
+    EXPECT_EQ(legendas.value(0), QStringLiteral("IVA #"));
+    EXPECT_EQ(legendas.value(1), QStringLiteral("TAXA IVA %"));
+    const int total2026 = int(legendas.indexOf(QStringLiteral("2026 - Total $")));
+    ASSERT_GE(total2026, 0) << legendas.join(QLatin1Char('|')).toStdString();
+    bool achou = false;
+    for (int r = 1; !folha.cell(r, 0).isNull() || !folha.cell(r, 1).isNull(); ++r) {
+        for (int c = 0; c < legendas.size(); ++c) {
+            const QString t = folha.text(r, c);
+            EXPECT_FALSE(t.contains(QChar(0x229E)) || t.contains(QChar(0x229F))) << t.toStdString();
+        }
+        if (folha.cell(r, 0).toString() == QStringLiteral("92") && folha.cell(r, 1).toString() == "6,00 %") {
+            achou = true;
+            const SheetCell v = folha.cell(r, total2026);
+            EXPECT_NE(v.typeId(), QMetaType::QString);
+            EXPECT_NEAR(v.toDouble(), 106.0, 0.005);
+            EXPECT_EQ(livro.style(folha.style(r, total2026)).numberFormat, QStringLiteral("#,##0.00"));
+        }
+    }
+    EXPECT_TRUE(achou);
+
+    ASSERT_TRUE(exportar(3, QStringLiteral("ivas.xml")));
+    QFile xml(dir.file(QStringLiteral("ivas.xml")));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    QXmlStreamReader leitor(&xml);
+    QStringList nomes;
+    while (!leitor.atEnd()) {
+        leitor.readNext();
+        if (!leitor.isStartElement() || leitor.name() != QLatin1String("campo")) continue;
+        const QString nome = leitor.attributes().value(QStringLiteral("nome")).toString();
+        EXPECT_FALSE(nome.isEmpty());
+        EXPECT_FALSE(leitor.attributes().value(QStringLiteral("titulo")).isEmpty());
+        EXPECT_FALSE(nomes.contains(nome)) << nome.toStdString();
+        nomes << nome;
+    }
+    EXPECT_FALSE(leitor.hasError());
+    EXPECT_EQ(nomes.size(), legendas.size());
+    EXPECT_EQ(nomes.value(0), QStringLiteral("IVA_ID"));
+
+    ASSERT_TRUE(exportar(0, QStringLiteral("ivas.txt")));
+    QFile texto(dir.file(QStringLiteral("ivas.txt")));
+    ASSERT_TRUE(texto.open(QIODevice::ReadOnly));
+    const QString primeira = QString::fromUtf8(texto.readLine()).trimmed();
+    EXPECT_EQ(primeira, legendas.join(QLatin1Char('\t')));
 }
 
 } // namespace

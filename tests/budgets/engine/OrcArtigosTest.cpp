@@ -194,11 +194,13 @@ TEST_F(OrcArtigosTest, LinhaPreenchidaDoArtigo) {
         double cambio;
         const char* un;
         double preco, desconto1;
+        double custoUn; // the article's cost 8.00 € in the budget's currency
     };
     const Caso casos[] = {
-        {"cliente", teCliente, 1, "M2", 20, 2},
-        {"fornecedor, à caixa de 12", teFornecedor, 1, "CX", 120, 5},
-        {"cliente a câmbio 2", teCliente, 2, "M2", 40, 2},
+        {"cliente", teCliente, 1, "M2", 20, 2, 8},
+        {"fornecedor, à caixa de 12", teFornecedor, 1, "CX", 120, 5, 8},
+        {"cliente a câmbio 2", teCliente, 2, "M2", 40, 2, 16},
+        {"cliente a câmbio 1,25", teCliente, 1.25, "M2", 25, 2, 10},
     };
     MemTable* l = t->MemLinhas;
     for (const Caso& k : casos) {
@@ -215,6 +217,10 @@ TEST_F(OrcArtigosTest, LinhaPreenchidaDoArtigo) {
         EXPECT_DOUBLE_EQ(l->value("Qtd").toDouble(), 1) << "no minimum: 1";
         EXPECT_EQ(l->value("TIPO_CODIGO").toInt(), 0);
         EXPECT_EQ(l->value("OBS").toString(), "Azulejo branco");
+        EXPECT_NEAR(l->value("Custo_Un").toDouble(), k.custoUn, 1e-9);
+        // Filled again (a unit changed, say): converted from the article, not once more.
+        EXPECT_TRUE(doc->UpDateLinha(l, -1, 0));
+        EXPECT_NEAR(l->value("Custo_Un").toDouble(), k.custoUn, 1e-9);
         l->cancel();
     }
 }

@@ -5,6 +5,7 @@
 #include "SchemaProbe.h"
 #include "TestSupport.h"
 
+#include "budgets/engine/OrcCapitulos.h"
 #include "budgets/engine/OrcImportar.h"
 #include "budgets/engine/OrcKind.h"
 #include "budgets/engine/Orcamento.h"
@@ -121,7 +122,7 @@ TEST_F(OrcImportarTest, MarksOpenChaptersAndAddTextAndUnmarkedRowsContinueTheCod
          {},
          true,
          {{0, {"Betão"}}, {0, {"Aço"}}, {imSoDescricao, {"em varão"}}},
-         {"|001||N|Betão|", "|002||N|Aço\r\nem varão|"}},
+         {"A|001||N|Betão|", "A|002||N|Aço\r\nem varão|"}},
         {"capítulos e sub-capítulos",
          {},
          {descricao},
@@ -135,29 +136,29 @@ TEST_F(OrcImportarTest, MarksOpenChaptersAndAddTextAndUnmarkedRowsContinueTheCod
           {0, {"Vigas"}},
           {imIgnorar, {"x"}},
           {0, {"Lajes"}}},
-         {"|001||S|Fundações|", "|001.01|001|N|Escavação|", "|001.02|001|N|Betão|", "|002||S|Estrutura|",
-          "|002.01|002|N|Pilares|", "|002.02|002|N|Vigas|", "|002.03|002|N|Lajes|"}},
+         {"A|001||S|Fundações|", "A|001.01|001|N|Escavação|", "A|001.02|001|N|Betão|", "A|002||S|Estrutura|",
+          "A|002.01|002|N|Pilares|", "A|002.02|002|N|Vigas|", "A|002.03|002|N|Lajes|"}},
         {"capítulo da célula, sem marca",
          {},
          {descricao, "Capítulo=B"},
          {},
          true,
          {{0, {"Muros", "2.1"}}},
-         {"|2.1|2|N|Muros|"}},
+         {"A|002.01|002|N|Muros|"}},
         {"capítulo da célula, marca 4",
          {},
          {descricao, "Capítulo=B"},
          {},
          true,
          {{imCapitulo, {"Muros", "2.1"}}},
-         {"|2.1|2|N|Muros|"}},
+         {"A|002.01|002|N|Muros|"}},
         {"capítulo da célula, marca 3",
          {},
          {descricao, "Capítulo=B"},
          {},
          true,
          {{imSubCapitulo, {"Muros", "2.1"}}},
-         {"|2.1|2|N|Muros|"}},
+         {"A|002.01|002|N|Muros|"}},
         {"prefixo das definições",
          {"001"},
          {descricao},
@@ -180,16 +181,16 @@ TEST_F(OrcImportarTest, MarksOpenChaptersAndAddTextAndUnmarkedRowsContinueTheCod
          {},
          true,
          {{0, {"Terras"}}, {imSoSumario, {"Inclui transporte"}}, {imSoSumario, {"e licenças"}}},
-         {"|001||N|Terras|Inclui transporte\r\ne licenças"}},
+         {"A|001||N|Terras|Inclui transporte\r\ne licenças"}},
         {"só sumário com ligação ao sumário",
          {},
          {descricao, "Sumário=B"},
          {},
          true,
          {{0, {"Terras", "Geral"}}, {imSoSumario, {"ignorada", "Inclui transporte"}}},
-         {"|001||N|Terras|Geral\r\nInclui transporte"}},
+         {"A|001||N|Terras|Geral\r\nInclui transporte"}},
         {"células vazias ignoradas", {}, {descricao}, {}, true, {{0, {"", "fora"}}}, {}},
-        {"células vazias sem ignorar", {}, {descricao}, {}, false, {{0, {"", "fora"}}}, {"|001||N||"}},
+        {"células vazias sem ignorar", {}, {descricao}, {}, false, {{0, {"", "fora"}}}, {"A|001||N||"}},
         {"marca 5 na primeira linha",
          {"001"},
          {descricao},
@@ -218,6 +219,62 @@ TEST_F(OrcImportarTest, MarksOpenChaptersAndAddTextAndUnmarkedRowsContinueTheCod
         EXPECT_FALSE(t->MemLinhas->controlsDisabled());
     }
     EXPECT_TRUE(resolvidos.isEmpty());
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+// A sheet numbered as people number (1, 1.1, 1.2, 2, 2.1, rows without a chapter) takes the
+// editor's form: in order, never repeating a code a line has, and a line edited later keeps
+// its code, prefix and parent.
+TEST_F(OrcImportarTest, SheetCodesTakeTheEditorsFormAndAreNeverRepeated) {
+    const QList<Linha> folhaNumerada = {{0, {"Fundações", "1"}}, {0, {"Escavação", "1.1"}},
+                                        {0, {"Aterro", "1.2"}},  {0, {"Estrutura", "2"}},
+                                        {0, {"Pilares", "2.1"}}, {0, {"Vigas", ""}},
+                                        {0, {"Lajes", ""}},      {0, {"Cobertura", "2,10"}}};
+    const struct {
+        const char* caso;
+        QStringList existentes; // lines typed before, in the editor's prefix
+        QList<Linha> linhas;
+        QStringList esperadas;
+    } casos[] = {
+        {"orçamento vazio",
+         {},
+         folhaNumerada,
+         {"A|001||S|Fundações|", "A|001.01|001|N|Escavação|", "A|001.02|001|N|Aterro|", "A|002||S|Estrutura|",
+          "A|002.01|002|N|Pilares|", "A|002.02|002|N|Vigas|", "A|002.03|002|N|Lajes|",
+          "A|002.10|002|N|Cobertura|"}},
+        {"capítulo já escrito no orçamento",
+         {"001", "001.01"},
+         {{0, {"Fundações", "1"}}, {0, {"Escavação", "1.1"}}, {0, {"Aterro", "1.1"}}},
+         {"A|001||S|Antes|", "A|001.01||N|Antes|", "A|002||S|Fundações|", "A|002.01|002|N|Escavação|",
+          "A|002.02|002|N|Aterro|"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        doc->LimparTblMemDocLinhas();
+        MemTable* l = t->MemLinhas;
+        for (const QString& codigo : c.existentes) {
+            l->append();
+            l->setValue("PREFIXO_CAPITULO", QStringLiteral("A"));
+            l->setValue("CAPITULO", codigo);
+            l->setValue("Descricao", QStringLiteral("Antes"));
+            l->setValue("TEM_LINHAS", codigo == QLatin1String("001") && c.existentes.size() > 1);
+            l->post();
+        }
+        imp.Settings = TImportFromExcelSettings();
+        imp.Settings.Items = QStringList{QStringLiteral("Descrição=A"), QStringLiteral("Capítulo=B")};
+        imp.Settings.ignoraLinhasVazias = true;
+        QHash<int, int> marcas;
+        const Sheet s = folha(c.linhas, marcas);
+        ASSERT_TRUE(imp.ImportarLinhas(s, marcas));
+        EXPECT_EQ(imp.ErrorCount, 0);
+        l->setIndexFieldNames(QStringLiteral("PREFIXO_CAPITULO;CAPITULO;Linha"));
+        EXPECT_EQ(linhas(), c.esperadas);
+        // What the editor does to a line it posts leaves each as it is.
+        for (l->first(); !l->eof(); l->next())
+            EXPECT_EQ(ForcarCapituloMestre(l->value("CAPITULO").toString()), l->value("CAPITULO").toString());
+        l->setIndexFieldNames(QString());
+        paisCoerentes();
+    }
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

@@ -231,10 +231,11 @@ TEST_F(OrcVersoesFormTest, ANewVersionCopiesWhatIsStoredAndTheEditorStaysOnTheVe
     ASSERT_EQ(mostrado(f), QStringLiteral("5.B"));
     texts.clear();
     f->NovaVersaoButton->trigger();
-    ASSERT_EQ(texts.size(), 2) << shown();
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Não foi possível criar a nova versão do orçamento.\n")))
+    // B just shown has nothing unsaved: no question before the copy.
+    ASSERT_EQ(texts.size(), 1) << shown();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Não foi possível criar a nova versão do orçamento.\n")))
         << shown();
-    EXPECT_GT(texts[1].size(), 52);
+    EXPECT_GT(texts[0].size(), 52);
     for (const char* t : {"ORCAMENTOS", "ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS", "ORCAMENTOS_IVAS"})
         EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMERO = 5 AND VERSAO = 'D'")
                          .arg(QLatin1String(t))),
@@ -352,6 +353,39 @@ TEST_F(OrcVersoesFormTest, TheAwardOfAClosedVersionLaunchesItOnceAndNeedsTheRigh
     f->btnSaveToObras->trigger();
     EXPECT_NE(um(movimento), antes);
     EXPECT_EQ(um(obra), QStringLiteral("1|2460.00"));
+}
+
+// With version B awarded, the award of A is asked first (standing on "Não"), naming both;
+// a budget with nothing unsaved is neither asked to be saved nor warned of losing changes.
+TEST_F(OrcVersoesFormTest, ASecondAwardIsAskedAndNothingUnsavedIsNotAsked) {
+    exec(dm->WorkDatabase(),
+         QStringLiteral("UPDATE ORCAMENTOS SET ADJUDICADO = 1 WHERE NUMERO = 5 AND VERSAO = 'B'"));
+    TOrcamentosCliForm* f = editor(5, "A");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->AdjudicarButton->isEnabled());
+    const QString adjudicadoA =
+        QStringLiteral("SELECT ADJUDICADO FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'A'");
+    for (int resposta : {int(kv::AnswerNo), int(kv::AnswerYes)}) {
+        SCOPED_TRACE(resposta);
+        texts.clear();
+        kinds.clear();
+        answer = resposta;
+        f->AdjudicarButton->trigger();
+        answer = kv::AnswerYes;
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8(
+                             "A versão B deste orçamento já está adjudicada. Adjudicar também a versão A?")});
+        EXPECT_EQ(kinds.value(0), kv::MessageKind::ConfirmDefaultNo);
+        EXPECT_EQ(um(adjudicadoA), resposta == kv::AnswerYes ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    // Nothing unsaved: another version shown and a new version made without a question.
+    texts.clear();
+    f->MostrarVersao(QStringLiteral("B"));
+    EXPECT_EQ(mostrado(f), QStringLiteral("5.B"));
+    f->NovaVersaoButton->trigger();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'C'")),
+              QStringLiteral("1"));
 }
 
 // The version the editor holds open is refused by the reopen window at once (it would

@@ -3,6 +3,7 @@
 // written into every version, a version shown in its mode (and in use elsewhere), the
 // totals of a budget and each user's layouts.
 #include "CompanyUserFixture.h"
+#include "LockWaits.h"
 #include "ModalWindows.h"
 
 #include "budgets/engine/Orcamento.h"
@@ -35,7 +36,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <chrono>
 
 using namespace kv;
 
@@ -414,9 +414,9 @@ TEST_F(OrcamentosFormTest, AVersionShowsInItsModeAndAnOpenOneHeldElsewhereIsOnly
         q.execute();
         q.next();
     }
-    const auto inicio = std::chrono::steady_clock::now();
+    const qint64 esperas = kvtest::recordLockWaits(dm->WorkDatabase());
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("B"), 7, kAno));
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+    EXPECT_EQ(kvtest::recordLockWaits(dm->WorkDatabase()), esperas);
     EXPECT_EQ(estado(f), QStringLiteral("!!EM USO!!"));
     EXPECT_FALSE(f->EmEdicao());
     for (kv::ui::TDBGrid* g : {f->LinhasGridView, f->CustosLinhasGrid, f->CustosDocGrid})

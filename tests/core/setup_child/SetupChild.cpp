@@ -2,11 +2,15 @@
 // on the database folder given: the test kills it at chosen moments and starts again.
 // It is run with a lock folder of its own (FIREBIRD_LOCK), so that a kill cannot leave
 // the engine's shared memory locked for other programs.
+// The moments are steps of the work, not times: at its end it prints "steps N", the number
+// of steps the set-up reported; with KV_SETUP_STOP_AT=K it prints "stopped" at step K and
+// waits there to be killed.
 #include "core/session/engine/DBSetup.h"
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -16,9 +20,17 @@ int main(int argc, char** argv) {
     }
     kv::DbLocation location;
     location.folder = QString::fromLocal8Bit(argv[1]);
+    const int stopAt = qEnvironmentVariableIntValue("KV_SETUP_STOP_AT");
+    int steps = 0;
     int rc = 0;
     try {
         kv::DBSetup setup(location, QString::fromLocal8Bit(argv[2]));
+        setup.setProgress([&](const QString&, int, int) {
+            if (++steps != stopAt) return;
+            std::printf("stopped\n");
+            std::fflush(stdout);
+            for (;;) ::pause();
+        });
         setup.Prepare();
         if (argc > 3) {
             const QString name = QString::fromLocal8Bit(argv[3]);
@@ -41,5 +53,6 @@ int main(int argc, char** argv) {
         rc = 1;
     }
     kv::db::shutdownClient();
+    std::printf("steps %d\n", steps);
     return rc;
 }

@@ -410,6 +410,31 @@ TEST_F(DocGravarTest, EachGridRowTakesItsOwnLineEvenWithTheLinesCellsInterleaved
         EXPECT_EQ(rows("DOCUMENTOS_GRELHAS", k, QLatin1String(c.onde)), c.n) << c.onde;
 }
 
+// A line whose text the memory line took but its stored column cannot hold: the save
+// fails naming the line and the field, never a statement's parameter, and stores nothing.
+TEST_F(DocGravarTest, ATextTooLongForItsStoredColumnNamesTheLineAndTheField) {
+    linhas = new MemTable(&owner);
+    DefineMemDocLinhas(*linhas, 1024);
+    doc->SetTblMemDocLinhas(linhas);
+    novo("FT", "C", QDate(2024, 3, 1));
+    linhas->setRecNo(1);
+    linhas->edit();
+    linhas->setValue("Descricao", QString(300, QLatin1Char('d')));
+    linhas->post();
+    texts.clear();
+    EXPECT_FALSE(doc->SaveDocumento(false, false, false, true));
+    ASSERT_EQ(texts.size(), 1) << shown();
+    EXPECT_TRUE(
+        texts[0].contains(QStringLiteral("Linha 2: O texto de ")) &&
+        texts[0].contains(QStringLiteral(" tem 300 caracteres, mais do que os 255 que o campo guarda.")))
+        << shown();
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("parâmetro"))) << shown();
+    EXPECT_EQ(count(sys.company(), "SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC='FT' AND SERIE='C'"), 0);
+    EXPECT_EQ(
+        count(sys.company(), "SELECT COUNT(*) FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC='FT' AND SERIE='C'"), 0);
+    EXPECT_EQ(master->state(), DataSetState::Insert);
+}
+
 TEST_F(DocGravarTest, ADateMovedToAnotherYearLeavesNoRowsInTheOldYear) {
     novo("FT", "B", QDate(2024, 12, 30));
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();

@@ -194,6 +194,73 @@ TEST_F(DocKitTest, AFailedStockPostingStaysMissingUntilPostedAgain) {
     EXPECT_EQ(postings.LancarStocks().Aviso, QStringLiteral("Este documento não movimenta stocks!"));
 }
 
+// Two invoices prepared from one order line of 10 each deliver 10: the second to close
+// finds nothing left and asks, naming the order and what is left. "Não" stores nothing;
+// "Sim" closes it and the order shows all that was delivered, 20 of 10.
+TEST_F(DocKitTest, ADocumentSatisfyingMoreThanAnOrderHasLeftAsksFirst) {
+    const int ano = QDate::currentDate().year();
+    exec(QStringLiteral(
+             "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+             "VALUES ('ENC', 'Encomenda', 4, 0, 0);\n"
+             "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID) "
+             "VALUES ('ENC', 'A', %1, 1, CURRENT_DATE, 1, 0, 1);\n"
+             "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, "
+             "CODIGO, ARTIGO_ID, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA, QTD_PENDENTE) "
+             "VALUES ('ENC', 'A', %1, 1, 1, 0, 'A1', 'A1', 1, 0, 10, 10);")
+             .arg(ano));
+    const auto preparada = [&] {
+        ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT"), 10));
+        MemTable* l = t->MemLinhas;
+        l->edit();
+        l->setValue("REF_DOCUMENTO", int(tdEncomendas));
+        l->setValue("REF_TIPO_DOC", QStringLiteral("ENC"));
+        l->setValue("REF_SERIE", QStringLiteral("A"));
+        l->setValue("REF_ANO", ano);
+        l->setValue("REF_NUMERO", 1);
+        l->setValue("REF_DOC_LINHA", 1);
+        l->post();
+    };
+    const QString encomenda = QStringLiteral(
+        "SELECT C.QTD_SATISFEITA, C.PER_SATISFEITA, E.QTD_SATISFEITA, E.PER_SATISFEITA FROM "
+        "ENCOMENDAS_CONTROLO C JOIN ENCOMENDAS E ON E.TIPO_DOC = C.TIPO_DOC AND E.NUMERO = C.NUMERO");
+    const auto figuras = [&] {
+        db::Transaction tr(db(), db::TransactionOptions::reading());
+        db::Query q(tr, encomenda);
+        q.execute();
+        QStringList r;
+        if (q.next())
+            for (int i = 0; i < 4; ++i) r << QString::number(q.value(i).toDouble());
+        return r.join(QLatin1Char('|'));
+    };
+    const QString pergunta =
+        QString::fromUtf8(
+            "A encomenda ENC A/1/%1, linha 1 (A1), tem 0 por satisfazer; este documento satisfaz 10.\n\n"
+            "Quer fechar o documento mesmo assim?")
+            .arg(ano);
+    const struct {
+        const char* what;
+        int resposta;
+        bool gravado;
+        QStringList perguntas;
+        QString figuras;
+    } passos[] = {
+        {"the first delivery", AnswerYes, true, {}, "10|100|10|100"},
+        {"the second, refused", AnswerNo, false, {pergunta}, "10|100|10|100"},
+        {"the second, confirmed", AnswerYes, true, {pergunta}, "20|200|20|200"},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.what);
+        ASSERT_NO_FATAL_FAILURE(preparada());
+        texts.clear();
+        answer = p.resposta;
+        const TResultadoLancamentos r = TDocPostings(*doc, *dm).Fechar();
+        EXPECT_EQ(r.Gravado, p.gravado);
+        EXPECT_EQ(texts, p.perguntas);
+        EXPECT_EQ(figuras(), p.figuras);
+        if (!p.gravado) t->Master->cancel();
+    }
+}
+
 // "Lançar em Obras" that has nothing to post says why: the type posts nothing to works,
 // or the document has no works.
 TEST_F(DocKitTest, PostingToWorksSaysWhyNothingIsPosted) {

@@ -681,7 +681,8 @@ TEST_F(StockMovsTest, DeliveriesCopiedFromAnOrderSatisfyItsLines) {
     EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("QTD_ENC_CLI"), QStringLiteral("A1"), 0).toDouble(), 40);
     EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("QTD_ENC_CLI"), QStringLiteral("A1"), 2).toDouble(), 0);
 
-    // Over-delivery of line 1 is recorded; nothing stays pending.
+    // Over-delivery of line 1 is recorded and the order counts all that was delivered;
+    // nothing stays pending.
     Mov more = base;
     more.numero = 2;
     more.qtd = 60;
@@ -689,7 +690,7 @@ TEST_F(StockMovsTest, DeliveriesCopiedFromAnOrderSatisfyItsLines) {
     mov(more);
     ASSERT_TRUE(post(QStringLiteral("GR"), 2, 1));
     EXPECT_EQ(control(1), QStringLiteral("120.0000000000000/0.000000000000000"));
-    EXPECT_EQ(header(), QStringLiteral("2/150.0000000000000/0.000000000000000"));
+    EXPECT_EQ(header(), QStringLiteral("2/170.0000000000000/0.000000000000000"));
     EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("QTD_ENC_CLI"), QStringLiteral("A1"), 0).toDouble(), 0);
 
     // Reversing both deliveries orders everything again.

@@ -22,6 +22,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
+#include "invoicing/engine/AnalisesBancos.h"
 #include "invoicing/engine/Bancos.h"
 #include "invoicing/engine/BankCheques.h"
 #include "invoicing/engine/BankMovs.h"
@@ -242,6 +243,14 @@ TEST_F(BancosWindowsTest, TheRegisterShowsAnAccountAndItsBalances) {
     emit t->itemDoubleClicked(vendas, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(m.value("RUBRICA_ID").toString(), QStringLiteral("01.01"));
+    // The code and the name in two columns.
+    const int linha = m.currentDisplayRow();
+    const auto texto = [&](const char* campo) {
+        return f->Grid->viewIndex(linha, f->Grid->columnOf(QString::fromLatin1(campo))).data().toString();
+    };
+    EXPECT_EQ(texto("RUBRICA_CODIGO"), QStringLiteral("01.01"));
+    EXPECT_EQ(f->Grid->columnCaption(QStringLiteral("RUBRICA_CODIGO")), QString::fromUtf8("Rúbrica ID"));
+    EXPECT_EQ(f->Grid->columnCaption(QStringLiteral("RUBRICA_ID")), QString::fromUtf8("Rúbrica Nome"));
     ASSERT_TRUE(f->Accoes->run(ui::TDataSetActions::Post)) << shown();
     QCoreApplication::processEvents();
     EXPECT_EQ(
@@ -297,6 +306,12 @@ TEST_F(BancosWindowsTest, TheRegisterShowsAnAccountAndItsBalances) {
 TEST_F(BancosWindowsTest, TheMovementsListingSumsDebitsAndCreditsAndOpensNothing) {
     exec(
         QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET RUBRICA_ID = '01.01' WHERE DESCRICAO = 'Recebimento';"));
+    // Titled in words until its query is prepared, then by its print title.
+    {
+        const TAnaliseMembro membro = AnalisesBancos().front();
+        TAnaliseBaseForm antes(*dm, membro);
+        EXPECT_EQ(antes.windowTitle(), QString::fromUtf8("Análise de Movimentos Bancários"));
+    }
     ASSERT_TRUE(correr("AnaliseBancos")) << shown();
     auto* w = qobject_cast<TAnaliseBaseForm*>(RegisteredWindow(QStringLiteral("EnsureAnaliseBancosForm")));
     ASSERT_TRUE(w);

@@ -4,6 +4,7 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 
+#include "core/forms/windows/TreePopupField.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocPendentes.h"
@@ -14,14 +15,18 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/RibbonBar.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace kv;
 
@@ -48,6 +53,10 @@ QString DadosCabecalho() {
                "30, 2);\n"
                "INSERT INTO TAB_FORMAS_PAGAMENTO (ID, DESIGNACAO) VALUES (31, 'Numerário');\n"
                "INSERT INTO VENDEDORES (ID, NOME) VALUES (3, 'Vendedor');\n"
+               "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Estrutura', "
+               "'Estrutura');\n"
+               "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01.01', 'Betão', "
+               "'Estrutura - Betão');\n"
                "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, DOC_EMISSAO, "
                "TIPO_STK, "
                "ARMAZEM_ID, DOC_ADV, DOC_ACG) VALUES ('FT', 'Factura', 0, 0, 1, 1, -1, 1, 1, 1);\n"
@@ -384,6 +393,61 @@ TEST_F(DocFactCabecalhoTest, PosPaymentsShowTheirSixColumnsToCustomersOnly) {
 
     abrir("DocumentosFor", QStringLiteral("VFT"));
     EXPECT_FALSE(f->pcMain_Header->isTabVisible(f->pcMain_Header->indexOf(f->tsPagamentos)));
+}
+
+// "Ligação a outros Documentos" is a sub-menu of "&Acções", before the line imports; not
+// a button of its own.
+TEST_F(DocFactCabecalhoTest, TheLinksToOtherDocumentsAreInTheActionsMenu) {
+    QStringList accoes;
+    for (QAction* a : f->AccoesMenu->actions())
+        if (!a->isSeparator()) accoes << a->text();
+    const int ligacao = accoes.indexOf(QString::fromUtf8("Ligação a outros Documentos"));
+    ASSERT_GE(ligacao, 0) << accoes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(accoes.value(ligacao + 1), QStringLiteral("Importar Linhas de Ficheiro"));
+    EXPECT_TRUE(f->AccoesMenu->actions().contains(f->LigarDocMenu->menuAction()));
+    for (QToolButton* b : f->DiversosBar->buttons())
+        EXPECT_NE(b->text().remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+                  QString::fromUtf8("Ligaçãoaoutros Documentos").remove(QLatin1Char(' ')));
+    EXPECT_TRUE(f->LigarDocMenu->isEnabled());
+}
+
+// "Rúbrica:" is the heading tree: a child node chosen is the code, "X" empties it, and a
+// closed document's is shown but not changed.
+TEST_F(DocFactCabecalhoTest, TheRubricIsATreeWhoseChildNodeIsTheCodeAndItsXEmptiesIt) {
+    auto* rubrica = f->findChild<TTreePopupField*>(QStringLiteral("RubricaField"));
+    ASSERT_TRUE(rubrica);
+    QTreeWidget* arvore = rubrica->Tree();
+    ASSERT_EQ(arvore->topLevelItemCount(), 1);
+    ASSERT_EQ(arvore->topLevelItem(0)->childCount(), 1);
+    EXPECT_TRUE(arvore->topLevelItem(0)->font(0).bold());
+    rubrica->Popup();
+    arvore->setCurrentItem(arvore->topLevelItem(0)->child(0));
+    rubrica->ClosePopup();
+    EXPECT_EQ(v("RUBRICA_ID").toString(), QStringLiteral("01.01"));
+    EXPECT_EQ(rubrica->Box()->text(), QString::fromUtf8("Estrutura - Betão"));
+    f->findChild<QToolButton*>(QStringLiteral("btnLimparRubrica"))->click();
+    EXPECT_TRUE(v("RUBRICA_ID").isNull());
+    EXPECT_TRUE(rubrica->Box()->text().isEmpty());
+
+    // Shown with the stored document.
+    exec(QStringLiteral("UPDATE DOCUMENTOS SET RUBRICA_ID = '01' WHERE ID = 301;"));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoCab)) << shown();
+    EXPECT_EQ(rubrica->Box()->text(), QStringLiteral("Estrutura"));
+}
+
+// The type box reads the types again when it drops down; the type shown stays chosen.
+TEST_F(DocFactCabecalhoTest, TheTypeBoxOffersATypeAddedSinceTheEditorOpened) {
+    QComboBox* tipos = f->TipoDocComboBox;
+    EXPECT_LT(tipos->findData(QStringLiteral("FN")), 0);
+    exec(QStringLiteral(
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, "
+        "DOC_EMISSAO, TIPO_STK, ARMAZEM_ID) VALUES ('FN', 'Factura nova', 0, 0, 1, 1, -1, 1);"));
+    tipos->showPopup();
+    tipos->hidePopup();
+    EXPECT_GE(tipos->findData(QStringLiteral("FN")), 0);
+    EXPECT_EQ(tipos->currentData().toString(), QStringLiteral("FT"));
+    EXPECT_EQ(f->Tabelas->TiposDoc->value("CODIGO").toString().trimmed(), QStringLiteral("FT"));
+    EXPECT_TRUE(f->EmInsercao());
 }
 
 TEST_F(DocFactCabecalhoTest, Screenshots) {

@@ -2,6 +2,7 @@
 // settings, a new document, the edit lock between sessions, the date, the lines and
 // closing.
 #include "CompanyUserFixture.h"
+#include "LockWaits.h"
 #include "ModalWindows.h"
 
 #include "core/forms/windows/WidgetUtils.h"
@@ -26,7 +27,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
-#include <chrono>
 
 using namespace kv;
 
@@ -184,6 +184,7 @@ TEST_F(DocFactFormTest, EachUsersSettingsAreKeptAndTheProfitColumnsNeedTheRight)
     QFont letra = f->LinhasGridView->font();
     letra.setPointSize(15);
     f->LinhasGridView->setFont(letra);
+    f->LinhasGridView->setTextColor(QColor(0xc0, 0x10, 0x20));
     f->SetTipoDoc(QStringLiteral("FS"), QStringLiteral("A"));
     logIn(51, QStringLiteral("EVA"), false);
     grant(51, 30410, kAllRights);
@@ -192,8 +193,11 @@ TEST_F(DocFactFormTest, EachUsersSettingsAreKeptAndTheProfitColumnsNeedTheRight)
     TMyIniFile ini(dm->GetUserIniFile(kUserId));
     EXPECT_EQ(ini.ReadString(QStringLiteral("30410"), QStringLiteral("TipoDoc")), QStringLiteral("FS"));
     QFont guardada;
-    kv::LoadFontFromIni(dm->GetUserIniFile(kUserId), QStringLiteral("30410"), guardada);
+    QColor cor;
+    kv::LoadFontFromIni(dm->GetUserIniFile(kUserId), QStringLiteral("30410"), guardada, &cor);
     EXPECT_EQ(guardada.pointSize(), 15);
+    EXPECT_EQ(cor, QColor(0xc0, 0x10, 0x20));
+    EXPECT_FALSE(f->LinhasGridView->textColor().isValid()); // the second user's: none saved
     EXPECT_TRUE(QFile::exists(f->GetGridIniFile(kUserId)));
     EXPECT_NE(f->LinhasGridView->font().pointSize(), 15);
     for (const char* c : {"Custo_Un", "Custo_Total", "Lucro_Valor", "Lucro_Per"}) {
@@ -290,9 +294,9 @@ TEST_F(DocFactFormTest, AnOpenDocumentIsEditedByOneSessionAndSeenInUseByAnother)
     auto alheio = bloquearNaOutra();
     ASSERT_TRUE(alheio);
     TDocFactCliForm* f = clientes();
-    const auto inicio = std::chrono::steady_clock::now();
+    const qint64 esperas = kvtest::recordLockWaits(dm->WorkDatabase());
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFact));
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+    EXPECT_EQ(kvtest::recordLockWaits(dm->WorkDatabase()), esperas);
     EXPECT_EQ(estado(f), QStringLiteral("!!EM USO!!"));
     EXPECT_FALSE(f->EmEdicao());
     EXPECT_TRUE(f->LinhasGridView->readOnly());

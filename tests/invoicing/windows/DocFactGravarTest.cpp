@@ -19,12 +19,14 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -32,6 +34,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace kv;
 
@@ -663,6 +667,55 @@ TEST_F(DocFactGravarTest, PrintingClosesThenPostsAndPdfAndEmailPostBeforeTheFile
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS")), documentos);
     EXPECT_EQ(linhasCC(), 4);
     EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
+}
+
+// A form chosen from the drop-down arrow of an output button acts for that button, as a user
+// opens it (the arrow leaves the button itself unpressed); a written PDF says where it went.
+TEST_F(DocFactGravarTest, AFormOfAnOutputButtonsDropDownActsForThatButton) {
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET FORMULARIO1_COPIAS = 2, FORMULARIO1_PDF_COPIAS = 3 "
+                        "WHERE CODIGO = 'FT';"));
+    TDocFactForm* f = factura();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A1")}));
+    f->FecharDocumento();
+    f->IrParaUltimoDocumento();
+    ASSERT_EQ(estado(f), QStringLiteral("FECHADO")) << shown();
+    const auto botao = [&](QAction* a) -> QToolButton* {
+        for (QToolButton* b : f->FinalizacaoBar->buttons())
+            if (b->property("boundAction").value<QObject*>() == a) return b;
+        return nullptr;
+    };
+    const struct {
+        QAction* botao;
+        const char* accao;
+        int copias;
+    } casos[] = {
+        {f->GerarPDFButton, "pdf", 3}, {f->PrintButton, "imprimir", 2}, {f->PreviewButton, "ver", 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.accao);
+        QToolButton* b = botao(c.botao);
+        ASSERT_TRUE(b && b->menu());
+        pedidos.clear();
+        texts.clear();
+        QTimer::singleShot(0, f, [f] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            menu->setActiveAction(f->Form1Button);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        b->showMenu();
+        ASSERT_EQ(pedidos.size(), 1) << shown();
+        EXPECT_EQ(pedidos[0].accao, QString::fromLatin1(c.accao));
+        EXPECT_EQ(pedidos[0].formulario, QStringLiteral("Factura.xml"));
+        EXPECT_EQ(pedidos[0].copias, c.copias);
+    }
+    // The PDF's place is told; none written, the warning instead.
+    f->ImprimirPDFDocumento();
+    EXPECT_EQ(texts.last(), QString::fromUtf8("O ficheiro PDF foi gravado em:\n") + pdfGerado);
+    pdfGerado.clear();
+    texts.clear();
+    f->ImprimirPDFDocumento();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8(
+                         "O ficheiro PDF não foi gerado. Verifique as configurações do documento.")});
 }
 
 TEST_F(DocFactGravarTest, NoCertifiedInvoiceIsClosedPrintedOrSentWithoutTheCompanysNameAndNif) {

@@ -396,6 +396,39 @@ TEST_F(DocFactLinhasTest, TheDiscountButtonChainsFromTheCellsValueAndRecalculate
     EXPECT_NEAR(l->value("Total").toDouble(), 8.55, 1e-9);
 }
 
+// The last movements show quantities, prices and totals with the type's decimals.
+TEST_F(DocFactLinhasTest, TheLastMovementsShowTheTypesDecimals) {
+    linhaA1();
+    l->post();
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 1);
+    const struct {
+        int casas;
+        const char* mascara;
+        const char* qtd;
+    } casos[] = {{3, "#,##0.000", "55,000"}, {0, "", "55"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.casas);
+        exec(QStringLiteral(
+                 "UPDATE TAB_TIPODOC SET DECIMAIS_QTD = %1, DECIMAIS_PRECO = %1, DECIMAIS_TOTAIS = %1 "
+                 "WHERE CODIGO = 'FT';")
+                 .arg(c.casas));
+        FibDataSet* tipos = f->Tabelas->TiposDoc;
+        tipos->close();
+        tipos->open();
+        ASSERT_TRUE(tipos->locate(QStringLiteral("CODIGO"), QStringLiteral("FT")));
+        ASSERT_TRUE(f->bsiUltimosMovimentosPopup());
+        FibDataSet* u = f->ibtUltimosMovimentos;
+        ASSERT_TRUE(u->active());
+        for (const char* campo : {"QTD", "PRECO", "PRECO_BASE", "TOTAL", "TOTAL_BASE"})
+            EXPECT_EQ(u->fieldByName(QString::fromLatin1(campo)).displayFormat(),
+                      QString::fromLatin1(c.mascara))
+                << campo;
+        u->first();
+        EXPECT_EQ(u->fieldByName(QStringLiteral("QTD")).displayText(), QString::fromLatin1(c.qtd));
+        f->bsiUltimosMovimentosCloseUp();
+    }
+}
+
 TEST_F(DocFactLinhasTest, ThePopupsListTheArticlesStockAndTheEntitysOwnLastLines) {
     linhaA1();
     l->post();

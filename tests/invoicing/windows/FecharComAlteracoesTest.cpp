@@ -5,6 +5,7 @@
 // F7 on a document it cannot save, voiding a document its own editor holds, and a stored
 // receipt opened read-only.
 #include "CompanyUserFixture.h"
+#include "LockWaits.h"
 #include "ModalWindows.h"
 
 #include "core/companies/windows/DefGeralDlg.h"
@@ -37,7 +38,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <chrono>
 
 using namespace kv;
 
@@ -511,9 +511,9 @@ TEST_F(FecharComAlteracoesTest, F7SaysWhyAndVoidingAsksAndRefusesTheEditorsOwnDo
 
     // Held by the editor: said at once, nothing asked, nothing waited for.
     perguntas.clear();
-    const auto inicio = std::chrono::steady_clock::now();
+    const qint64 esperas = kvtest::recordLockWaits(dm->WorkDatabase());
     EXPECT_EQ(anular.Accao(TAccaoReabertura::Anular), TResultadoReabertura::Recusado);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_EQ(kvtest::recordLockWaits(dm->WorkDatabase()), esperas);
     EXPECT_EQ(perguntas, QStringList{QStringLiteral("O documento está aberto no editor. Feche-o primeiro.")});
 
     // Let go: the question first, its default No keeps the document.

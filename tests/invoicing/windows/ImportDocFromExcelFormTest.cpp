@@ -92,7 +92,9 @@ TEST_F(ImportDocFromExcelFormTest, ANewInvoiceTakesTheRowsAndIsRecalculatedAfter
                                        {0, 1, QStringLiteral("saco")},
                                        {0, 2, qlonglong(5)},
                                        {1, 0, QStringLiteral("P200")},
-                                       {1, 2, 2.5}}));
+                                       {1, 2, 2.5},
+                                       {2, 0, QStringLiteral("P100")},
+                                       {2, 2, QStringLiteral("abc")}}));
     TDocFactForm* f = vendas();
     ASSERT_TRUE(f->EmInsercao());
     QStringList marcas;
@@ -116,7 +118,9 @@ TEST_F(ImportDocFromExcelFormTest, ANewInvoiceTakesTheRowsAndIsRecalculatedAfter
     ASSERT_TRUE(aberta);
     EXPECT_EQ(marcas,
               QStringList({"Estilo 1", "Estilo 2", "Ignorar linha", "Estilo 4", "Estilo 5", "Limpar"}));
-    EXPECT_EQ(texts, QStringList{TSpreadsheetImport::ResultText(2, 0)});
+    // The row refused is told with its cell.
+    EXPECT_EQ(texts, QStringList{TSpreadsheetImport::ResultText(
+                         2, 1, {QStringLiteral("Linha 3, coluna C: Valor inválido em \"Qtd.\": abc")})});
     EXPECT_EQ(titles, QStringList{QStringLiteral("Resultado da Importação")});
     MemTable* l = f->Tabelas->MemLinhas;
     ASSERT_EQ(l->recordCount(), 2);

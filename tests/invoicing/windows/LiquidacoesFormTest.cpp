@@ -163,6 +163,15 @@ TEST_F(LiquidacoesFormTest, ANewReceiptListsTheNewestCustomersOpenItemsAndAnothe
     ASSERT_TRUE(f && f->FilesOpened) << shown();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("RECEBIMENTO DE CLIENTES"));
     EXPECT_TRUE(f->EmInsercao());
+    // The header strip's captions.
+    for (auto [nome, titulo] : {std::pair{"lblTituloTipo", " Tipo de Documento "},
+                                {"lblTituloNumero", " Nº do Documento "},
+                                {"lblTituloData", " Data de Emissão "},
+                                {"lblTituloTotal", " Total  "}}) {
+        auto* l = f->findChild<QLabel*>(QString::fromLatin1(nome));
+        ASSERT_TRUE(l) << nome;
+        EXPECT_EQ(l->text(), QString::fromUtf8(titulo));
+    }
     // The newest customer: his item, in his dollars at the item date's rate.
     EXPECT_EQ(f->Tabelas->Master->value(QStringLiteral("ENTIDADE_ID")).toInt(), 12);
     EXPECT_EQ(f->Tabelas->Master->value(QStringLiteral("MOEDA_ID")).toString(), QStringLiteral("USD"));

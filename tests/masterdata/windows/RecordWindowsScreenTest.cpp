@@ -1,8 +1,9 @@
-// Every record window on a 1366×768 screen: none needs more than the screen to show (what
-// does not fit scrolls under the ribbon, which stays in place), none opens larger than
-// the screen it is on, and every ribbon shows whole.
+// Every record window (and the general settings) on a 1366×768 screen: none needs more than the screen to
+// show (what does not fit scrolls under the ribbon, which stays in place), none opens larger than the screen
+// it is on, and every ribbon shows whole.
 #include "CompanyUserFixture.h"
 
+#include "core/companies/windows/DefGeralDlg.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
@@ -33,7 +34,10 @@
 #include "masterdata/windows/MasterDataWindows.h"
 #include "platform/ui/RibbonBar.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -89,6 +93,7 @@ TEST_F(RecordWindowsScreenTest, EveryRecordWindowFitsA1366By768ScreenWithItsRibb
         {"Impressoras", pos(Pos::Impressoras)},
         {"Balanças", pos(Pos::Balancas)},
         {"Visores", pos(Pos::Visores)},
+        {"Definições Gerais", de(std::type_identity<TDefGeralForm>{})},
     };
     const QSize ecra(1366, 768);
     std::cout << "janela | pede | mínimo | faixa | abre em\n";
@@ -98,6 +103,14 @@ TEST_F(RecordWindowsScreenTest, EveryRecordWindowFitsA1366By768ScreenWithItsRibb
         w->show();
         QApplication::processEvents();
         const QSize aberta = w->size();
+        // Opened as wide as its content asks, so far as the screen allows: no sideways scroll
+        // bar then, else the whole screen's width.
+        const int largura = w->screen()->availableGeometry().width();
+        if (w->BodyScroll()->sizeHint().width() + w->BodyScroll()->verticalScrollBar()->sizeHint().width() <
+            largura - 20)
+            EXPECT_EQ(w->BodyScroll()->horizontalScrollBar()->maximum(), 0);
+        else
+            EXPECT_GE(w->frameGeometry().width(), largura - 20);
         // Opened no taller than the screen it is on (the test's screen is smaller than
         // 1366×768), and no wider than 1366.
         const QSize disponivel = w->screen()->availableGeometry().size();
@@ -111,6 +124,12 @@ TEST_F(RecordWindowsScreenTest, EveryRecordWindowFitsA1366By768ScreenWithItsRibb
         EXPECT_LE(faixa, ecra.width());
         w->resize(ecra);
         QApplication::processEvents();
+        // As wide as the screen, nothing scrolls sideways and no box is squeezed.
+        EXPECT_EQ(w->BodyScroll()->horizontalScrollBar()->maximum(), 0);
+        for (const QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->isVisible() && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()) &&
+                !qobject_cast<QComboBox*>(e->parentWidget()))
+                EXPECT_GE(e->width(), 50) << e->objectName().toStdString();
         if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
             EXPECT_TRUE(w->grab().save(out + QStringLiteral("/1366-%1.png").arg(QString::fromUtf8(nome))));
         }

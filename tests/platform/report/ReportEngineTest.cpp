@@ -8,7 +8,6 @@
 #include "platform/ui/ReportPreview.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -561,7 +560,8 @@ TEST(ReportEngine, BrokenTemplateOrMissingNameGivesItsMessageAndNoOutput) {
 }
 
 // Files named as templates that are none: a device never ends, a FIFO waits for a
-// writer and a huge file would be read whole. Each is refused at once, by name.
+// writer and a huge file would be read whole. Each is refused by name, before any read (a
+// read of the device or the FIFO would never return, nor this test).
 TEST(ReportEngine, TemplateThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
     kvtest::TempDir dir;
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.file(QStringLiteral("zero.xml"))));
@@ -586,10 +586,7 @@ TEST(ReportEngine, TemplateThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         Messages messages;
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_FALSE(OpenReport(dir.file(QString::fromUtf8(c.file)), {}));
-        EXPECT_LT(clock.elapsed(), 2000);
         ASSERT_EQ(messages.errors.size(), 1);
         EXPECT_TRUE(
             messages.errors[0].startsWith(QStringLiteral("Modelo \"%1\"").arg(QString::fromUtf8(c.file))))

@@ -427,7 +427,10 @@ TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock
     EXPECT_EQ(linhas(), (QStringList{"P1|4|5|-1", "GA|3|2|1"}));
     EXPECT_EQ(imp.RecordCount, 2);
     EXPECT_EQ(imp.ErrorCount, 1);
-    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
+    // The refusal is the row's reason in the import's result, not a box for each row.
+    EXPECT_EQ(imp.Erros,
+              QStringList{QString::fromUtf8("Linha 2: O Armazém da linha deve ter um valor válido!")});
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
 // Typed one after another, the lines of an article count together as each is posted, and

@@ -378,12 +378,15 @@ TEST_F(EncomendasMovsTest, DeliveriesLeaveOnlyThePendingQuantityOrdered) {
         ASSERT_TRUE(movs.Processar(kUser, numero, 2026, QStringLiteral("GR"), QStringLiteral("A"), delta))
             << (movs.LastError() ? movs.LastError()->message().toStdString() : std::string());
     };
-    // Satisfied/pending of the line, QTD_ENC_CLI of A in warehouses 1 and 0, situation.
+    // Satisfied/pending of the line, QTD_ENC_CLI of A in warehouses 1 and 0, situation, and
+    // the order's satisfied quantity and percentages (over 100 when more was delivered).
     auto estado = [this] {
         return rows(QStringLiteral(
                         "SELECT C.QTD_SATISFEITA, C.QTD_PENDENTE, (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
                         "WHERE CODIGO = 'A' AND ARMAZEM_ID = 1), (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
-                        "WHERE CODIGO = 'A' AND ARMAZEM_ID = 0), E.SITUACAO FROM ENCOMENDAS_CONTROLO C "
+                        "WHERE CODIGO = 'A' AND ARMAZEM_ID = 0), E.SITUACAO, E.QTD_SATISFEITA, "
+                        "E.PER_SATISFEITA, "
+                        "E.PER_PENDENTE FROM ENCOMENDAS_CONTROLO C "
                         "JOIN ENCOMENDAS E ON E.NUMERO = C.NUMERO AND E.TIPO_DOC = C.TIPO_DOC"))
             .join(QLatin1Char(' '));
     };
@@ -392,22 +395,22 @@ TEST_F(EncomendasMovsTest, DeliveriesLeaveOnlyThePendingQuantityOrdered) {
         std::function<void()> run;
         QString estado;
     } passos[] = {
-        {"closed and applied", [] {}, "0|100|100|100|0"},
+        {"closed and applied", [] {}, "0|100|100|100|0|0|0|100"},
         {"60 delivered",
          [&] {
              entrega(1, 60);
              postar(1, 1);
          },
-         "60|40|40|40|1"},
+         "60|40|40|40|1|60|60|40"},
         {"80 more",
          [&] {
              entrega(2, 80);
              postar(2, 1);
          },
-         "140|0|0|0|2"},
-        {"control rebuilt", [&] { controlo(1); }, "140|0|0|0|2"},
-        {"second delivery reversed", [&] { postar(2, -1); }, "60|40|40|40|1"},
-        {"control rebuilt again", [&] { controlo(1); }, "60|40|40|40|1"},
+         "140|0|0|0|2|140|140|0"},
+        {"control rebuilt", [&] { controlo(1); }, "140|0|0|0|2|140|140|0"},
+        {"second delivery reversed", [&] { postar(2, -1); }, "60|40|40|40|1|60|60|40"},
+        {"control rebuilt again", [&] { controlo(1); }, "60|40|40|40|1|60|60|40"},
     };
     for (const Passo& p : passos) {
         SCOPED_TRACE(p.what);
@@ -466,8 +469,9 @@ TEST_F(EncomendasMovsTest, MarkedSatisfiedByHandTheOrderStopsCountingAsOrdered) 
         {"an open order", todo, 30, 0, 0, "3 5 8|0|0|"},
         {"no such order", todo, 99, 0, -1, "3 5 8|0|0|"},
         {"no such line", linha, 31, 9, -1, "3 5 8|0|0|"},
-        {"line 2 alone", linha, 31, 2, 1, "0 5 5|0|0|ANA"},
-        {"line 2 again", linha, 31, 2, 2, "0 5 5|0|0|ANA"},
+        // A line marked: the order is partly satisfied.
+        {"line 2 alone", linha, 31, 2, 1, "0 5 5|1|0|ANA"},
+        {"line 2 again", linha, 31, 2, 2, "0 5 5|1|0|ANA"},
         {"the whole order", todo, 31, 0, 1, "0 0 0|2|1|RUI"},
         {"the whole order again", todo, 31, 0, 2, "0 0 0|2|1|RUI"},
         {"a line of an order marked whole", linha, 31, 1, 2, "0 0 0|2|1|RUI"},
@@ -487,6 +491,79 @@ TEST_F(EncomendasMovsTest, MarkedSatisfiedByHandTheOrderStopsCountingAsOrdered) 
     EXPECT_EQ(estado(), QStringLiteral("0 0 0|2|1|RUI"));
 }
 
+// A line or an order marked satisfied by hand expects nothing more: its control rows have
+// nothing pending, neither quantity nor share, through every later writer (a delivery, the
+// control rebuilt, the recalculation), and the header's pending share and situation
+// follow. Order 51: line 1 of 5 with 3 delivered, line 2 of 3.
+TEST_F(EncomendasMovsTest, MarkedSatisfiedByHandNothingIsPendingNorItsShare) {
+    encomenda(QStringLiteral("ECL"), 51);
+    linha(51, 1, QStringLiteral("A"), 5);
+    linha(51, 2, QStringLiteral("A"), 3);
+    controlo(51);
+    mov({.numero = 51, .linha = 1, .qtd = 5});
+    mov({.numero = 51, .linha = 2, .qtd = 3});
+    ASSERT_EQ(processar(QStringLiteral("ECL"), 51, 1), QString());
+    const auto entrega = [this](int numero, double qtd) {
+        exec(QStringLiteral(
+                 "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+                 "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
+                 "REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', 2026, :N, "
+                 "'2026-03-05', 1, 'A', 'A', :Q, -1, 0, 0, 4, 'ECL', 'A', 2026, 51, 1)"),
+             {{"N", numero}, {"Q", qtd}});
+        TStockMovs movs(db);
+        ASSERT_TRUE(movs.Processar(kUser, numero, 2026, QStringLiteral("GR"), QStringLiteral("A"), 1));
+    };
+    entrega(71, 3);
+    const QString linhaMarcada =
+        QStringLiteral("EXECUTE PROCEDURE SET_ENCOMENDA_LINHA_SATISFEITA 51, 2026, 'A', 'ECL', 'ANA', 2");
+    const QString todaMarcada = QStringLiteral("EXECUTE PROCEDURE SET_ENCOMENDA_SATISFEITA 51, 2026, 'A', 'ECL', 'RUI'");
+    // Each line as LINHA|QTD_SATISFEITA|QTD_PENDENTE|PER_SATISFEITA|PER_PENDENTE, then the
+    // header as QTD_PENDENTE|PER_SATISFEITA|PER_PENDENTE|SITUACAO.
+    const auto estado = [this] {
+        return (rows(QStringLiteral("SELECT LINHA, QTD_SATISFEITA, QTD_PENDENTE, PER_SATISFEITA, PER_PENDENTE "
+                                    "FROM ENCOMENDAS_CONTROLO WHERE NUMERO = 51 ORDER BY LINHA")) +
+                rows(QStringLiteral("SELECT QTD_PENDENTE, PER_SATISFEITA, PER_PENDENTE, SITUACAO FROM ENCOMENDAS "
+                                    "WHERE NUMERO = 51")))
+            .join(QLatin1Char(' '));
+    };
+    struct Passo {
+        const char* what;
+        std::function<void()> run;
+        const char* estado;
+    } passos[] = {
+        {"3 of line 1 delivered", [] {}, "1|3|2|60|40 2|0|3|0|100 5|37.5|62.5|1"},
+        {"line 2 marked by hand", [&] { EXPECT_EQ(proc(linhaMarcada, {}), 1); },
+         "1|3|2|60|40 2|0|0|0|0 2|37.5|25|1"},
+        {"the whole order marked by hand", [&] { EXPECT_EQ(proc(todaMarcada, {}), 1); },
+         "1|3|0|60|0 2|0|0|0|0 0|37.5|0|2"},
+        {"its control rebuilt", [&] { controlo(51); }, "1|3|0|60|0 2|0|0|0|0 0|37.5|0|2"},
+        {"1 more of line 1 delivered", [&] { entrega(72, 1); }, "1|4|0|80|0 2|0|0|0|0 0|50|0|2"},
+        {"every order recalculated",
+         [&] { proc(QStringLiteral("EXECUTE PROCEDURE STOCK_RECALCULAR_ENCOMENDAS"), {}); },
+         "1|4|0|80|0 2|0|0|0|0 0|50|0|2"},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.what);
+        p.run();
+        EXPECT_EQ(estado(), QString::fromLatin1(p.estado));
+    }
+
+    // A line marked with nothing delivered anywhere: partly satisfied, not untouched.
+    encomenda(QStringLiteral("ECL"), 52);
+    linha(52, 1, QStringLiteral("A"), 5);
+    linha(52, 2, QStringLiteral("A"), 3);
+    controlo(52);
+    mov({.numero = 52, .linha = 1, .qtd = 5});
+    mov({.numero = 52, .linha = 2, .qtd = 3});
+    ASSERT_EQ(processar(QStringLiteral("ECL"), 52, 1), QString());
+    EXPECT_EQ(proc(QStringLiteral("EXECUTE PROCEDURE SET_ENCOMENDA_LINHA_SATISFEITA 52, 2026, 'A', 'ECL', 'ANA', 1"),
+                   {}),
+              1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT QTD_PENDENTE, PER_SATISFEITA, PER_PENDENTE, SITUACAO FROM ENCOMENDAS "
+                                  "WHERE NUMERO = 52")),
+              QStringList{QStringLiteral("3|0|37.5|1")});
+}
+
 // The control rows a closing rebuilds: with nothing delivered they are written whole at
 // once, and they must read as the recomputation over the deliveries gives them.
 TEST_F(EncomendasMovsTest, ControlRowsRebuiltWithOrWithoutDeliveriesCarryTheSameFigures) {
@@ -498,9 +575,9 @@ TEST_F(EncomendasMovsTest, ControlRowsRebuiltWithOrWithoutDeliveriesCarryTheSame
         QStringList controlo;
     } casos[] = {
         {"nothing delivered", 0, 0, {"1|0|0|5|0|100", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
-        {"marked by hand, nothing delivered", 1, 0, {"1|0|0|0|0|100", "2|0|0|0|0|100", "2|1|0|0|0|100"}},
+        {"marked by hand, nothing delivered", 1, 0, {"1|0|0|0|0|0", "2|0|0|0|0|0", "2|1|0|0|0|0"}},
         {"2 of A delivered", 0, 2, {"1|0|2|3|40|60", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
-        {"6 of A delivered", 0, 6, {"1|0|6|0|100|0", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
+        {"6 of A delivered", 0, 6, {"1|0|6|0|120|0", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
     };
     int numero = 40;
     for (const Caso& c : casos) {

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 
@@ -171,6 +172,39 @@ TEST_F(DocInventariosFormTest, TheEditorNeedsItsRightAndAnInventoryType) {
     f->FilesOpened = false;
     main->RunCommand(*c, QString());
     EXPECT_TRUE(f->isHidden());
+}
+
+// The header strip names the type, number and date as the production editor does, and the
+// total names its currency on a new count as on a stored one.
+TEST_F(DocInventariosFormTest, TheHeaderStripCaptionsAndTheTotalsCurrencyOnANewAndAStoredCount) {
+    TDocInventariosForm* f = inventario();
+    const auto titulo = [f](const char* nome) {
+        QLabel* l = f->findChild<QLabel*>(QString::fromLatin1(nome));
+        return l ? l->text() : QStringLiteral("(nenhum)");
+    };
+    const QString moeda = f->Tabelas->Master->value("MOEDA_ID").toString();
+    const QString total =
+        moeda.isEmpty() ? QStringLiteral("Total na Moeda:") : QStringLiteral("Total em %1:").arg(moeda);
+    f->NovoDocumento();
+    ASSERT_NO_FATAL_FAILURE(contagem(f, {{1, 7}}));
+    const std::function<void()> passos[] = {[] {},
+                                            [&] {
+                                                f->GuardarDocumento();
+                                                f->NovoDocumento();
+                                                f->ShowDoc(QStringLiteral("INV"), QStringLiteral("A"),
+                                                           contar(QStringLiteral("SELECT MAX(NUMERO)") + doc),
+                                                           kAnoInv);
+                                            }};
+    const char* const casos[] = {"new", "stored"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(casos[i]);
+        passos[i]();
+        EXPECT_EQ(titulo("lblTituloTipo"), QStringLiteral("Tipo de Documento:"));
+        EXPECT_EQ(titulo("lblTituloNumero"), QString::fromUtf8("Nº do Documento:"));
+        EXPECT_EQ(titulo("lblTituloData"), QString::fromUtf8("Data de Emissão:"));
+        EXPECT_EQ(titulo("lblTituloTotal"), total);
+    }
+    EXPECT_EQ(estado(f), QStringLiteral("ABERTO")) << shown();
 }
 
 TEST_F(DocInventariosFormTest, ANewCountTakesTheCurrentWarehouseAndOnlyWhoMayChangesIt) {

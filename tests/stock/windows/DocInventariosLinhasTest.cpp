@@ -9,8 +9,10 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
+#include "masterdata/articles/windows/SelectNumSeriesForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/db/Db.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/RibbonBar.h"
@@ -247,6 +249,59 @@ TEST_F(DocInventariosLinhasTest, APostedLineAsksForItsSerialNumbersAndGrid) {
     ASSERT_TRUE(l->locate(QStringLiteral("Codigo"), QStringLiteral("G1")));
     EXPECT_DOUBLE_EQ(l->value(QStringLiteral("Qtd")).toDouble(), 4);
     EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+// The picker of a count offers the serial numbers in stock where the line counts and takes
+// one it does not know; closing counts in the one found and keeps the one in stock.
+TEST_F(DocInventariosLinhasTest, TheSerialPickerTakesANumberInStockAndCountsInAnUnknownOne) {
+    exec(QStringLiteral("INSERT INTO ARTIGOS_NUMSERIES (CODIGO, NUMSERIE) VALUES ('S1', 'X1');\n"
+                        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                        "IS_REFERENCIA, IS_LOTE, STOCK) "
+                        "VALUES ('S1', 'X1', 1, 1, 0, 0, 1);\n"
+                        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                        "IS_REFERENCIA, IS_LOTE, STOCK) "
+                        "VALUES ('S1', 'S1', 1, 0, 0, 0, 1);\n"
+                        "UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'INV';"));
+    TDocInventariosForm* f = inventario();
+    const struct {
+        const char* numero;
+        int livres;
+    } contados[] = {{"X1", 1}, {"NOVO9", 1}};
+    for (const auto& c : contados) {
+        SCOPED_TRACE(c.numero);
+        bool mostrado = false;
+        kvtest::onModal<TSelectNumSeriesForm>([&](TSelectNumSeriesForm* w) {
+            mostrado = true;
+            EXPECT_EQ(w->Selecao().Livres().recordCount(), c.livres);
+            EXPECT_FALSE(w->actGerar->isVisible());
+            if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+                w->resize(1366, 768);
+                QTest::qWait(30);
+                w->grab().save(out + QStringLiteral("/inventario-numeros-serie.png"));
+            }
+            w->edtNumSerie->setText(QString::fromLatin1(c.numero));
+            QTest::keyClick(w->edtNumSerie, Qt::Key_Return);
+            // The number that completes the line closes the picker.
+            if (w->isVisible()) w->reject();
+        });
+        ler(f, QStringLiteral("S1"));
+        EXPECT_TRUE(mostrado);
+        EXPECT_TRUE(texts.isEmpty()) << shown();
+    }
+    QStringList numeros;
+    MemTable* n = f->Documento->TblMemDocNumSeries();
+    for (n->first(); !n->eof(); n->next()) numeros << n->value(QStringLiteral("NUMSERIE")).toString();
+    numeros.sort();
+    EXPECT_EQ(numeros, (QStringList{"NOVO9", "X1"}));
+    f->FecharDocumento();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    db::Transaction tr(dm->WorkDatabase(), db::TransactionOptions::reading());
+    db::Query q(tr, QStringLiteral("SELECT CODIGO, STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'S1' AND "
+                                   "ARMAZEM_ID = 1 AND IS_NUMSERIE = 1 ORDER BY CODIGO"));
+    q.execute();
+    QStringList stock;
+    while (q.next()) stock << QStringLiteral("%1|%2").arg(q.value(0).toString()).arg(q.value(1).toDouble());
+    EXPECT_EQ(stock, (QStringList{"NOVO9|1", "X1|1"}));
 }
 
 TEST_F(DocInventariosLinhasTest, LoadsCopyAndTheCommandsACountHasNot) {

@@ -3,6 +3,7 @@
 // quantities, the checks, posting and taking back, the satisfied marking, the edit lock
 // between sessions, each user's settings, notes, and pictures.
 #include "CompanyUserFixture.h"
+#include "LockWaits.h"
 #include "ModalWindows.h"
 
 #include "core/common/engine/MasterDetail.h"
@@ -39,7 +40,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTest>
-#include <chrono>
 
 using namespace kv;
 
@@ -292,8 +292,10 @@ TEST_F(EncomendasFormTest, PostingIsCompletedOnceAndCtrlF5TakesItBackOnlyWithThe
     // The posting after closing fails: shown, the order closed, "Lançar em Stocks" left.
     ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), 10}}));
     f->FecharDocumento();
-    ASSERT_EQ(texts.size(), 1) << shown();
+    ASSERT_EQ(texts.size(), 2) << shown();
     EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8("Ocorreu um erro ao lançar o documento em stocks.")));
+    EXPECT_EQ(texts[1], QString::fromUtf8("O documento ficou fechado, mas falta lançá-lo em stocks.\n"
+                                          "Use \"Lançar em Stocks\" para o completar."));
     EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
     EXPECT_FALSE(f->UltimosLancamentos().Completo());
     EXPECT_EQ(contar(encomendado), 0);
@@ -333,6 +335,92 @@ TEST_F(EncomendasFormTest, PostingIsCompletedOnceAndCtrlF5TakesItBackOnlyWithThe
     QTest::keyClick(f, Qt::Key_F5, Qt::ControlModifier);
     EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_EQ(contar(encomendado), 20);
+}
+
+// Another user holds the article's stock rows while the order closes: the posting gives up
+// after the lock time-out, and the user reads that the order is closed and what completes it.
+TEST_F(EncomendasFormTest, APostingThatWaitedForAnotherUsersLockSaysTheOrderIsClosedAndWhatCompletesIt) {
+    exec(QStringLiteral(
+        "UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'ENC';\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('A1', 'A1', 0, 0, 0, 0, 0);\n"
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK) VALUES ('A1', 'A1', 1, 0, 0, 0, 0);"));
+    const int antes = db::defaultLockTimeout();
+    db::setDefaultLockTimeout(1);
+    struct Repor {
+        int t;
+        ~Repor() { db::setDefaultLockTimeout(t); }
+    } repor{antes};
+    TEncomendasForm* f = clientes();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), 10}}));
+    db::Transaction alheia(db(), db::TransactionOptions::noWait());
+    db::Query q(alheia, QStringLiteral("UPDATE STOCK_ARMAZENS SET OPERADOR = 'EVA' WHERE ARTIGO_ID = 'A1'"));
+    q.execute();
+    texts.clear();
+    QTest::keyClick(f, Qt::Key_F8);
+    alheia.rollback();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), QString::fromUtf8("O documento ficou fechado, mas falta lançá-lo em stocks.\n"
+                                              "Use \"Lançar em Stocks\" para o completar."))
+        << shown();
+    EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
+    EXPECT_TRUE(f->btnSaveToStocks->isEnabled());
+    // Once the other user let go, the command completes it.
+    texts.clear();
+    f->btnSaveToStocks->trigger();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(contar(QStringLiteral("SELECT SUM(QTD_ENC_CLI) FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A1'")),
+              20);
+}
+
+// The lines' band "FINANCEIRO" shows the discounts and the base at first to who may see the
+// profit of a customers' order, and never on a suppliers' order.
+// The article's sale prices are offered on an order being changed, to who may change prices.
+TEST_F(EncomendasFormTest, TheFinancialBandsFirstColumnsAndTheSalePricesList) {
+    exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET DOC_LUCRO = 1 WHERE USER_ID = %1;").arg(kUserId));
+    TEncomendasForm* f = clientes();
+    const struct {
+        const char* campo;
+        bool visivel;
+    } colunas[] = {{"VDesco", true}, {"VDescoFinal", true}, {"VIncidencia", true}, {"VIva", false}};
+    for (const auto& c : colunas)
+        EXPECT_EQ(f->LinhasGridView->isColumnVisible(QString::fromLatin1(c.campo)), c.visivel) << c.campo;
+    // A suppliers' order, and who may not see profits, have no such band.
+    ASSERT_TRUE(correr("EncomendasFor"));
+    for (const auto& c : colunas)
+        EXPECT_FALSE(GetEncomendasForForm()->LinhasGridView->isColumnVisible(QString::fromLatin1(c.campo)))
+            << c.campo;
+    exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET DOC_LUCRO = 0 WHERE USER_ID = %1;").arg(kUserId));
+    f = clientes();
+    for (const auto& c : colunas)
+        EXPECT_FALSE(f->LinhasGridView->isColumnVisible(QString::fromLatin1(c.campo))) << c.campo;
+
+    exec(dm->MainDatabase(),
+         QStringLiteral("UPDATE USERS SET STK_PRECO_VENDA = 1 WHERE USER_ID = %1;").arg(kUserId));
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'ENC';"));
+    const struct {
+        const char* what;
+        int pap;
+        bool fechar;
+        bool activo;
+    } casos[] = {
+        {"may change prices", 1, false, true}, {"may not", 0, false, false}, {"closed", 1, true, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.what);
+        exec(dm->MainDatabase(),
+             QStringLiteral("UPDATE USERS SET DOC_PAP = %1 WHERE USER_ID = %2;").arg(c.pap).arg(kUserId));
+        f->Tabelas->Users->close();
+        f->Tabelas->Users->open();
+        f->NovoDocumento();
+        ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), 1}}));
+        ASSERT_TRUE(f->bsiPVPArtigoPopup());
+        EXPECT_FALSE(f->lblPVPComIva[0]->text().isEmpty());
+        if (c.fechar) f->FecharDocumento();
+        EXPECT_EQ(f->bsiPVPArtigo->isEnabled(), c.activo);
+        if (c.fechar) EXPECT_TRUE(f->lblPVPComIva[0]->text().isEmpty());
+        f->Documento->SetIsModified(false);
+    }
 }
 
 TEST_F(EncomendasFormTest, TheOrderOrOneLineIsMarkedSatisfiedAndARefusalIsShown) {
@@ -392,9 +480,9 @@ TEST_F(EncomendasFormTest, AnOrderOpenInAnotherSessionIsReadOnlyAtOnceAndF7DoesN
     EXPECT_FALSE(bloquearNaOutra());
     // F7 saves at once, holding it again after.
     f->Tabelas->Master->setValue("OBS1", QStringLiteral("guardado"));
-    const auto inicio = std::chrono::steady_clock::now();
+    const qint64 esperas = kvtest::recordLockWaits(dm->WorkDatabase());
     QTest::keyClick(f, Qt::Key_F7);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_EQ(kvtest::recordLockWaits(dm->WorkDatabase()), esperas);
     EXPECT_EQ(workValue(QStringLiteral("SELECT OBS1 FROM ENCOMENDAS")).toString(), QStringLiteral("guardado"));
     EXPECT_TRUE(f->DocumentoBloqueado());
 

@@ -4,9 +4,11 @@
 // lock between sessions, output and e-mail, notes, each user's settings, the transfers'
 // warehouse of departure, and pictures.
 #include "CompanyUserFixture.h"
+#include "LockWaits.h"
 #include "ModalWindows.h"
 
 #include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/reports/engine/DocPrintService.h"
 #include "core/shell/engine/Commands.h"
@@ -16,6 +18,7 @@
 #include "documents/engine/DocPendentes.h"
 #include "masterdata/pickers/windows/TabelasSimpleSearchDlg.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/db/Db.h"
@@ -23,6 +26,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
+#include "platform/ui/RibbonBar.h"
 #include "stock/engine/EstadosDocStocks.h"
 #include "stock/engine/MovimentoStock.h"
 #include "stock/engine/RegrasLinhasStock.h"
@@ -30,6 +34,7 @@
 #include "stock/windows/MovStocksForm.h"
 #include "stock/windows/StockWindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -40,6 +45,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <chrono>
 #include <iostream>
 
@@ -382,9 +388,9 @@ TEST_F(MovStocksFormTest, ADocumentOpenInAnotherSessionIsReadOnlyAtOnceAndF7Does
     };
     EXPECT_FALSE(bloquearNaOutra());
     f->Tabelas->Master->setValue("OBS1", QStringLiteral("guardado"));
-    const auto inicio = std::chrono::steady_clock::now();
+    const qint64 esperas = kvtest::recordLockWaits(dm->WorkDatabase());
     QTest::keyClick(f, Qt::Key_F7);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_EQ(kvtest::recordLockWaits(dm->WorkDatabase()), esperas);
     EXPECT_EQ(workValue(QStringLiteral("SELECT OBS1") + doc).toString(), QStringLiteral("guardado"));
     EXPECT_TRUE(f->DocumentoBloqueado());
 
@@ -527,6 +533,38 @@ TEST_F(MovStocksFormTest, ASecondUserFindsTheFirstUsersSettingsWritten) {
     EXPECT_EQ(guardada.pointSize(), 15);
     EXPECT_TRUE(QFile::exists(f->GetLinhasGridIniFile(kUserId)));
     EXPECT_NE(f->LinhasGridView->font().pointSize(), 15);
+}
+
+// "Rúbrica:" is the heading tree with its "X": a sub-heading chosen is stored as its code.
+TEST_F(MovStocksFormTest, TheRubricIsATreeAndASubHeadingChosenIsStored) {
+    exec(QStringLiteral(
+        "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Estrutura', 'Estrutura');\n"
+        "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01.01', 'Betão', 'Estrutura - "
+        "Betão');\n"));
+    TMovStocksObrasForm* f = obras();
+    ASSERT_TRUE(f);
+    FibDataSet* m = f->Tabelas->Master;
+    auto* rubrica = f->findChild<TTreePopupField*>(QStringLiteral("RubricaField"));
+    ASSERT_TRUE(rubrica);
+    QTreeWidget* arvore = rubrica->Tree();
+    ASSERT_EQ(arvore->topLevelItemCount(), 1);
+    ASSERT_EQ(arvore->topLevelItem(0)->childCount(), 1);
+    rubrica->Popup();
+    arvore->setCurrentItem(arvore->topLevelItem(0)->child(0));
+    rubrica->ClosePopup();
+    EXPECT_EQ(m->value("RUBRICA_ID").toString(), QStringLiteral("01.01"));
+    EXPECT_EQ(rubrica->Box()->text(), QString::fromUtf8("Estrutura - Betão"));
+    auto* x = f->findChild<QToolButton*>(QStringLiteral("btnLimparRubrica"));
+    ASSERT_TRUE(x);
+    x->click();
+    EXPECT_TRUE(m->value("RUBRICA_ID").isNull());
+    rubrica->Popup();
+    arvore->setCurrentItem(arvore->topLevelItem(0)->child(0));
+    rubrica->ClosePopup();
+    ASSERT_NO_FATAL_FAILURE(trinta(f));
+    f->GuardarDocumento();
+    EXPECT_EQ(linhas(QStringLiteral("SELECT RUBRICA_ID") + doc), QStringList{QStringLiteral("01.01")})
+        << shown();
 }
 
 TEST_F(MovStocksFormTest, ATransferLeavesFromTheTypesOrTheCurrentWarehouseAndNeverStoresAWorks) {
@@ -1049,7 +1087,88 @@ TEST_F(EstadosDocStocksTest, TheBarCodeWindowStoresWhatPassesAndKeepsTheRest) {
                                             QStringLiteral("%1|1|0|-").arg(c.Numero)}));
 }
 
+// The list shows the state by its caption and takes the observation typed in its cell;
+// "Aceitar" stamps the day without the time; a document voided after it was listed stays
+// with a reason a user reads.
+TEST_F(EstadosDocStocksTest, TheBarCodeListTypesTheObservationStampsTheDayAndKeepsAVoidedDocument) {
+    const TChaveDocStocks a = transferencia(2);
+    const TChaveDocStocks b = transferencia(2);
+    grant(kUserId, 30551, kAllRights);
+    const QString ca = codigo(a), cb = codigo(b);
+    kvtest::onModal<TEditarDocStocksEstadosForm>([&](TEditarDocStocksEstadosForm* w) {
+        for (const QString& c : {ca, cb}) {
+            w->edCodigoBarras->setText(c);
+            QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
+        }
+        MemTable* l = w->Lista[0];
+        ASSERT_EQ(l->recordCount(), 2) << shown();
+        ASSERT_TRUE(l->locate(QStringLiteral("NUMERO"), a.Numero));
+        ui::TDBGrid* g = w->Grelha;
+        const int linha = l->currentDisplayRow();
+        QAbstractItemModel* m = g->view()->model();
+        // The state's caption through the document-state list.
+        const QString estados = g->columnLookup(QStringLiteral("ESTADO"));
+        ASSERT_FALSE(estados.isEmpty());
+        EXPECT_EQ(LookupRegistry::instance().get(estados).textOf(
+                      m->data(g->viewIndex(linha, g->columnOf(QStringLiteral("ESTADO"))), Qt::EditRole)),
+                  QStringLiteral("FECHADO"));
+        // Typed in the cell, the rest of the list read-only.
+        EXPECT_FALSE(m->flags(g->viewIndex(linha, g->columnOf(QStringLiteral("TOTAL")))) &
+                     Qt::ItemIsEditable);
+        const QModelIndex celula = g->viewIndex(linha, g->columnOf(QStringLiteral("OBS")));
+        g->view()->setCurrentIndex(celula);
+        g->view()->edit(celula);
+        QWidget* editor = g->currentEditor();
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, QStringLiteral("Caixa aberta"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (l->isEditing()) l->post();
+        EXPECT_EQ(l->value(QStringLiteral("OBS")).toString(), QStringLiteral("Caixa aberta"));
+        // b is voided in another session after it was listed.
+        exec(QStringLiteral("UPDATE DOC_STOCKS SET ESTADO = 2 WHERE TIPO_DOC = 'TRA' AND NUMERO = %1;")
+                 .arg(b.Numero));
+        EXPECT_FALSE(w->Gravar());
+        ASSERT_EQ(l->recordCount(), 1);
+        EXPECT_EQ(l->value(QStringLiteral("NUMERO")).toInt(), b.Numero);
+        EXPECT_EQ(l->value(QStringLiteral("MOTIVO")).toString(),
+                  QStringLiteral("O documento já não está fechado."));
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+            w->resize(1366, 768);
+            QTest::qWait(30);
+            w->grab().save(out + QStringLiteral("/estados-codigo-barras-motivo.png"));
+        }
+        w->btnCancelar->click();
+    });
+    EXPECT_TRUE(correr("EditarDocStocksEstados"));
+    EXPECT_EQ(linhas(QStringLiteral("SELECT NUMERO, EXPEDIDO FROM DOC_STOCKS_ESTADOS ORDER BY NUMERO")),
+              QStringList{QStringLiteral("%1|1").arg(a.Numero)});
+    EXPECT_EQ(workValue(QStringLiteral("SELECT EXPEDIDO_OBS FROM DOC_STOCKS_ESTADOS")).toString(),
+              QStringLiteral("Caixa aberta"));
+    const QDateTime em = workValue(QStringLiteral("SELECT EXPEDIDO_EM FROM DOC_STOCKS_ESTADOS")).toDateTime();
+    EXPECT_EQ(em.date(), QDate::currentDate());
+    EXPECT_EQ(em.time(), QTime(0, 0));
+}
+
 // Pictures of a new works document and of a closed transfer.
+// At 1366×768 both editors' ribbons show whole ("Email" and "PDF" in sight): each ribbon
+// fits the width the main window leaves its tab.
+TEST_F(MovStocksFormTest, BothEditorsRibbonsFitA1366By768Screen) {
+    main->show();
+    // Sized once shown: the test's screen is smaller than the one asked for.
+    main->resize(1366, 768);
+    const std::pair<const char*, std::function<TDocBaseForm*()>> editores[] = {
+        {"obras", [this] { return obras(); }}, {"transferencias", [this] { return armazens(); }}};
+    for (const auto& [nome, abrir] : editores) {
+        SCOPED_TRACE(nome);
+        TDocBaseForm* f = abrir();
+        ASSERT_TRUE(f);
+        QApplication::processEvents();
+        const int moldura = main->width() - f->width();
+        EXPECT_LE(f->Ribbon()->widestPage() + moldura, 1366);
+    }
+}
+
 TEST_F(MovStocksFormTest, Screenshots) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";

@@ -7,6 +7,7 @@
 
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
@@ -373,28 +374,27 @@ TEST_F(ObrasEmpresaNova, ABatchWriteThatFailsNamesItsRowAndTheWorksIsCheckedAgai
     EXPECT_EQ(m.recordCount(), 2);
 }
 
-// A document longer than its column is refused as it is typed, by the field's caption, and
-// nothing reaches the database. Waits for the field layer's length check at entry (the
-// batch's columns take their sizes from the table, above); enable it once that check is in.
-TEST_F(ObrasEmpresaNova, DISABLED_ADocumentLongerThanItsColumnIsRefusedAtEntry) {
+// A document longer than its column is refused as it is typed, named by its column's
+// caption, and nothing reaches the database; given by code, it is refused as well.
+TEST_F(ObrasEmpresaNova, ADocumentLongerThanItsColumnIsRefusedAtEntry) {
     QWidget host;
     TRegistoMovimentosObrasForm w(*dm, rmtdCustos, &host);
     ASSERT_TRUE(w.Execute());
     MemTable& m = w.Dados().Movimentos();
     m.append();
     m.setValue(QStringLiteral("OBRA_ID"), 7);
+    const QString longo(31, QLatin1Char('D'));
     texts.clear();
-    bool recusado = false;
-    try {
-        m.setValue(QStringLiteral("DOCUMENTO"), QString(31, QLatin1Char('D')));
-        m.post();
-    } catch (const std::exception&) {
-        recusado = true;
-    }
-    EXPECT_TRUE(recusado);
-    ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.first().contains(QStringLiteral("Documento"))) << shown();
-    if (m.isEditing()) m.cancel();
+    const int coluna = w.Grid->columnOf(QStringLiteral("DOCUMENTO"));
+    ASSERT_GE(coluna, 0);
+    EXPECT_FALSE(
+        w.Grid->model()->setData(w.Grid->model()->index(m.currentDisplayRow(), coluna), longo, Qt::EditRole));
+    ASSERT_EQ(texts.size(), 1) << shown();
+    EXPECT_TRUE(texts.first().contains(QStringLiteral("\"Documento\""))) << shown();
+    EXPECT_TRUE(m.value(QStringLiteral("DOCUMENTO")).isNull());
+    EXPECT_THROW(m.setValue(QStringLiteral("DOCUMENTO"), longo), DataSetError);
+    EXPECT_TRUE(m.value(QStringLiteral("DOCUMENTO")).isNull());
+    m.cancel();
     EXPECT_EQ(m.recordCount(), 0);
     w.actGuardarLinhas->trigger();
     EXPECT_EQ(conta(QStringLiteral("OBRAS_MOVIMENTOS")), 0);

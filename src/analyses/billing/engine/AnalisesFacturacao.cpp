@@ -107,6 +107,7 @@ QVector<TAnaliseColuna> PorDocumento() {
         col("NUMERO_VOLUMES", "NUMERO de VOLUMES", div, R::Nenhum, 60),
         col("T_VOLUME", "VOLUME TOTAL", div, R::Nenhum, 80),
         col("T_PESO", "PESO TOTAL", div, R::Nenhum, 80),
+        col("ENCOMENDA", "ENCOMENDA", div, R::Nenhum, 100),
         col("TIPO_STK", "TIPO STOCK", div, R::Nenhum, 90, true, kTipoStock),
         col("MORADA_ENTREGA", "MORADA de ENTREGA", div, R::Nenhum, 150),
         col("T_ECO_VALOR", "ECO VALOR", tax, R::Nenhum, 80, false, "", kDinheiro),
@@ -128,7 +129,7 @@ QVector<TAnaliseColuna> PorDocumento() {
       << col("ENTIDADE_CODPOSTAL", "CÓDIGO POSTAL da ENTIDADE GENÉRICA", gen, R::Nenhum, 90, false)
       << col("ENTIDADE_LOCALIDADE", "LOCALIDADE da ENTIDADE GENÉRICA", gen, R::Nenhum, 110, false)
       << col("ENTIDADE_NIF", "NIF da ENTIDADE GENÉRICA", gen, R::Nenhum, 90, false);
-    c << col("CAIXA_PK", "CAIXA", pos, R::Nenhum, 70, false)
+    c << col("TERMINAL_PK", "TERMINAL", pos, R::Nenhum, 70, false) << col("CAIXA_PK", "CAIXA", pos, R::Nenhum, 70, false)
       << col("CAIXA_SESSAO", "SESSÃO de CAIXA", pos, R::Nenhum, 70, false)
       << col("CAIXA_DELTA", "MOVIMENTO de CAIXA", pos, R::Nenhum, 70, false)
       << col("CARTAO_CLIENTE", "CARTÃO CLIENTE", pos, R::Nenhum, 90, false)
@@ -349,10 +350,11 @@ TAnaliseMembro AnaliseFacturacao(TTipoFacturacao tipo, TVistaFacturacao vista, b
         int categoria;
         const char* palavra;
         const char* tabela;
+        const char* dados; // the templates' name of the list
     };
-    static const Vista vistas[] = {{"Doc", "DOC", 2, "DOCUMENTO", "DOCUMENTOS"},
-                                   {"Ivas", "IVAS", 4, "IVAS", "DOCUMENTOS_IVAS"},
-                                   {"Stk", "STK", 3, "ARTIGOS", "DOCUMENTOS_LINHAS"}};
+    static const Vista vistas[] = {{"Doc", "DOC", 2, "DOCUMENTO", "DOCUMENTOS", "DBListFactDocumento"},
+                                   {"Ivas", "IVAS", 4, "IVAS", "DOCUMENTOS_IVAS", "DBListFactIvas"},
+                                   {"Stk", "STK", 3, "ARTIGOS", "DOCUMENTOS_LINHAS", "DBListFactArtigos"}};
     const Tipo& t = tipos[int(tipo)];
     const Vista& v = vistas[int(vista)];
 
@@ -369,6 +371,7 @@ TAnaliseMembro AnaliseFacturacao(TTipoFacturacao tipo, TVistaFacturacao vista, b
                   .arg(QLatin1String(t.sufixoQuery), QLatin1String(v.sufixoQuery),
                        clientes ? QLatin1String("CLI") : QLatin1String("FOR"));
     m.sql = &AnalysesStatements();
+    m.dadosRelatorio = QLatin1String(v.dados);
     m.tabela = QLatin1String(v.tabela);
     m.colunaChave = QStringLiteral("ID");
     m.colunaEntidade = QStringLiteral("ENTIDADE_ID");

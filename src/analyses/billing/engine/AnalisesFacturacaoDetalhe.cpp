@@ -207,6 +207,7 @@ QVector<TCampo> PivotPorGrelhas() {
     p.dim("NOME_FILIAL", "NOME FILIAL", f);
     p.dim("NOME_CATEGORIA_ARTIGO", "NOME CATEGORIA ARTIGO", f);
     p.dim("NOME_GENERO", "NOME GENERO ARTIGO", f);
+    p.dim("ESTADO", "ESTADO", f);
     const TArea n = TArea::Nenhuma;
     p.dim("DESTINO", "DESTINO", n);
     p.dim("OBRA_ID", "OBRA", n);
@@ -223,11 +224,12 @@ TAnaliseMembro AnaliseFacturacaoDetalhe(TTipoFacturacao tipo, TDetalheFacturacao
         int categoria;
         const char* palavra;
         const char* tabela;
+        const char* dados; // the templates' name of the list
     };
     static const Detalhe detalhes[] = {
-        {"Grelhas", "GRELHAS", 5, "CORES E TAMANHOS", "DOCUMENTOS_GRELHAS"},
-        {"NumSeries", "NUMSERIES", 6, "NÚMEROS DE SÉRIE", "DOCUMENTOS_NUMSERIES"},
-        {"Lotes", "LOTES", 7, "LOTES", "DOCUMENTOS_LOTES"}};
+        {"Grelhas", "GRELHAS", 5, "CORES E TAMANHOS", "DOCUMENTOS_GRELHAS", "DBListFactGrelhas"},
+        {"NumSeries", "NUMSERIES", 6, "NÚMEROS DE SÉRIE", "DOCUMENTOS_NUMSERIES", "DBListFactNumSeries"},
+        {"Lotes", "LOTES", 7, "LOTES", "DOCUMENTOS_LOTES", "DBListFactLotes"}};
     const detalhe_facturacao::Tipo& t = detalhe_facturacao::kTipos[int(tipo)];
     const Detalhe& d = detalhes[int(detalhe)];
 
@@ -244,6 +246,7 @@ TAnaliseMembro AnaliseFacturacaoDetalhe(TTipoFacturacao tipo, TDetalheFacturacao
                   .arg(QLatin1String(t.query), QLatin1String(d.query),
                        detalhe_facturacao::lado(clientes, "CLI", "FOR"));
     m.sql = &AnalysesStatements();
+    m.dadosRelatorio = QLatin1String(d.dados);
     m.tabela = QLatin1String(d.tabela);
     m.colunaChave = QStringLiteral("ID");
     // The side comes from the row's document type: a purchase row opens the supplier.
@@ -286,6 +289,8 @@ TAnaliseMembro PivotFacturacaoGrelhas(TTipoFacturacao tipo, bool clientes) {
     m.sql = &AnalysesStatements();
     m.destino = clientes ? 0 : 1;
     m.camposPivot = detalhe_facturacao::PivotPorGrelhas();
+    // As the other billing pivots: closed documents only.
+    m.condicao = QStringLiteral("ESTADO = 1");
     return m;
 }
 

@@ -66,6 +66,9 @@ TAnaliseMembro Base(TTipoFacturacao tipo, TVistaFacturacao vista, bool clientes,
                        clientes ? QLatin1String("CLI") : QLatin1String("FOR"));
     m.sql = &AnalysesStatements();
     m.destino = clientes ? 0 : 1;
+    // Closed documents only: a voided one was never a sale or a purchase, an open one is a
+    // draft not yet issued. The lists show every state.
+    m.condicao = QStringLiteral("ESTADO = 1");
     return m;
 }
 
@@ -83,7 +86,8 @@ void GraficoPorDocumento(TAnaliseMembro& m) {
                 grupo("NOME_DO_VENDEDOR", "VENDEDOR", true),
                 grupo("SEMANA", "SEMANA", true),
                 grupo("DATA", "DATA", true),
-                grupo("NOME_DA_RUBRICA", "RÚBRICA", true)};
+                grupo("NOME_DA_RUBRICA", "RÚBRICA", true),
+                grupo("ESTADO", "ESTADO", true)};
     m.series = {serie("TOTAL_BASE", "TOTAL"),
                 serie("T_IVA_BASE", "IVA"),
                 serie("T_LIQUIDO_BASE", "LIQUIDO"),
@@ -110,7 +114,8 @@ void GraficoPorArtigos(TAnaliseMembro& m) {
                 grupo("NOME_DO_VENDEDOR", "VENDEDOR", true),
                 grupo("MES", "MÊS"),
                 grupo("SEMANA", "SEMANA", true),
-                grupo("IVA_TAXA", "TAXA IVA %", true)};
+                grupo("IVA_TAXA", "TAXA IVA %", true),
+                grupo("ESTADO", "ESTADO", true)};
     m.series = {serie("TOTAL_BASE", "TOTAL"),
                 serie("VALOR_DESCO_BASE", "DESCONTO"),
                 serie("VALOR_DESCO_FINAL_BASE", "DESCONTO FINAL"),
@@ -134,7 +139,8 @@ void GraficoPorIvas(TAnaliseMembro& m) {
                 grupo("IVA_ID", "IVA #", true),
                 grupo("MES", "MÊS"),
                 grupo("SEMANA", "SEMANA", true),
-                grupo("TAXA", "TAXA IVA %")};
+                grupo("TAXA", "TAXA IVA %"),
+                grupo("ESTADO", "ESTADO", true)};
     m.series = {serie("TOTAL_BASE", "TOTAL"), serie("INCIDENCIA_BASE", "INCIDÊNCIA"),
                 serie("VALOR_BASE", "VALOR do IVA")};
 }
@@ -180,8 +186,10 @@ QVector<TCampo> PivotPorDocumento() {
     p.dim("FILIAL", "FILIAL", f);
     p.dim("NOME_FILIAL", "NOME FILIAL", f);
     p.dim("CAIXA_PK", "CAIXA", f);
+    p.dim("TERMINAL_PK", "TERMINAL", f);
     p.dim("TIPO_ENTIDADE", "TIPO ENTIDADE", f);
     p.dim("NOME_TIPO_ENTIDADE", "NOME TIPO ENTIDADE", f);
+    p.dim("ESTADO", "ESTADO", f);
     const TArea n = TArea::Nenhuma;
     p.dim("NUMERO", "NUMERO", n);
     p.dim("RUBRICA_ID", "RÚBRICA", n);
@@ -263,6 +271,7 @@ QVector<TCampo> PivotPorArtigos() {
     p.dim("NOME_FILIAL", "NOME FILIAL", f);
     p.dim("NOME_CATEGORIA_ARTIGO", "NOME CATEGORIA ARTIGO", f);
     p.dim("NOME_GENERO", "NOME GENERO ARTIGO", f);
+    p.dim("ESTADO", "ESTADO", f);
     p.dim("DESTINO", "DESTINO", TArea::Nenhuma);
     return p.campos;
 }
@@ -287,6 +296,7 @@ QVector<TCampo> PivotPorIvas() {
     p.dim("DIA", "DIA", f, TAgrupamento::DiaSemana, "DATA");
     p.dim("MES_DATA", "MÊS", f, TAgrupamento::Mes, "DATA");
     p.dim("TRIMESTRE", "TRIMESTRE", f, TAgrupamento::Trimestre, "DATA");
+    p.dim("ESTADO", "ESTADO", f);
     const TArea n = TArea::Nenhuma;
     p.dim("NUMERO", "NUMERO", n);
     p.dim("OBRA_ID", "OBRA", n);

@@ -435,10 +435,11 @@ TAnaliseMembro AnaliseOrcamentos(TVistaOrcamento vista, bool clientes) {
         int categoria;
         const char* palavra;
         const char* tabela;
+        const char* dados; // the templates' name of the list
     };
-    static const Vista vistas[] = {{"Doc", "DOC", 2, "DOCUMENTO", "ORCAMENTOS"},
-                                   {"Stk", "STK", 3, "ARTIGOS", "ORCAMENTOS_LINHAS"},
-                                   {"Custos", "CUSTOS", 4, "CUSTOS", "ORCAMENTOS_CUSTOS"}};
+    static const Vista vistas[] = {{"Doc", "DOC", 2, "DOCUMENTO", "ORCAMENTOS", "DBListOrcDocumento"},
+                                   {"Stk", "STK", 3, "ARTIGOS", "ORCAMENTOS_LINHAS", "DBListOrcArtigos"},
+                                   {"Custos", "CUSTOS", 4, "CUSTOS", "ORCAMENTOS_CUSTOS", "DBListOrcCustos"}};
     const Vista& v = vistas[int(vista)];
     TAnaliseMembro m;
     m.chave = QStringLiteral("EnsureHostedAnaliseOrc%1%2Form")
@@ -450,6 +451,7 @@ TAnaliseMembro AnaliseOrcamentos(TVistaOrcamento vista, bool clientes) {
     m.query = QStringLiteral("ANALISE_ORC%1_%2")
                   .arg(QLatin1String(v.query), clientes ? QLatin1String("CLI") : QLatin1String("FOR"));
     m.sql = &AnalysesStatements();
+    m.dadosRelatorio = QLatin1String(v.dados);
     m.tabela = QLatin1String(v.tabela);
     m.colunaChave = QStringLiteral("ID");
     m.colunaEntidade = QStringLiteral("ENTIDADE_ID");

@@ -1,6 +1,7 @@
 #include "analyses/export/windows/GridExportDlg.h"
 
 #include "analyses/export/engine/GridXMLExport.h"
+#include "core/analysis/windows/PivotModel.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/LookupLists.h"
@@ -277,10 +278,45 @@ bool ExportGridDialog(const ui::TDBGrid* grid, int kind, const TExportDialogOpti
     });
 }
 
+std::unique_ptr<TExportTable> PivotExportTable(const QAbstractItemView& view, const QString& title) {
+    const auto* pivot = qobject_cast<const TPivotModel*>(view.model());
+    if (!pivot) return ViewExportTable(view, title);
+    auto table = std::make_unique<TMemoryExportTable>();
+    table->title = title;
+    const QHeaderView* header = headerOf(view);
+    const QVector<TPivotModel::TColunaDados> colunas = pivot->ColunasDados();
+    for (int c = 0; c < colunas.size(); ++c) {
+        TExportColumn column;
+        column.name = colunas[c].nome;
+        column.caption = colunas[c].legenda;
+        column.width = header ? header->sectionSize(c) : 0;
+        column.type = colunas[c].formato.isEmpty() ? TExportValueType::Text : TExportValueType::Number;
+        column.displayFormat = colunas[c].formato;
+        table->columns << column;
+    }
+    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    for (int r = 0; r < pivot->LinhasDados(); ++r) {
+        QVector<QVariant> values;
+        QStringList texts;
+        for (int c = 0; c < colunas.size(); ++c) {
+            const QVariant v = pivot->ValorDados(r, c);
+            values << v;
+            if (v.isNull() || colunas[c].formato.isEmpty()) {
+                texts << v.toString();
+                continue;
+            }
+            const int ponto = int(colunas[c].formato.indexOf(QLatin1Char('.')));
+            texts << pt.toString(v.toDouble(), 'f', ponto < 0 ? 0 : int(colunas[c].formato.size()) - ponto - 1);
+        }
+        table->addRow(values, texts);
+    }
+    return table;
+}
+
 bool ExportPivotGridDialog(const QAbstractItemView* pivot, int kind, const TExportDialogOptions& options) {
     if (!pivot) return false;
     return runExport(TExportSource::Pivot, kind, options,
-                     [&] { return ViewExportTable(*pivot, options.title); });
+                     [&] { return PivotExportTable(*pivot, options.title); });
 }
 
 bool ExportTreeListDialog(const QAbstractItemView* tree, int kind, const TExportDialogOptions& options) {

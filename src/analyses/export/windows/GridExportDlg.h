@@ -43,6 +43,10 @@ std::unique_ptr<TExportTable> GridExportTable(const ui::TDBGrid& grid, const QSt
 // A table or tree view as shown: its visible columns in order, every row (a tree's
 // children under their parent, all expanded), values and texts as the view shows them.
 std::unique_ptr<TExportTable> ViewExportTable(const QAbstractItemView& view, const QString& title = {});
+// A pivot analysis's grid as data: a column per row field and per column header and data
+// field (captioned by the texts above it, named after its field), its rows without the
+// header rows, figures as numbers in their field's mask. Any other view as shown.
+std::unique_ptr<TExportTable> PivotExportTable(const QAbstractItemView& view, const QString& title = {});
 
 // The export of a grid, a pivot grid or a tree list: asks for the file, writes it and
 // tells the user of a failure. True when a file was written; a cancelled dialog

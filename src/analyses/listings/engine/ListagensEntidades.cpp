@@ -126,12 +126,15 @@ void CamposUtilizador(Colunas& c, const QString& banda, bool artigos = false) {
 
 TAnaliseMembro Clientes(const QString& chave) {
     TAnaliseMembro m = Membro(chave, 70101, "LISTAGEM DE CLIENTES", "LISTAGEM_CLIENTES");
+    m.dadosRelatorio = QStringLiteral("DBListClientes");
     m.tabela = QStringLiteral("CLIENTES");
     m.colunaChave = QStringLiteral("PK");
     m.preview = QStringLiteral("OBS");
     m.accoes = AccaoEntidade;
     // The record opens by the row's integer id, whatever key the list shows.
     m.colunaEntidade = QStringLiteral("ID");
+    // Its names of codes are look-ups: those of hidden columns are not made.
+    m.soColunasVistas = true;
     Colunas& c = m.colunas;
     Banda(c, QString::fromUtf8("Identificação"),
           {"ID", "~FILIAL", "~PK", "NOME", "MORADA", "CODPOSTAL=CÓD. POSTAL", "LOCALIDADE", "DISTRITO",
@@ -177,11 +180,13 @@ TAnaliseMembro Clientes(const QString& chave) {
 
 TAnaliseMembro Fornecedores(const QString& chave) {
     TAnaliseMembro m = Membro(chave, 70151, "LISTAGEM DE FORNECEDORES", "LISTAGEM_FORNECEDORES");
+    m.dadosRelatorio = QStringLiteral("DBListFornecedores");
     m.tabela = QStringLiteral("FORNECEDORES");
     m.preview = QStringLiteral("OBS");
     m.accoes = AccaoEntidade;
     m.destino = 1;
     m.colunaEntidade = QStringLiteral("ID");
+    m.soColunasVistas = true;
     Colunas& c = m.colunas;
     // The text key is what the list shows as the supplier's number; the id stays out of sight.
     Banda(c, QString::fromUtf8("Identificação"),
@@ -211,6 +216,7 @@ TAnaliseMembro Fornecedores(const QString& chave) {
 
 TAnaliseMembro Artigos(const QString& chave) {
     TAnaliseMembro m = Membro(chave, 70401, "LISTAGEM DE ARTIGOS", "LISTAGEM_ARTIGOS");
+    m.dadosRelatorio = QStringLiteral("DBListArtigos");
     m.tabela = QStringLiteral("ARTIGOS");
     m.preview = QStringLiteral("OBS");
     m.accoes = AccaoArtigo;
@@ -289,6 +295,7 @@ TAnaliseMembro Artigos(const QString& chave) {
 
 TAnaliseMembro Vendedores() {
     TAnaliseMembro m = Membro(listagens::kVendedores, 70101, "LISTAGEM DE VENDEDORES", "LISTAGEM_VENDEDORES");
+    m.dadosRelatorio = QStringLiteral("DBListVendedores");
     m.tabela = QStringLiteral("VENDEDORES");
     m.accoes = AccaoEntidade;
     m.colunaEntidade = QStringLiteral("ID");
@@ -335,6 +342,7 @@ TAnaliseMembro Vendedores() {
 
 TAnaliseMembro Seguros() {
     TAnaliseMembro m = Membro(listagens::kSeguros, 71151, "LISTAGEM DE SEGUROS", "LISTAGEM_SEGUROS");
+    m.dadosRelatorio = QStringLiteral("DBListSeguros");
     m.tabela = QStringLiteral("SEGUROS");
     m.hospedada = false;
     Colunas& c = m.colunas;
@@ -357,6 +365,7 @@ TAnaliseMembro Seguros() {
 TAnaliseMembro Cartoes() {
     TAnaliseMembro m =
         Membro(listagens::kCartoes, 70103, "LISTAGEM DE CARTÕES DE CLIENTES", "LISTAGEM_CLI_CARTOES");
+    m.dadosRelatorio = QStringLiteral("DBListClientesCartoes");
     Colunas& c = m.colunas;
     Banda(c, QString::fromUtf8("Identificação do Cartão"),
           {"NOME_CARTAO=NOME NO CARTÃO", "OBS", "NUMERO_CARTAO=NUMERO DO CARTÃO",
@@ -452,6 +461,7 @@ void Contacto(Colunas& c, bool departamento) {
 
 TAnaliseMembro Contactos(const char* chave, int categoria, const char* titulo, const char* query) {
     TAnaliseMembro m = Membro(QString::fromLatin1(chave), categoria, titulo, query);
+    m.dadosRelatorio = QStringLiteral("DBListFichaContactos");
     m.preview = QStringLiteral("OBS");
     return m;
 }
@@ -650,6 +660,7 @@ QVector<TAnaliseMembro> ListasNotasAnexos() {
             const QByteArray query = QByteArray("LISTAGEM_") + s.query + (anexos ? "_ANEXOS" : "_ANOTACOES");
             TAnaliseMembro m = Membro(chave, anexos ? s.categoriaAnexos : s.categoriaAnotacoes,
                                       titulo.constData(), query.constData());
+            m.dadosRelatorio = anexos ? QStringLiteral("DBListFichaAnexos") : QStringLiteral("DBListFichaAnotacoes");
             m.preview = anexos ? QStringLiteral("FICHEIRO") : QStringLiteral("OBS");
             m.accoes = anexos ? s.accoesAnexos : s.accoesAnotacoes;
             if (m.accoes & AccaoEntidade) m.colunaEntidade = QString::fromLatin1(s.colunaEntidade);

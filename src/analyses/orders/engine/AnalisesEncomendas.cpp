@@ -715,6 +715,9 @@ TAnaliseMembro Lista(TVistaEncomendas vista, bool clientes) {
                         clientes ? QStringLiteral("(CLIENTES)") : QStringLiteral("(FORNECEDORES)"));
     m.query = Query(vista, clientes);
     m.sql = &AnalysesStatements();
+    static const char* const dados[] = {"DBListEncDocumento", "DBListEncArtigos", "DBListEncIvas",
+                                        "DBListEncGrelhas"};
+    m.dadosRelatorio = QLatin1String(dados[int(vista)]);
     m.tabela = QLatin1String(v.tabela);
     m.colunaChave = QStringLiteral("ID");
     m.colunaEntidade = QStringLiteral("ENTIDADE_ID");

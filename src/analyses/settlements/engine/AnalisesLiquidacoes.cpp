@@ -260,6 +260,7 @@ TAnaliseMembro ContaCorrente(const char* chave, int categoria, const char* titul
     m.titulo = QString::fromUtf8(titulo);
     m.query = QString::fromLatin1(query);
     m.sql = &AnalysesStatements();
+    m.dadosRelatorio = QStringLiteral("DBListCC");
     m.tabela = clientes ? QStringLiteral("CONTAS_CORRENTES_CLI") : QStringLiteral("CONTAS_CORRENTES_FOR");
     m.colunaChave = QStringLiteral("ID");
     m.colunaEntidade = QStringLiteral("ENTIDADE_ID");
@@ -383,6 +384,7 @@ QVector<TAnaliseMembro> Liquidacoes() {
         m.titulo = QString::fromUtf8(d.titulo);
         m.query = QString::fromLatin1(d.query);
         m.sql = &AnalysesStatements();
+        m.dadosRelatorio = QStringLiteral("DBListLiquidacoes");
         m.tabela = d.clientes ? QStringLiteral("LIQUIDACOES_CLI") : QStringLiteral("LIQUIDACOES_FOR");
         m.destino = d.clientes ? 0 : 1;
         m.colunaEntidade = QStringLiteral("ENTIDADE_ID");

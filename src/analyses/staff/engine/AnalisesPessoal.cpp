@@ -54,6 +54,7 @@ void banda(QVector<TAnaliseColuna>& out, const char* nomeBanda, std::initializer
 
 TAnaliseMembro ListagemPessoal(const QString& chave) {
     TAnaliseMembro m = Base(chave, 70501, "LISTAGEM DE PESSOAL", "LISTAGEM_PESSOAL");
+    m.dadosRelatorio = QStringLiteral("DBListPessoal");
     m.tabela = QStringLiteral("PESSOAL");
     m.preview = QStringLiteral("OBS");
     m.accoes = AccaoEntidade;
@@ -137,6 +138,7 @@ void ColunasHorasPessoal(QVector<TAnaliseColuna>& c) {
 TAnaliseMembro HorasPessoal() {
     TAnaliseMembro m = Base(QStringLiteral("EnsureHostedAnaliseHorasPessoalForm"), 70510,
                             "LISTAGEM DE HORAS DE PESSOAL", "LISTAGEM_HORAS_PESSOAL");
+    m.dadosRelatorio = QStringLiteral("DBListHorasPessoal");
     m.tabela = QStringLiteral("PESSOAL_HORAS");
     m.preview = QStringLiteral("OBS");
     m.accoes = AccaoEntidade | AccaoObra;
@@ -149,6 +151,7 @@ TAnaliseMembro HorasPessoal() {
 TAnaliseMembro FinanPessoal() {
     TAnaliseMembro m = Base(QStringLiteral("EnsureHostedAnaliseFinanPessoalForm"), 70511,
                             "LISTAGEM FINANCEIRA DE PESSOAL", "LISTAGEM_FINANCEIRA_PESSOAL");
+    m.dadosRelatorio = QStringLiteral("DBListPessoal");
     m.tabela = QStringLiteral("PESSOAL_INFO");
     m.colunaChave = QStringLiteral("PESSOAL_ID");
     m.preview = QStringLiteral("OBS");
@@ -281,6 +284,9 @@ TAnaliseMembro PivotHorasPessoal() {
 
 TAnaliseMembro ListagemEquipamentos(const QString& chave) {
     TAnaliseMembro m = Base(chave, 70551, "LISTAGEM DE EQUIPAMENTOS", "LISTAGEM_EQUIPAMENTOS");
+    m.dadosRelatorio = QStringLiteral("DBListEquipamentos");
+    // Also the report module's general query.
+    m.outrosDadosRelatorio = {QStringLiteral("DBReportsQuery")};
     m.tabela = QStringLiteral("EQUIPAMENTOS");
     m.preview = QStringLiteral("OBS1");
     m.accoes = AccaoEntidade;
@@ -311,6 +317,7 @@ TAnaliseMembro ListagemEquipamentos(const QString& chave) {
 TAnaliseMembro HorasEquipamentos() {
     TAnaliseMembro m = Base(QStringLiteral("EnsureHostedAnaliseHorasEquipamentosForm"), 70560,
                             "LISTAGEM DE UTILIZAÇÃO DE EQUIPAMENTOS", "LISTAGEM_HORAS_EQUIPAMENTOS");
+    m.dadosRelatorio = QStringLiteral("DBListHorasEquipamentos");
     m.tabela = QStringLiteral("EQUIPAMENTOS_HORAS");
     m.preview = QStringLiteral("OBS");
     m.accoes = AccaoEntidade;
@@ -336,6 +343,7 @@ TAnaliseMembro HorasEquipamentos() {
 TAnaliseMembro CustosEquipamentos() {
     TAnaliseMembro m = Base(QStringLiteral("EnsureHostedAnaliseCustosEquipamentosForm"), 70561,
                             "LISTAGEM DE CUSTOS DE EQUIPAMENTOS", "LISTAGEM_CUSTOS_EQUIPAMENTOS");
+    m.dadosRelatorio = QStringLiteral("DBListCustosEquipamentos");
     m.tabela = QStringLiteral("EQUIPAMENTOS_CUSTOS");
     m.preview = QStringLiteral("OBS");
     m.accoes = AccaoEntidade;
@@ -514,6 +522,7 @@ TAnaliseMembro PivotCustosEquipamentos() {
 TAnaliseMembro Producoes() {
     TAnaliseMembro m = Base(QStringLiteral("EnsureAnaliseProducoesForm"), 70450, "LISTAGEM DE PRODUÇÕES",
                             "ANALISE_PRODUCOES");
+    m.dadosRelatorio = QStringLiteral("DBListProducoes");
     m.tabela = QStringLiteral("PRODUCOES");
     m.preview = QStringLiteral("OBS1");
     m.hospedada = false;
@@ -599,6 +608,7 @@ TAnaliseMembro ValesCheques() {
     // Shares the staff list's category: its saved filters, views and report list.
     TAnaliseMembro m = Base(QStringLiteral("EnsureAnaliseValesChequesForm"), 70501,
                             "LISTAGEM DE VALES E CHEQUES DO POS", "ANALISE_VALES_CHEQUES");
+    m.dadosRelatorio = QStringLiteral("DBListValesCheques");
     m.tabela = QStringLiteral("POS_VALES_CHEQUES");
     m.hospedada = false;
     banda(m.colunas, "DOCUMENTO",

@@ -36,7 +36,11 @@ void utilizador(QVector<TAnaliseColuna>& c, const QString& banda, bool comTextos
            {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D", "USER3D",
             "USER1N", "USER2N", "USER3N"},
            banda);
-    if (comTextos) varias(c, {"USER1T", "USER2T", "USER3T", "USER_CLASSE"}, banda);
+    if (!comTextos) return;
+    // Each table-valued field followed by the name its code stands for.
+    c << col("USER1T", "", banda) << col("NOME_USER1T", "NOME do USER1T", banda) << col("USER2T", "", banda)
+      << col("NOME_USER2T", "NOME do USER2T", banda) << col("USER3T", "", banda)
+      << col("NOME_USER3T", "NOME do USER3T", banda) << col("USER_CLASSE", "", banda);
 }
 
 // What a stock row is of: the article itself, or one of its references, serial numbers
@@ -587,6 +591,28 @@ const TStockDef kStocks[] = {
      "ANALISE_STOCKS_LOTES_TOTAIS", 1, "STOCK_ARMAZENS", Lote},
 };
 
+// The name a list's templates read it by.
+QString DadosDoRelatorio(const TStockDef& d) {
+    static const char* const porVista[] = {"",
+                                           "",
+                                           "DBListMovStocks",
+                                           "DBListDocStocks",
+                                           "DBListDocStocksArtigos",
+                                           "DBListDocStocksGrelhas",
+                                           "DBListDocStocksNumSeries",
+                                           "DBListDocStocksLotes"};
+    if (d.vista == 8)
+        return QLatin1String(d.item == Referencia ? "DBListArtigosGrelhas"
+                             : d.item == NumSerie ? "DBListArtigosNumSeries"
+                                                  : "DBListArtigosLotes");
+    if (d.vista <= 1)
+        return QLatin1String(d.item == Referencia ? "DBListStocksGrelhas"
+                             : d.item == NumSerie ? "DBListStocksNumSeries"
+                             : d.item == Lote     ? "DBListStocksLotes"
+                                                  : "DBListStocks");
+    return QLatin1String(porVista[d.vista]);
+}
+
 TAnaliseMembro Membro(const TStockDef& d) {
     TAnaliseMembro m;
     m.chave = QString::fromLatin1(d.chave);
@@ -601,6 +627,9 @@ TAnaliseMembro Membro(const TStockDef& d) {
     m.colunaEntidade = QStringLiteral("ENTIDADE_ID");
     m.colunaArtigo = QStringLiteral("ARTIGO_ID");
     m.outrasOcultas = true;
+    m.dadosRelatorio = DadosDoRelatorio(d);
+    // The stock of references, serial numbers and lots by warehouse is stock by warehouse too.
+    if (d.vista <= 1 && d.item != Artigo) m.outrosDadosRelatorio = {QStringLiteral("DBListStocks")};
     switch (d.vista) {
     case 0:
     case 1:

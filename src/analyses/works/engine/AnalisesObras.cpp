@@ -28,6 +28,7 @@ TAnaliseMembro Base(const QString& chave, int categoria, const char* titulo, con
 
 TAnaliseMembro ListagemObras(const QString& chave) {
     TAnaliseMembro m = Base(chave, 70310, "LISTAGEM DE OBRAS", "LISTAGEM_OBRAS");
+    m.dadosRelatorio = QStringLiteral("DBListObras");
     m.tabela = QStringLiteral("OBRAS");
     m.colunaChave = QStringLiteral("ID");
     m.preview = QStringLiteral("OBS");
@@ -125,6 +126,7 @@ TAnaliseMembro Movimentos(const Tipo& t) {
     const QByteArray titulo = QByteArray("LISTAGEM DE MOVIMENTOS DE OBRAS ") + t.nome;
     const QByteArray query = QByteArray("ANALISE_MOVIMENTOS") + t.sufixo;
     TAnaliseMembro m = Base(chave, t.lista, titulo.constData(), query.constData());
+    m.dadosRelatorio = QStringLiteral("DBListMovimentosObras");
     m.tabela = QStringLiteral("OBRAS_MOVIMENTOS");
     m.colunaChave = QStringLiteral("ID");
     m.preview = QStringLiteral("OBS");
@@ -188,6 +190,7 @@ TAnaliseMembro MovimentosPorArtigo(const Tipo& t) {
         QStringLiteral("EnsureHostedAnaliseMovs%1DetalheObrasForm").arg(QLatin1String(t.sufixo));
     const QByteArray query = QByteArray("ANALISE_MOVIMENTOS") + t.sufixo + "_DETALHE";
     TAnaliseMembro m = Base(chave, t.porArtigo, t.nomeArtigos, query.constData());
+    m.dadosRelatorio = QStringLiteral("DBListMovimentosObrasDetalhe");
     m.tabela = QStringLiteral("OBRAS_MOVIMENTOS_DETALHE");
     m.colunaChave = QStringLiteral("ID");
     m.preview = QStringLiteral("OBS");

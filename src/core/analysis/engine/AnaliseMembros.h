@@ -16,6 +16,7 @@
 
 class TMyDM;
 namespace kv {
+class DataSet;
 class FibDataSet;
 class NamedSql;
 }
@@ -63,6 +64,7 @@ struct TAnaliseMembro {
     QString chave;     // the opener key its commands name
     int categoria = 0; // saved filters, views and templates; the menu id of the rights
     QString titulo;
+    QString tituloInicial;             // the window's title until its query is prepared ("" the title)
     QString query;                     // the QUERIES name, and its named statement's
     const kv::NamedSql* sql = nullptr; // where the named statement is
     QString tabela;                    // the field catalogue's table for the captions
@@ -108,12 +110,17 @@ struct TAnaliseMembro {
     // The select's parameters, bound alike for the window and for a template designed on
     // the list (unset: none).
     std::function<void(TMyDM&, kv::FibDataSet&)> parametros;
+    // A condition on the select's columns that every reading keeps, whatever filter the
+    // user sets or lifts: the rows the member counts at all ("" every row of the select).
+    QString condicao;
     // The QUERIES name (and named statement's) reading one row again by the list's key,
     // so a row changed elsewhere is refreshed alone ("" none).
     QString queryLinha;
     // The name the category's report templates read the list by, offered in the template
     // editor ("" none: the list is bound only under its templates' master bands).
     QString dadosRelatorio;
+    // Other names the same list is also read by (its parent list's).
+    QStringList outrosDadosRelatorio;
 };
 
 // The select a member runs: its QUERIES row, else its named statement.
@@ -122,6 +129,14 @@ QString TextoDaAnalise(TMyDM& dm, const TAnaliseMembro& membro);
 QString TextoDaLinha(TMyDM& dm, const TAnaliseMembro& membro);
 // The member's list as its templates read it: read-only, its parameters bound, open.
 std::unique_ptr<kv::FibDataSet> AbrirListaDoRelatorio(TMyDM& dm, const TAnaliseMembro& membro);
+// Every name the member's templates read its list by, its own first.
+QStringList NomesDoRelatorio(const TAnaliseMembro& membro);
+// The member's own condition joined to the data set's select (nothing when it has none).
+void AplicarCondicaoDoMembro(const TAnaliseMembro& membro, kv::FibDataSet& dataSet);
+// The captions the member gives its columns, groups, series and pivot fields, as the
+// labels of the data set's fields of those names (a filter builder names them so); a field
+// it leaves unnamed takes the caption of the list over the same statement.
+void RotularCampos(const TAnaliseMembro& membro, kv::DataSet& dataSet);
 
 // The report kind a document of a category is previewed with; 0: none (vouchers).
 int TipoRelatorioDaCategoria(int categoria);

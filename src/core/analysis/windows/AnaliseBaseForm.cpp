@@ -98,7 +98,7 @@ TAnaliseBaseForm::TAnaliseBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWid
             [this] { EnsureGerirFiltrosVistasForm()->ExecuteVistas(MyCategoria, DataModule().UserID); });
     connect(Opcoes->gerirFiltros, &QAction::triggered, this,
             [this] { EnsureGerirFiltrosVistasForm()->ExecuteFiltros(MyCategoria, DataModule().UserID); });
-    setWindowTitle(membro.titulo);
+    setWindowTitle(membro.tituloInicial.isEmpty() ? membro.titulo : membro.tituloInicial);
     resize(1000, 640);
 }
 
@@ -238,6 +238,7 @@ void TAnaliseBaseForm::InitQuery() {
         MyDataSet->setRefreshSql(TextoDaLinha(DataModule(), m_membro));
     }
     if (m_membro.parametros) m_membro.parametros(DataModule(), *MyDataSet);
+    AplicarCondicaoDoMembro(m_membro, *MyDataSet);
 }
 
 void TAnaliseBaseForm::CloseDataSets() {
@@ -455,7 +456,8 @@ void TAnaliseBaseForm::ImprimirRelatorio(const QString& relatorio) {
     QVariantHash variaveis{{QStringLiteral("Filtro"), MyGrid->filterDisplayText()}};
     VariaveisDoRelatorio(variaveis);
     MyGrid->setEnabled(false);
-    PreviewListReport(DataModule(), relatorio, MyDataSet, variaveis, this, m_membro.dadosRelatorio);
+    PreviewListReport(DataModule(), relatorio, MyDataSet, variaveis, this,
+                      NomesDoRelatorio(m_membro).join(QLatin1Char(';')));
     MyGrid->setEnabled(true);
 }
 

@@ -334,7 +334,9 @@ bool TAnaliseGraficaBaseForm::Execute() {
         if (m_ds->active()) return;
         const QString sql = TextoDaAnalise(DataModule(), m_membro);
         if (!sql.isEmpty()) m_ds->setSelectSql(sql);
+        AplicarCondicaoDoMembro(m_membro, *m_ds);
         m_ds->prepareFields();
+        rotularCampos();
     });
     if (!ok) return false;
     // A stand-alone chart asks for its filter before it first reads; a hosted one never.
@@ -353,6 +355,14 @@ bool TAnaliseGraficaBaseForm::Execute() {
         return true;
     }
     return ShowModal() == QDialog::Accepted;
+}
+
+void TAnaliseGraficaBaseForm::rotularCampos() {
+    // The groups and series waiting in "Personalizar Vista" name their fields too.
+    TAnaliseMembro todos = m_membro;
+    todos.grupos = m_todosGrupos;
+    todos.series = m_todasSeries;
+    RotularCampos(todos, *m_ds);
 }
 
 bool TAnaliseGraficaBaseForm::abrirDados() {
@@ -389,6 +399,7 @@ void TAnaliseGraficaBaseForm::SeleccionarGrafico(int index) {
     if (!sql.isEmpty()) {
         m_ds->setSelectSql(sql);
         abrirDados();
+        rotularCampos();
     }
     Actualizar();
 }

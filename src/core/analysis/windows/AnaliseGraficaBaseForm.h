@@ -110,6 +110,8 @@ public:
 private:
     void aplicarEscolha(int index);
     bool abrirDados();
+    // The fields' captions from every group and series of the member.
+    void rotularCampos();
 
     TAnaliseMembro m_membro;
     // What the member (or its chosen chart) offers; m_membro holds what is shown.

@@ -168,7 +168,9 @@ bool TAnalisePivotBaseForm::Execute() {
         if (m_lido) return;
         const QString sql = TextoDaAnalise(DataModule(), m_membro);
         if (!sql.isEmpty()) m_ds->setSelectSql(sql);
+        AplicarCondicaoDoMembro(m_membro, *m_ds);
         m_ds->prepareFields();
+        RotularCampos(m_membro, *m_ds);
     });
     if (!ok) return false;
     // A stand-alone pivot asks for its filter before it first reads; a hosted one never.

@@ -70,12 +70,12 @@ int TPivotModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString TPivotModel::textoCabecalho(const TItem& item, const QVector<int>& campos, int nivel,
-                                    const QSet<QVector<int>>& fechados) const {
+                                    const QSet<QVector<int>>& fechados, bool sinal) const {
     const QVector<int>& p = item.caminho;
     if (nivel < p.size()) {
         QString t = m_motor.Texto(campos[nivel], p[nivel]);
         // Groups that hold others can be closed and opened.
-        if (nivel + 1 < campos.size()) {
+        if (sinal && nivel + 1 < campos.size()) {
             const bool fechado = fechados.contains(p.mid(0, nivel + 1));
             t = (fechado ? QStringLiteral("⊞ ") : QStringLiteral("⊟ ")) + t;
         }
@@ -86,16 +86,76 @@ QString TPivotModel::textoCabecalho(const TItem& item, const QVector<int>& campo
     return {};
 }
 
-QString TPivotModel::valor(int linha, int coluna) const {
-    const TItem& l = m_linhas[linha];
-    const TItem& c = m_colunas[coluna / m_nDados];
+std::optional<double> TPivotModel::numero(int linha, int coluna) const {
     const int dado = coluna % m_nDados;
-    const std::optional<double> v = m_motor.Valor(l.caminho, c.caminho, dado);
+    if (dado >= m_camposDados.size()) return {};
+    return m_motor.Valor(m_linhas[linha].caminho, m_colunas[coluna / m_nDados].caminho, dado);
+}
+
+QString TPivotModel::valor(int linha, int coluna) const {
+    const std::optional<double> v = numero(linha, coluna);
     if (!v) return {};
     const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
-    if (dado >= m_camposDados.size()) return {};
-    const TCampo& campo = m_motor.Campos()[m_camposDados[dado]];
+    const TCampo& campo = m_motor.Campos()[m_camposDados[coluna % m_nDados]];
     return pt.toString(*v, 'f', campo.resumo == TResumo::Contagem ? 0 : Decimais(campo.formato));
+}
+
+QVector<TPivotModel::TColunaDados> TPivotModel::ColunasDados() const {
+    QVector<TColunaDados> out;
+    if (m_linhas.isEmpty()) return out;
+    QSet<QString> nomes;
+    const auto unico = [&nomes](QString nome) {
+        // Letters, digits and "_": a column's name as a field's.
+        for (QChar& ch : nome)
+            if (!ch.isLetterOrNumber()) ch = QLatin1Char('_');
+        const QString base = nome;
+        for (int n = 2; nomes.contains(nome.toUpper()); ++n) nome = base + QLatin1Char('_') + QString::number(n);
+        nomes.insert(nome.toUpper());
+        return nome;
+    };
+    if (m_camposLinhas.isEmpty())
+        out << TColunaDados{unico(QStringLiteral("TOTAL")), QStringLiteral("Total"), QString()};
+    for (int c : m_camposLinhas) {
+        const TCampo& f = m_motor.Campos()[c];
+        out << TColunaDados{unico(f.nome), f.Legenda(), QString()};
+    }
+    for (int k = 0; k < m_colunas.size() * m_nDados; ++k) {
+        const TItem& item = m_colunas[k / m_nDados];
+        QStringList textos;
+        for (int nivel = 0; nivel < std::max(1, int(m_camposColunas.size())); ++nivel) {
+            const QString t = m_camposColunas.isEmpty() ? QString()
+                                                        : textoCabecalho(item, m_camposColunas, nivel,
+                                                                         m_fechadasColunas, false);
+            if (!t.isEmpty()) textos << t;
+        }
+        const int dado = k % m_nDados;
+        QString nome = QStringLiteral("VALOR"), formato = QStringLiteral("#,##0.00");
+        if (dado < m_camposDados.size()) {
+            const TCampo& f = m_motor.Campos()[m_camposDados[dado]];
+            textos << f.Legenda();
+            nome = f.nome;
+            const int decimais = f.resumo == TResumo::Contagem ? 0 : Decimais(f.formato);
+            formato = decimais > 0 ? QStringLiteral("#,##0.") + QString(decimais, QLatin1Char('0'))
+                                   : QStringLiteral("#,##0");
+        }
+        QStringList partes{nome};
+        for (int t = 0; t + 1 < textos.size(); ++t) partes << textos[t];
+        out << TColunaDados{unico(partes.join(QLatin1Char('_'))), textos.join(QStringLiteral(" - ")), formato};
+    }
+    return out;
+}
+
+QVariant TPivotModel::ValorDados(int linha, int coluna) const {
+    if (linha < 0 || linha >= m_linhas.size() || coluna < 0) return {};
+    if (coluna < m_esquerda) {
+        if (m_camposLinhas.isEmpty()) return QStringLiteral("Total Geral");
+        const QString t = textoCabecalho(m_linhas[linha], m_camposLinhas, coluna, m_fechadasLinhas, false);
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    }
+    const int k = coluna - m_esquerda;
+    if (k >= m_colunas.size() * m_nDados) return {};
+    const std::optional<double> v = numero(linha, k);
+    return v ? QVariant(*v) : QVariant();
 }
 
 QVariant TPivotModel::data(const QModelIndex& index, int role) const {

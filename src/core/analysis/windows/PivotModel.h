@@ -31,6 +31,20 @@ public:
     bool mostrarCamposLinhas = true;
     bool mostrarCamposDados = true;
 
+    // The pivot as plain rows, for an export: the model's columns in order, the row
+    // fields' first (their groups' texts, "Total" where a total stands), then one per
+    // column header and data field, captioned by the texts above it; no header rows and
+    // no signs of the closing and opening of groups. Figures are numbers.
+    struct TColunaDados {
+        QString nome;    // a name unique among the columns (the field's, with its column's texts)
+        QString legenda; // the texts above it, joined by " - "
+        QString formato; // the figures' mask; empty for the row fields' texts
+    };
+    QVector<TColunaDados> ColunasDados() const;
+    int LinhasDados() const { return int(m_linhas.size()); }
+    // A text of the row fields' columns or a figure (null where no row falls).
+    QVariant ValorDados(int linha, int coluna) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -44,7 +58,8 @@ private:
                                        const QSet<QVector<int>>& fechados, int niveis) const;
     // What a header cell of an item shows at a level ("" none).
     QString textoCabecalho(const kv::pivot::TItem& item, const QVector<int>& campos, int nivel,
-                           const QSet<QVector<int>>& fechados) const;
+                           const QSet<QVector<int>>& fechados, bool sinal = true) const;
+    std::optional<double> numero(int linha, int coluna) const;
     QString valor(int linha, int coluna) const;
 
     kv::pivot::TPivotEngine& m_motor;

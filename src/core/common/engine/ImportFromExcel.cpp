@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 
 using kv::DataSet;
 using kv::Field;
@@ -222,7 +223,46 @@ QString TSpreadsheetImport::ImportacaoInterrompida(const std::exception& e) {
         .arg(MotivoDaFalha(e));
 }
 
-void TSpreadsheetImport::LinhaRecusada(int row, const std::exception& e) {
+TSpreadsheetImport::TErrosRetidos::TErrosRetidos() {
+    m_anterior = kv::setMessageSink([this](kv::MessageKind kind, const QString& title, const QString& text) {
+        if (kind != kv::MessageKind::Error) return Passar(kind, title, text);
+        m_retidos.append({title, text});
+        return int(kv::AnswerOk);
+    });
+}
+
+TSpreadsheetImport::TErrosRetidos::~TErrosRetidos() {
+    try {
+        Mostrar();
+    } catch (...) {
+        // Leaving a row (perhaps on a failure being thrown): nothing may escape here.
+    }
+    kv::setMessageSink(std::move(m_anterior));
+}
+
+int TSpreadsheetImport::TErrosRetidos::Passar(kv::MessageKind kind, const QString& title,
+                                              const QString& text) {
+    // Through whatever received messages before (the screen when nothing did).
+    kv::MessageSink este = kv::setMessageSink(m_anterior);
+    struct Repor {
+        kv::MessageSink& este;
+        ~Repor() { kv::setMessageSink(std::move(este)); }
+    } repor{este};
+    return kv::DeliverMessage(kind, title, text);
+}
+
+QString TSpreadsheetImport::TErrosRetidos::RetirarMotivo() {
+    const QString motivo = m_retidos.isEmpty() ? QString() : m_retidos.first().second;
+    m_retidos.clear();
+    return motivo;
+}
+
+void TSpreadsheetImport::TErrosRetidos::Mostrar() {
+    const QList<QPair<QString, QString>> retidos = std::exchange(m_retidos, {});
+    for (const auto& [title, text] : retidos) Passar(kv::MessageKind::Error, title, text);
+}
+
+void TSpreadsheetImport::LinhaRecusada(int row, const std::exception& e, const QString& mostrado) {
     ++ErrorCount;
     QString motivo;
     if (dynamic_cast<const TCelulaRecusada*>(&e)) {
@@ -233,6 +273,10 @@ void TSpreadsheetImport::LinhaRecusada(int row, const std::exception& e) {
         motivo = ds->message();
     else if (const auto* db = dynamic_cast<const kv::db::DbError*>(&e))
         motivo = kv::db::userMessage(*db);
+    else if (dynamic_cast<const kv::Abort*>(&e) && qstrcmp(e.what(), kv::Abort().what()) != 0)
+        motivo = QString::fromUtf8(e.what()); // a refusal that gives its reason
+    else if (!mostrado.isEmpty())
+        motivo = mostrado;
     else
         motivo = QStringLiteral("a linha foi recusada.");
     Erros << QStringLiteral("Linha %1: %2").arg(row + 1).arg(motivo);
@@ -288,6 +332,7 @@ bool TSpreadsheetImport::ImportRows(const Sheet& sheet, const QHash<int, int>& m
                 if (Settings.naoCriar) continue;
                 target->append();
             }
+            TErrosRetidos retidos;
             try {
                 bool written = false;
                 for (const QString& item : Settings.Items) {
@@ -305,7 +350,7 @@ bool TSpreadsheetImport::ImportRows(const Sheet& sheet, const QHash<int, int>& m
             } catch (const std::exception& e) {
                 if (!FalhaDaLinha(e)) throw;
                 if (target->isEditing()) target->cancel();
-                LinhaRecusada(row, e);
+                LinhaRecusada(row, e, retidos.RetirarMotivo());
             }
         }
     } catch (const std::exception& e) {

@@ -4,8 +4,11 @@
 // the rows to take, the named models of those settings, and the import loop.
 
 #include "platform/data/DataSet.h"
+#include "platform/data/Messages.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -130,6 +133,26 @@ public:
 protected:
     // Why a failure stopped an import, for the user.
     static QString MotivoDaFalha(const std::exception& e);
-    // A row refused (from 0): counted, its reason kept.
-    void LinhaRecusada(int row, const std::exception& e);
+    // A row refused (from 0): counted, its reason kept (`mostrado`, what the refusal
+    // showed, when the failure gives none of its own).
+    void LinhaRecusada(int row, const std::exception& e, const QString& mostrado = {});
+
+    // While it lives, the errors shown as a row is written are held rather than shown a
+    // box for each row: the reason of a row refused (RetirarMotivo), or shown after all
+    // when the row goes in (Mostrar). Other messages (questions) pass as they come.
+    class TErrosRetidos {
+    public:
+        TErrosRetidos();
+        ~TErrosRetidos();
+        TErrosRetidos(const TErrosRetidos&) = delete;
+        TErrosRetidos& operator=(const TErrosRetidos&) = delete;
+        // The first error held, the others dropped.
+        QString RetirarMotivo();
+        void Mostrar();
+
+    private:
+        int Passar(kv::MessageKind kind, const QString& title, const QString& text);
+        kv::MessageSink m_anterior;
+        QList<QPair<QString, QString>> m_retidos; // title, text
+    };
 };

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -443,11 +444,14 @@ void TContentForm::showEvent(QShowEvent* e) {
         SaveGridLayouts();
         RestoreGridLayouts();
     }
-    // Narrower than its ribbon, a window would hide commands behind a scroll bar: it
-    // widens to show them, as far as the screen allows.
-    if (dxRibbon1 && isWindow() && !isMaximized()) {
+    // Narrower than its ribbon or its content, a window would hide commands or squeeze its
+    // boxes behind a sideways scroll bar: it widens to show them (its content beside the
+    // scroll bar it may need to go down), as far as the screen allows.
+    if (isWindow() && !isMaximized()) {
         const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
-        int need = dxRibbon1->widestPage() + m.left() + m.right();
+        const int conteudo = m_bodyScroll->sizeHint().width() +
+                             style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        int need = std::max(dxRibbon1 ? dxRibbon1->widestPage() : 0, conteudo) + m.left() + m.right();
         if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
         if (width() < need) resize(need, height());
     }

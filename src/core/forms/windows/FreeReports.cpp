@@ -57,7 +57,8 @@ QHash<QString, kv::DataSet*> ListaDoModelo(TMyDM& dm, const QString& file, kv::D
     QHash<QString, kv::DataSet*> dados;
     const QString path = ReportTemplateFile(dm.ReportsDir, file);
     if (path.isEmpty() || !list) return dados;
-    if (!listName.isEmpty()) dados.insert(listName, list);
+    for (const QString& nome : listName.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        dados.insert(nome.trimmed(), list);
     try {
         const kv::report::ReportTemplate modelo = kv::report::LoadReportTemplate(path);
         QSet<QString> proprias;

@@ -19,8 +19,8 @@ bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent = nullptr
                        const QHash<QString, kv::DataSet*>& dataSets = {}, const QVariantHash& variables = {});
 
 // The same with `list` as the template's list: bound under the name each master band
-// reads (one the template's own queries do not give), and under `listName` when the
-// list has one its templates may read anywhere.
+// reads (one the template's own queries do not give), and under the names of `listName`
+// (several separated by ";") when the list has names its templates may read anywhere.
 bool PreviewListReport(TMyDM& dm, const QString& file, kv::DataSet* list, const QVariantHash& variables = {},
                        QWidget* parent = nullptr, const QString& listName = {});
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kv {
@@ -44,6 +45,17 @@ QString localFile(const ConnectParams& p) {
     QString host, path;
     Database::splitConnectionString(p.database, &host, &path);
     return host.isEmpty() ? path : QString();
+}
+
+// What was written to the file (or to a folder's list of names) is on the disk when this
+// returns; false when the system says it could not be.
+bool syncToDisk(const QString& path, bool folder = false) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 // Drops a database we have just made; when the engine cannot, the file goes.
@@ -268,8 +280,11 @@ void createDatabaseFromScript(const ConnectParams& target, const QString& script
         making.database = temp;
     }
 
+    // Built without forced writes: each of the schema's thousands of page writes would wait
+    // for the disk (some 650 MB for a first run's three databases). They are turned on, and
+    // the file flushed once, before the database takes its name.
     Database db;
-    db.create(making, 16384);
+    db.create(making, 16384, false);
     const QString made = temp.isEmpty() ? file : temp;
     try {
         Transaction tr(db);
@@ -279,6 +294,11 @@ void createDatabaseFromScript(const ConnectParams& target, const QString& script
         tr.commit();
         if (finish) finish(db);
         db.detach();
+        setForcedWrites(making, true);
+        if (!temp.isEmpty() && !syncToDisk(temp))
+            throw DbError(ErrorKind::Other, QStringLiteral("Não foi possível gravar %1 no disco: %2")
+                                                .arg(QDir::toNativeSeparators(file),
+                                                     QString::fromLocal8Bit(std::strerror(errno))));
     } catch (const ScriptError& e) {
         discard(db, made);
         const QString statement = statements.value(e.statementNumber() - 1).text;
@@ -298,8 +318,10 @@ void createDatabaseFromScript(const ConnectParams& target, const QString& script
     if (::link(from.constData(), to.constData()) != 0) {
         int error = errno;
         // A file system without hard links: the name is checked, then taken.
-        if (error != EEXIST && !QFileInfo::exists(file) && ::rename(from.constData(), to.constData()) == 0)
+        if (error != EEXIST && !QFileInfo::exists(file) && ::rename(from.constData(), to.constData()) == 0) {
+            syncToDisk(QFileInfo(file).absolutePath(), true);
             return;
+        }
         if (error != EEXIST && QFileInfo::exists(file)) error = EEXIST;
         QFile::remove(temp);
         throw DBSchemaError(
@@ -310,6 +332,7 @@ void createDatabaseFromScript(const ConnectParams& target, const QString& script
                       .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(error))));
     }
     QFile::remove(temp);
+    syncToDisk(QFileInfo(file).absolutePath(), true); // the new name kept through a crash
 }
 
 bool isCompanyDatabase(const ConnectParams& target, QString* why) {

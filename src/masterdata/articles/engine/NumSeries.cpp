@@ -98,6 +98,7 @@ bool TNumSeriesSelecao::carregar(DataSet& linhas, DataSet& series) {
 TNumSeriesSelecao::TInicio TNumSeriesSelecao::Preparar(DataSet& linhas, DataSet& series, bool docIn,
                                                        bool showDlg, const QVariant& armazemToShow) {
     SoLeitura = false;
+    Contagem = false;
     CustoMedio = 0;
     Entrada = docIn;
     ExactQtd = docIn ? 0 : 1;
@@ -132,6 +133,13 @@ TNumSeriesSelecao::TInicio TNumSeriesSelecao::Preparar(DataSet& linhas, DataSet&
     series.clearFilter();
     abrirLivres();
     return TInicio::Mostrar;
+}
+
+TNumSeriesSelecao::TInicio TNumSeriesSelecao::PrepararContagem(DataSet& linhas, DataSet& series, bool showDlg,
+                                                               const QVariant& armazemToShow) {
+    const TInicio r = Preparar(linhas, series, false, showDlg, armazemToShow);
+    Contagem = r == TInicio::Mostrar;
+    return r;
 }
 
 bool TNumSeriesSelecao::PrepararMostrar(DataSet& linhas, DataSet& series) {
@@ -212,6 +220,8 @@ bool TNumSeriesSelecao::stockTotal(const QString& numero, double* stock) {
 
 bool TNumSeriesSelecao::Validar(const QString& typed) {
     const QString numero = normalizar(typed);
+    // What is counted is what is there.
+    if (Contagem) return !numero.isEmpty();
     double stock = 0, valor = 0;
     const bool livre = procurarLivre(numero, &stock, &valor);
     if (!livre && !Entrada) {
@@ -238,7 +248,7 @@ bool TNumSeriesSelecao::Adicionar(const QString& typed) {
     if (m_series->locate(QStringLiteral("NumSerie"), numero)) return false;
     double stock = 0, valor = 0;
     const bool livre = procurarLivre(numero, &stock, &valor);
-    if (!livre && !Entrada) return false;
+    if (!livre && !Entrada && !Contagem) return false;
     // A number new to the stock is valued as the line values its units.
     if (!livre) valor = linhaValue(QStringLiteral("CUSTO_UN")).toDouble();
     m_series->append();

@@ -39,6 +39,11 @@ public:
     // table is opened when closed and left filtered to the line until Terminar.
     TInicio Preparar(kv::DataSet& linhas, kv::DataSet& series, bool docIn, bool showDlg,
                      const QVariant& armazemToShow);
+    // A count's line: the free list holds the numbers in stock in the line's warehouse,
+    // and any number is taken: one not in stock there is counted in (the count's posting
+    // brings it in, and out of where it was).
+    TInicio PrepararContagem(kv::DataSet& linhas, kv::DataSet& series, bool showDlg,
+                             const QVariant& armazemToShow);
     // The read-only view of the line's numbers; false when the tables are unusable.
     bool PrepararMostrar(kv::DataSet& linhas, kv::DataSet& series);
     // The serial table's filter removed and the free list closed.
@@ -50,6 +55,7 @@ public:
     // The stock a number must show to be moved: 0 on entries, 1 on exits.
     int ExactQtd = 1;
     bool Entrada = false;
+    bool Contagem = false;
     bool SoLeitura = false;
     int ArmazemToShow = 0;
     // The average VALOR of the numbers written back by the last Gravar.

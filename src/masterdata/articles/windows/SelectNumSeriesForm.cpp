@@ -156,10 +156,21 @@ void TSelectNumSeriesForm::actualizar() {
 bool TSelectNumSeriesForm::Execute(kv::DataSet* tblLinhas, kv::DataSet* tblNumSeries, bool DocIn,
                                    bool ShowDlg, const QVariant& ArmazemToShow) {
     if (!tblLinhas || !tblNumSeries) return false;
+    return escolher(
+        DocIn, [&] { return m_sel->Preparar(*tblLinhas, *tblNumSeries, DocIn, ShowDlg, ArmazemToShow); });
+}
+
+bool TSelectNumSeriesForm::ExecuteContagem(kv::DataSet* tblLinhas, kv::DataSet* tblNumSeries, bool ShowDlg,
+                                           const QVariant& ArmazemToShow) {
+    if (!tblLinhas || !tblNumSeries) return false;
+    return escolher(
+        false, [&] { return m_sel->PrepararContagem(*tblLinhas, *tblNumSeries, ShowDlg, ArmazemToShow); });
+}
+
+bool TSelectNumSeriesForm::escolher(bool DocIn, const std::function<TNumSeriesSelecao::TInicio()>& preparar) {
     bool ok = false;
     try {
-        const auto inicio = m_sel->Preparar(*tblLinhas, *tblNumSeries, DocIn, ShowDlg, ArmazemToShow);
-        if (inicio != TNumSeriesSelecao::TInicio::Mostrar) return false;
+        if (preparar() != TNumSeriesSelecao::TInicio::Mostrar) return false;
         actGerar->setVisible(DocIn);
         actGerar->setEnabled(DocIn);
         grdLivres->setVisible(!DocIn);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/forms/windows/ContentForm.h"
+#include "masterdata/articles/engine/NumSeries.h"
 
 #include <QVariant>
+#include <functional>
 
 class QAction;
 class QGroupBox;
@@ -10,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class TNumSeriesSelecao;
 namespace kv {
 class DataSet;
 }
@@ -33,6 +34,10 @@ public:
     // average value. With ShowDlg false a line that has its numbers returns false at once.
     bool Execute(kv::DataSet* tblLinhas, kv::DataSet* tblNumSeries, bool DocIn, bool ShowDlg,
                  const QVariant& ArmazemToShow = {});
+    // The numbers a count's line found: those in stock in the line's warehouse are
+    // offered, and any other typed is counted in.
+    bool ExecuteContagem(kv::DataSet* tblLinhas, kv::DataSet* tblNumSeries, bool ShowDlg,
+                         const QVariant& ArmazemToShow = {});
     // The current line's numbers, read-only; nothing is written back.
     void Mostrar(kv::DataSet* tblLinhas, kv::DataSet* tblNumSeries);
     double CustoMedio() const;
@@ -73,6 +78,7 @@ public slots:
     void done(int result) override;
 
 private:
+    bool escolher(bool DocIn, const std::function<TNumSeriesSelecao::TInicio()>& preparar);
     void mostrarLista(int colunas);
     void actualizar();
     void aceitarSeCompleto();

@@ -201,14 +201,18 @@ TFichaPosForm::TFichaPosForm(TMyDM& dm, Tipo tipo, QWidget* parent) : TContentBa
         l->addWidget(paginas);
         auto* geral = new QWidget;
         paginas->addTab(geral, QStringLiteral("Geral"));
-        auto* gl = new QHBoxLayout(geral);
+        // The escape codes take the page's width; the two groups of settings share the row below.
+        auto* gv = new QVBoxLayout(geral);
         auto* esc = new QGroupBox(QStringLiteral("Códigos ESCAPE"));
+        esc->setObjectName(QStringLiteral("gbCodigosEscape"));
         kv::ui::TRecordLayout e(esc, b, 1);
         e.text(QStringLiteral("ESC_INICIAR"), U("Inicialização:"));
         e.text(QStringLiteral("ESC_FINALIZAR"), U("Finalização:"));
         e.text(QStringLiteral("ESC_LIMPAR"), QStringLiteral("Limpeza:"));
         e.finish();
-        gl->addWidget(esc);
+        gv->addWidget(esc);
+        auto* gl = new QHBoxLayout;
+        gv->addLayout(gl, 1);
         auto* car = new QGroupBox(QStringLiteral("Características"));
         kv::ui::TRecordLayout c(car, b, 1);
         m_editores.insert(QStringLiteral("LINHAS"), c.number(QStringLiteral("LINHAS"), U("Nº de Linhas:")));

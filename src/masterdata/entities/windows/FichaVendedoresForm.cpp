@@ -174,11 +174,12 @@ TFichaVendedoresForm::TFichaVendedoresForm(TMyDM& dm, QWidget* parent) : TConten
     diversos->addTab(obs, QString::fromUtf8("Observações"));
     baixo->addWidget(diversos, 2);
 
+    // The record's own pages, after "Geral".
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), QString::fromUtf8("Anotações"),
-                                 GridViewRepositoryNotasBTV());
-    AddFolhaCalculoPage();
-    AnexosGrid =
-        AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"), GridViewRepositoryAnexosBTV());
+                                 GridViewRepositoryNotasBTV(), paginas);
+    AddFolhaCalculoPage(paginas);
+    AnexosGrid = AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"),
+                                  GridViewRepositoryAnexosBTV(), paginas);
     TodosGrid = AddListPage(
         QStringLiteral("Todos"), QStringLiteral("Todos os Vendedores"),
         {.columns = {{.field = QStringLiteral("ID"), .caption = QString::fromUtf8("Código"), .width = 70},

@@ -90,16 +90,22 @@ void TArtigosSearchForm::PreProcess() {
         const QString& text;
         const char* condition;
         const char* column;
+        const char* field;
     };
-    for (const Prefix& p : {Prefix{SearchCodigo, "CODIGO", "T.CODIGO"},
-                            Prefix{SearchCodigo2, "CODIGO2", "T.CODIGO_ALTERNATIVO"}}) {
+    for (const Prefix& p : {Prefix{SearchCodigo, "CODIGO", "T.CODIGO", "CODIGO"},
+                            Prefix{SearchCodigo2, "CODIGO2", "T.CODIGO_ALTERNATIVO", "CODIGO_ALTERNATIVO"}}) {
         const QString name = QLatin1String(p.condition);
         if (!p.text.isEmpty()) {
             LastTabIndex = kTabTodos;
             const QString param = name + QStringLiteral("_PREFIXO");
+            // A prefix longer than the column starts no code (nor may it be bound to it).
+            const kv::Field* f = tqTableQuery->findField(QLatin1String(p.field));
+            const bool nenhum = f && f->size() > 0 && p.text.size() > f->size();
             tqTableQuery->setCondition(
-                name, QStringLiteral("(%1 STARTING WITH :%2)").arg(QLatin1String(p.column), param), true,
-                {{param, p.text}});
+                name,
+                nenhum ? QStringLiteral("(1 = 0)")
+                       : QStringLiteral("(%1 STARTING WITH :%2)").arg(QLatin1String(p.column), param),
+                true, nenhum ? QVariantMap{} : QVariantMap{{param, p.text}});
             tqTableQuery->close();
             tqTableQuery->applyConditions();
         } else if (tqTableQuery->hasCondition(name)) {

@@ -1,5 +1,6 @@
 #include "output/reports/engine/ReportDataSets.h"
 
+#include "core/analysis/engine/AnaliseMembros.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/MasterDetail.h"
 #include "core/session/engine/MainModule.h"
@@ -62,16 +63,37 @@ const QString kEncomendas = QStringLiteral("DBEncomendas");
 const QString kEncLinhas = QStringLiteral("DBEncomendasLinhas");
 const QString kEncIvas = QStringLiteral("DBEncomendasIvas");
 const QString kEncGrelhas = QStringLiteral("DBEncomendasGrelhas");
+const QString kEncGrelhasHor = QStringLiteral("DBEncomendasGrelhasHor");
+const QString kEncGrelhasVer = QStringLiteral("DBEncomendasGrelhasVer");
+const QString kEncAnexos = QStringLiteral("DBEncomendasAnexos");
 const QString kDocStocks = QStringLiteral("DBDocStocks");
 const QString kDocStocksLinhas = QStringLiteral("DBDocStocksLinhas");
+const QString kDocStocksGrelhas = QStringLiteral("DBDocStocksGrelhas");
+const QString kDocStocksGrelhasHor = QStringLiteral("DBDocStocksGrelhasHor");
+const QString kDocStocksGrelhasVer = QStringLiteral("DBDocStocksGrelhasVer");
+const QString kDocStocksAnexos = QStringLiteral("DBDocStocksAnexos");
 const QString kMedicoes = QStringLiteral("DBMedicoes");
 const QString kMedicoesLinhas = QStringLiteral("DBMedicoesLinhas");
 const QString kInventarios = QStringLiteral("DBInventarios");
 const QString kInvLinhas = QStringLiteral("DBInventariosLinhas");
 const QString kInvGrelhas = QStringLiteral("DBInventariosGrelhas");
+const QString kInvGrelhasHor = QStringLiteral("DBInventariosGrelhasHor");
+const QString kInvGrelhasVer = QStringLiteral("DBInventariosGrelhasVer");
 const QString kProducoes = QStringLiteral("DBProducoes");
 const QString kProdLinhas = QStringLiteral("DBProducoesLinhas");
 const QString kProdTempos = QStringLiteral("DBProducoesTempos");
+const QString kProdGrelhas = QStringLiteral("DBProducoesGrelhas");
+const QString kProdGrelhasHor = QStringLiteral("DBProducoesGrelhasHor");
+const QString kProdGrelhasVer = QStringLiteral("DBProducoesGrelhasVer");
+const QString kCondPag = QStringLiteral("DBTab_CondicoesPagamento");
+const QString kArtigos = QStringLiteral("DBArtigos");
+const QString kArtigosGrelhas = QStringLiteral("DBArtigosGrelhas");
+const QString kObras = QStringLiteral("DBObras");
+const QString kPessoal = QStringLiteral("DBPessoal");
+const QString kCCFor = QStringLiteral("DBContasCorrentesFor");
+const QString kDocVale = QStringLiteral("DBDocVale");
+// What every family's templates may read besides their document.
+const QStringList kReferencias{kCondPag, kArtigos, kArtigosGrelhas, kObras, kPessoal, kCCFor, kDocVale};
 
 // The families this company has the tables of; the others come with their documents.
 const TReportFamily kDocumento{11,
@@ -79,8 +101,10 @@ const TReportFamily kDocumento{11,
                                {kLinhas, kIvas},
                                kGrelhas,
                                false,
-                               {kDocumentos, kLinhas, kIvas, kGrelhas, kGrelhasHor, kGrelhasVer, kTabIvas,
-                                kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+                               {kDocumentos, kLinhas, kIvas, kGrelhas, kGrelhasHor, kGrelhasVer, kAnexos,
+                                kTabIvas, kTipoDoc, kClientes, kFornecedores, kTabGeral},
+                               {},
+                               {kGrelhasHor, kGrelhasVer}};
 
 // Receipts and payments: the side's header, items and methods (the type's DESTINO says
 // which); the other side's stay closed.
@@ -99,23 +123,35 @@ const TReportFamily kOrcamento{
     {kOrcLinhas, kOrcIvas},
     {},
     true,
-    {kOrcamentos, kOrcLinhas, kOrcIvas, kOrcAnexos, kTabIvas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+    {kOrcamentos, kOrcLinhas, kOrcIvas, kOrcAnexos, kTabIvas, kTipoDoc, kClientes, kFornecedores, kTabGeral},
+    {kOrcAnexos}};
 
 // Orders: the header, the lines with what is satisfied and pending of each, the VAT rows
-// and the size/colour rows (key set, opened by the templates that read them).
+// and the size/colour rows and attachments (key set, opened by the templates that read
+// them; a line's grid by FILTER_ENC_GRELHAS).
 const TReportFamily kEncomenda{14,
                                kEncomendas,
                                {kEncLinhas, kEncIvas},
                                kEncGrelhas,
                                false,
-                               {kEncomendas, kEncLinhas, kEncIvas, kEncGrelhas, kTabIvas, kTipoDoc, kClientes,
-                                kFornecedores, kTabGeral}};
+                               {kEncomendas, kEncLinhas, kEncIvas, kEncGrelhas, kEncGrelhasHor, kEncGrelhasVer,
+                                kEncAnexos, kTabIvas, kTipoDoc, kClientes, kFornecedores, kTabGeral},
+                               {kEncAnexos},
+                               {kEncGrelhasHor, kEncGrelhasVer}};
 
 // Stock-movement documents: the header with the names of its warehouse and works, the
-// lines with their warehouse's; the entity by the header's side.
-const TReportFamily kDocStock{
-    15, kDocStocks, {kDocStocksLinhas},
-    {}, false,      {kDocStocks, kDocStocksLinhas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+// lines with their warehouse's; the entity by the header's side; the size/colour rows and
+// attachments keyed.
+const TReportFamily kDocStock{15,
+                              kDocStocks,
+                              {kDocStocksLinhas},
+                              kDocStocksGrelhas,
+                              false,
+                              {kDocStocks, kDocStocksLinhas, kDocStocksGrelhas, kDocStocksGrelhasHor,
+                               kDocStocksGrelhasVer, kDocStocksAnexos, kTipoDoc, kClientes, kFornecedores,
+                               kTabGeral},
+                              {kDocStocksAnexos},
+                              {kDocStocksGrelhasHor, kDocStocksGrelhasVer}};
 
 // Measurement reports: the header with the names of its works and responsible, the lines
 // with what was measured before and after the report; the entity by the header's side.
@@ -125,14 +161,29 @@ const TReportFamily kMedicao{
 
 // Inventories: the header with its warehouse's name, the lines with their stock, count
 // and difference, and the size/colour rows; no entity.
-const TReportFamily kInventario{
-    20, kInventarios, {kInvLinhas}, kInvGrelhas, false, {kInventarios, kInvLinhas, kInvGrelhas, kTipoDoc, kTabGeral}};
+const TReportFamily kInventario{20,
+                                kInventarios,
+                                {kInvLinhas},
+                                kInvGrelhas,
+                                false,
+                                {kInventarios, kInvLinhas, kInvGrelhas, kInvGrelhasHor, kInvGrelhasVer, kTipoDoc,
+                                 kTabGeral},
+                                {},
+                                {kInvGrelhasHor, kInvGrelhasVer}};
 
 // Productions: the header with the names of its product, warehouse, client and
 // technician, the components with their warehouse's, and the labour rows with the names
-// of their technician and task; the client is the header's, no entity list.
-const TReportFamily kProducao{
-    17, kProducoes, {kProdLinhas, kProdTempos}, {}, false, {kProducoes, kProdLinhas, kProdTempos, kTipoDoc, kTabGeral}};
+// of their technician and task; the client is the header's, no entity list; the
+// size/colour rows keyed.
+const TReportFamily kProducao{17,
+                              kProducoes,
+                              {kProdLinhas, kProdTempos},
+                              kProdGrelhas,
+                              false,
+                              {kProducoes, kProdLinhas, kProdTempos, kProdGrelhas, kProdGrelhasHor,
+                               kProdGrelhasVer, kTipoDoc, kTabGeral},
+                              {},
+                              {kProdGrelhasHor, kProdGrelhasVer}};
 
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
@@ -176,8 +227,7 @@ TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), 
     add(kLinhas, "Relatorios.DocumentosLinhas");
     add(kIvas, "Relatorios.DocumentosIvas");
     add(kGrelhas, "Relatorios.DocumentosGrelhas");
-    FibDataSet* hor = add(kGrelhasHor, "Relatorios.DocumentosGrelhasHor");
-    FibDataSet* ver = add(kGrelhasVer, "Relatorios.DocumentosGrelhasVer");
+    addGrelhas(kGrelhasHor, "Relatorios.DocumentosGrelhasHor", kGrelhasVer, "Relatorios.DocumentosGrelhasVer");
     add(kAnexos, "Relatorios.DocumentosAnexos");
     add(kTipoDoc, "Relatorios.TipoDoc");
     add(kTabGeral, "Relatorios.TabGeral");
@@ -201,18 +251,35 @@ TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), 
     add(kEncLinhas, "Relatorios.EncomendasLinhas");
     add(kEncIvas, "Relatorios.EncomendasIvas");
     add(kEncGrelhas, "Relatorios.EncomendasGrelhas");
+    addGrelhas(kEncGrelhasHor, "Relatorios.EncomendasGrelhasHor", kEncGrelhasVer,
+               "Relatorios.EncomendasGrelhasVer");
+    add(kEncAnexos, "Relatorios.EncomendasAnexos");
     add(kDocStocks, "Relatorios.DocStocks");
     add(kDocStocksLinhas, "Relatorios.DocStocksLinhas");
+    add(kDocStocksGrelhas, "Relatorios.DocStocksGrelhas");
+    addGrelhas(kDocStocksGrelhasHor, "Relatorios.DocStocksGrelhasHor", kDocStocksGrelhasVer,
+               "Relatorios.DocStocksGrelhasVer");
+    add(kDocStocksAnexos, "Relatorios.DocStocksAnexos");
     add(kMedicoes, "Relatorios.Medicoes");
     add(kMedicoesLinhas, "Relatorios.MedicoesLinhas");
     add(kInventarios, "Relatorios.Inventarios");
     add(kInvLinhas, "Relatorios.InventariosLinhas");
     add(kInvGrelhas, "Relatorios.InventariosGrelhas");
+    addGrelhas(kInvGrelhasHor, "Relatorios.InventariosGrelhasHor", kInvGrelhasVer,
+               "Relatorios.InventariosGrelhasVer");
     add(kProducoes, "Relatorios.Producoes");
     add(kProdLinhas, "Relatorios.ProducoesLinhas");
     add(kProdTempos, "Relatorios.ProducoesTempos");
-    // The cells of each horizontal value of the line's grid.
-    m_grelhasLink = new TMasterDetailLink(*hor, *ver, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
+    add(kProdGrelhas, "Relatorios.ProducoesGrelhas");
+    addGrelhas(kProdGrelhasHor, "Relatorios.ProducoesGrelhasHor", kProdGrelhasVer,
+               "Relatorios.ProducoesGrelhasVer");
+    add(kCondPag, "Relatorios.CondicoesPagamento");
+    add(kArtigos, "Relatorios.Artigos");
+    add(kArtigosGrelhas, "Relatorios.ArtigosGrelhas");
+    add(kObras, "Relatorios.Obras");
+    add(kPessoal, "Relatorios.Pessoal");
+    add(kCCFor, "Relatorios.ContasCorrentesFor");
+    add(kDocVale, "Relatorios.DocVale");
 }
 
 TReportDataSets::~TReportDataSets() = default;
@@ -222,24 +289,101 @@ FibDataSet* TReportDataSets::add(const QString& name, const char* statement, boo
     ds->setSelectSql(OutputSql(statement));
     ds->setReadOnly(true);
     m_sets.insert(name.toUpper(), ds);
+    m_nomes << name;
     return ds;
 }
 
+void TReportDataSets::addGrelhas(const QString& hor, const char* horSql, const QString& ver, const char* verSql) {
+    FibDataSet* h = add(hor, horSql);
+    FibDataSet* v = add(ver, verSql);
+    m_detalhes.insert(hor.toUpper(), ver);
+    // The cells of each horizontal value of the line's grid.
+    new TMasterDetailLink(*h, *v, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
+}
+
+void TReportDataSets::acrescentarListas() const {
+    for (const TAnaliseMembro& m : TAnaliseMembros::instance().all())
+        for (const QString& nome : NomesDoRelatorio(m)) {
+            if (m_sets.contains(nome.toUpper())) continue;
+            // Its member's select and parameters come when a template opens it.
+            FibDataSet* ds = NewFIBDataSet(const_cast<TReportDataSets*>(this), m_dm.WorkDatabase());
+            ds->setObjectName(nome);
+            ds->setReadOnly(true);
+            m_sets.insert(nome.toUpper(), ds);
+            m_nomes << nome;
+            m_listas.insert(nome.toUpper(), m.chave);
+        }
+}
+
 FibDataSet* TReportDataSets::Get(const QString& name) const {
+    if (!m_sets.contains(name.toUpper())) acrescentarListas();
     return m_sets.value(name.toUpper());
 }
 
 QHash<QString, DataSet*> TReportDataSets::Named() const {
+    acrescentarListas();
     QHash<QString, DataSet*> out;
-    static const QStringList names{
-        kDocumentos, kLinhas,        kIvas,          kGrelhas,   kGrelhasHor,    kGrelhasVer,
-        kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,   kClientes,      kFornecedores,
-        kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,    kLiqForDetalhe, kLiqForMetodos,
-        kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos, kEncomendas,    kEncLinhas,
-        kEncIvas,    kEncGrelhas,    kDocStocks,     kDocStocksLinhas, kMedicoes, kMedicoesLinhas,
-        kInventarios, kInvLinhas, kInvGrelhas, kProducoes, kProdLinhas, kProdTempos};
-    for (const QString& n : names) out.insert(n, Get(n));
+    for (const QString& n : std::as_const(m_nomes)) out.insert(n, m_sets.value(n.toUpper()));
     return out;
+}
+
+QStringList TReportDataSets::AbrirNomeados(const QStringList& nomes) {
+    QStringList abertos;
+    for (const QString& nome : nomes) {
+        FibDataSet* ds = Get(nome);
+        if (!ds || ds->active() || abertos.contains(nome, Qt::CaseInsensitive)) continue;
+        const bool lista = m_listas.contains(nome.toUpper());
+        // Another family's sets would show another document's rows: they read none.
+        if (!lista && !m_chaveadas.contains(nome, Qt::CaseInsensitive))
+            for (const QString& p : ds->paramNames()) ds->setParam(p, QVariant());
+        if (lista) {
+            const TAnaliseMembro* m = TAnaliseMembros::instance().find(m_listas.value(nome.toUpper()));
+            if (!m) continue;
+            const QString sql = TextoDaAnalise(m_dm, *m);
+            if (sql.trimmed().isEmpty()) continue;
+            if (ds->selectSql() != sql) ds->setSelectSql(sql);
+            if (m->parametros) m->parametros(m_dm, *ds);
+            AplicarCondicaoDoMembro(*m, *ds);
+        }
+        ds->open();
+        abertos << nome;
+    }
+    m_aPedido << abertos;
+    return abertos;
+}
+
+void TReportDataSets::Fechar(const QStringList& nomes) {
+    for (const QString& nome : nomes) {
+        if (FibDataSet* ds = Get(nome); ds && ds->active()) ds->close();
+        // The cells its opening read close with it.
+        if (FibDataSet* d = m_sets.value(m_detalhes.value(nome.toUpper()).toUpper()); d && d->active()) d->close();
+    }
+}
+
+void TReportDataSets::abrirReferencias(DataSet* master, const TDocKey& key, std::optional<bool> fornecedor) {
+    fecharReferencias();
+    const bool temLinha = master && master->active() && !master->isEmpty();
+    const auto valor = [&](const char* campo) {
+        const QString c = QLatin1String(campo);
+        return temLinha && master->findField(c) ? master->value(c) : QVariant();
+    };
+    const bool doFornecedor = fornecedor ? *fornecedor : valor("DESTINO").toInt() == 1;
+    Get(kObras)->setParam(QStringLiteral("ID"), valor("OBRA_ID"));
+    Get(kPessoal)->setParam(QStringLiteral("ID"), valor("RESPONSAVEL_ID"));
+    // A production's product; the other documents name an article per line.
+    Get(kArtigos)->setParam(QStringLiteral("CODIGO"), valor("CODIGO"));
+    Get(kArtigosGrelhas)->setParam(QStringLiteral("CODIGO"), valor("CODIGO"));
+    Get(kCCFor)->setParam(QStringLiteral("ENTIDADE_ID"), doFornecedor ? valor("ENTIDADE_ID") : QVariant());
+    SetKey(*Get(kDocVale), key);
+    for (const QString& n : kReferencias) Get(n)->open();
+}
+
+void TReportDataSets::fecharReferencias() {
+    for (const QString& n : kReferencias)
+        if (FibDataSet* ds = Get(n); ds && ds->active()) ds->close();
+    Fechar(m_aPedido);
+    m_aPedido.clear();
+    m_chaveadas.clear();
 }
 
 bool TReportDataSets::Open(int kind, const TDocKey& key) {
@@ -268,8 +412,6 @@ bool TReportDataSets::AbrirFamilia(const TReportFamily& familia, const TDocKey& 
         chave(*Get(detail));
         Get(detail)->open();
     }
-    // The size/colour rows: keyed, opened by the templates that read them.
-    if (!familia.grelhas.isEmpty()) chave(*Get(familia.grelhas));
     Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
     Get(kTipoDoc)->open();
     Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
@@ -285,12 +427,30 @@ bool TReportDataSets::AbrirFamilia(const TReportFamily& familia, const TDocKey& 
             entidade.open();
         }
     }
+    abrirReferencias(&master, key);
+    chavearFechados(familia, key);
     return true;
+}
+
+void TReportDataSets::chavearFechados(const TReportFamily& familia, const TDocKey& key) {
+    const auto chave = [&](FibDataSet& ds) { familia.comVersao ? SetKeyVersao(ds, key) : SetKey(ds, key); };
+    // The size/colour rows and the attachments: keyed, opened by the templates that read them.
+    if (!familia.grelhas.isEmpty()) chave(*Get(familia.grelhas));
+    for (const QString& n : familia.chaveados) chave(*Get(n));
+    // A line's grid waits for its line (FILTER_DOC_GRELHAS): none until then.
+    for (const QString& n : familia.grelhaLinha) {
+        chave(*Get(n));
+        Get(n)->setParam(QStringLiteral("LINHA"), QVariant());
+    }
+    m_chaveadas = QStringList{familia.grelhas} + familia.chaveados + familia.grelhaLinha;
+    m_chaveadas.removeAll(QString());
 }
 
 void TReportDataSets::FecharFamilia(const TReportFamily& familia) {
     for (const QString& name : familia.closeOrder)
         if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+    fecharReferencias();
+    if (familia.kind == 14) m_grelhaEnc.clear();
 }
 
 bool TReportDataSets::OpenInventarioDataSets(const TDocKey& key) {
@@ -338,7 +498,6 @@ bool TReportDataSets::OpenOrcamentoDataSets(const TDocKey& key) {
         SetKeyVersao(*Get(detail), key);
         Get(detail)->open();
     }
-    SetKey(*Get(kOrcAnexos), key);
     Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
     Get(kTipoDoc)->open();
     Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
@@ -352,12 +511,15 @@ bool TReportDataSets::OpenOrcamentoDataSets(const TDocKey& key) {
                           doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
         entidade.open();
     }
+    abrirReferencias(&master, key);
+    chavearFechados(kOrcamento, key);
     return true;
 }
 
 void TReportDataSets::CloseOrcamentoDataSets() {
     for (const QString& name : kOrcamento.closeOrder)
         if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+    fecharReferencias();
 }
 
 bool TReportDataSets::OpenLiquidacaoDataSets(const TDocKey& key) {
@@ -391,15 +553,23 @@ bool TReportDataSets::OpenLiquidacaoDataSets(const TDocKey& key) {
         e.setParam(QStringLiteral("ID"), doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
         e.open();
     }
+    abrirReferencias(&master, key, !cliente);
     return true;
 }
 
 void TReportDataSets::CloseLiquidacaoDataSets() {
     for (const QString& name : kLiquidacao.closeOrder)
         if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+    fecharReferencias();
 }
 
 void TReportDataSets::AbrirVazios(int kind) {
+    abrirVazios(kind);
+    // What every family's templates read besides, open and empty as well.
+    if (ReportFamily(kind)) abrirReferencias(nullptr, {QString(), QString(), -1, -1, {}});
+}
+
+void TReportDataSets::abrirVazios(int kind) {
     if (kind == 20) {
         CloseInventarioDataSets();
         const TDocKey nenhum{QString(), QString(), -1, -1, {}};
@@ -522,7 +692,6 @@ bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, con
         SetKey(*Get(detail), key);
         Get(detail)->open();
     }
-    SetKey(*Get(kGrelhas), key);
     Get(kAnexos)->setParam(QStringLiteral("ID"), master.value(QStringLiteral("ID")));
     Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), tipo);
     Get(kTipoDoc)->open();
@@ -540,16 +709,29 @@ bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, con
                           doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
         entidade.open();
     }
+    abrirReferencias(&master, key);
+    chavearFechados(kDocumento, key);
+    m_chaveadas << kAnexos;
     return true;
 }
 
 void TReportDataSets::CloseDocumentoDataSets() {
     for (const QString& name : kDocumento.closeOrder)
         if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+    fecharReferencias();
     m_grelhaDoc.clear();
 }
 
 bool TReportDataSets::FiltrarGrelhasDoc(DataSet* linhas) {
+    return filtrarGrelhas(linhas, kGrelhasHor, kGrelhasVer, m_grelhaDoc);
+}
+
+bool TReportDataSets::FiltrarGrelhasEnc(DataSet* linhas) {
+    return filtrarGrelhas(linhas, kEncGrelhasHor, kEncGrelhasVer, m_grelhaEnc);
+}
+
+bool TReportDataSets::filtrarGrelhas(DataSet* linhas, const QString& nomeHor, const QString& nomeVer,
+                                     QString& aberta) {
     if (!linhas || !linhas->active() || linhas->isEmpty() ||
         !linhas->findField(QStringLiteral("TEM_GRELHAS")))
         return false;
@@ -560,9 +742,9 @@ bool TReportDataSets::FiltrarGrelhasDoc(DataSet* linhas) {
                                       linhas->value(QStringLiteral("SERIE")).toString(),
                                       linhas->value(QStringLiteral("LINHA")).toString()}
                               .join(QLatin1Char(';'));
-    if (chave == m_grelhaDoc) return true;
-    FibDataSet& hor = *Get(kGrelhasHor);
-    FibDataSet& ver = *Get(kGrelhasVer);
+    if (chave == aberta) return true;
+    FibDataSet& hor = *Get(nomeHor);
+    FibDataSet& ver = *Get(nomeVer);
     ver.close();
     hor.close();
     for (FibDataSet* ds : {&hor, &ver}) {
@@ -573,7 +755,7 @@ bool TReportDataSets::FiltrarGrelhasDoc(DataSet* linhas) {
         ds->setParam(QStringLiteral("LINHA"), linhas->value(QStringLiteral("LINHA")).toInt());
     }
     hor.open();
-    m_grelhaDoc = chave;
+    aberta = chave;
     return !hor.isEmpty();
 }
 

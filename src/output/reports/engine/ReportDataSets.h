@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class TMyDM;
 
@@ -30,6 +31,8 @@ struct TReportFamily {
     QString grelhas;        // its grid rows (key set, not opened), empty when none
     bool comVersao = false; // the key has a version (budgets)
     QStringList closeOrder; // every template name it closes, in order
+    QStringList chaveados;  // keyed by the document and left closed (attachments)
+    QStringList grelhaLinha; // a line's grid: its horizontal values and their cells
 };
 // Null for a kind whose tables this company does not have yet.
 const TReportFamily* ReportFamily(int kind);
@@ -71,19 +74,42 @@ public:
     bool OpenInventarioDataSets(const TDocKey& key);
     void CloseInventarioDataSets();
 
-    // Every data set by the name templates use ("DBDocumentos" …).
+    // Every data set by the name templates use ("DBDocumentos" …), the lists of the
+    // analyses among them ("DBListObras" …: an analysis binds its own list under the name
+    // its member gives; here their member's select is only a default).
     QHash<QString, kv::DataSet*> Named() const;
     kv::FibDataSet* Get(const QString& name) const;
+    // The data sets of these names that are closed opened for a template that reads them:
+    // the family's keyed ones for its document, a list with its member's select and
+    // parameters, any other with no rows. The ones it opened, which close with the family
+    // (or with Fechar).
+    QStringList AbrirNomeados(const QStringList& nomes);
+    void Fechar(const QStringList& nomes);
 
     // FILTER_DOC_GRELHAS: the grid of the current line of `linhas` (a data set with
     // NUMERO, ANO, TIPO_DOC, SERIE, LINHA and TEM_GRELHAS): opened unless it is the one
     // open already; true when that line has a grid.
     bool FiltrarGrelhasDoc(kv::DataSet* linhas);
+    // FILTER_ENC_GRELHAS: the same over an order's lines and grid.
+    bool FiltrarGrelhasEnc(kv::DataSet* linhas);
     // The line whose grid is open ("numero;ano;tipo;série;linha"), empty for none.
     const QString& GrelhaAberta() const { return m_grelhaDoc; }
+    const QString& GrelhaEncAberta() const { return m_grelhaEnc; }
 
 private:
     kv::FibDataSet* add(const QString& name, const char* statement, bool workDatabase = true);
+    // A horizontal/cell pair of a kind's grid: the cells follow the horizontal value.
+    void addGrelhas(const QString& hor, const char* horSql, const QString& ver, const char* verSql);
+    bool filtrarGrelhas(kv::DataSet* linhas, const QString& hor, const QString& ver, QString& aberta);
+    // The shared reference data every family's templates may read, opened for the
+    // document's own references (its works, its article, its responsible, its supplier's
+    // account, its vouchers) and empty otherwise, so that a template binds to them and
+    // re-keys them (DBSETPARAMS).
+    void abrirReferencias(kv::DataSet* master, const TDocKey& key, std::optional<bool> fornecedor = {});
+    void fecharReferencias();
+    void abrirVazios(int kind);
+    // The analyses' lists registered since the last call, by the names their members give.
+    void acrescentarListas() const;
     // A family of one document read by its key: the header (false when there is none), its
     // details, its grid rows keyed, the type and the settings, the VAT rates and the entity
     // of the header's side when the family reads them.
@@ -91,9 +117,15 @@ private:
     void FecharFamilia(const TReportFamily& familia);
 
     TMyDM& m_dm;
-    QHash<QString, kv::FibDataSet*> m_sets;
-    kv::TMasterDetailLink* m_grelhasLink = nullptr;
-    QString m_grelhaDoc;
+    mutable QHash<QString, kv::FibDataSet*> m_sets;
+    mutable QStringList m_nomes;                  // as templates write them, in order
+    mutable QHash<QString, QString> m_listas;     // list name (upper) -> its member's key
+    QString m_grelhaDoc, m_grelhaEnc;
+    QStringList m_aPedido;   // opened for a template, closed with the family
+    QHash<QString, QString> m_detalhes; // a grid's columns set (upper) -> its cells set, opened with it
+    QStringList m_chaveadas; // the open family's keyed ones a template may open
+    // Keys the sets the family leaves closed; they become the ones a template may open.
+    void chavearFechados(const TReportFamily& familia, const TDocKey& key);
 };
 
 } // namespace kv

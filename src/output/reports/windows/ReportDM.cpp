@@ -14,6 +14,7 @@
 #include "platform/report/ReportExpr.h"
 #include "platform/report/ReportFunctions.h"
 #include "platform/report/ReportPdf.h"
+#include "platform/report/ReportTemplate.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ReportPreview.h"
 
@@ -157,6 +158,12 @@ std::unique_ptr<TReportDM::Job> TReportDM::preparar(const QVector<kv::TPaginaDoT
             auto it = lidos.find(caminho);
             if (it == lidos.end()) it = lidos.emplace(caminho, kv::report::LoadReportTemplate(caminho)).first;
             auto report = std::make_unique<Report>(it->second);
+            // What the template reads that waits closed (its attachments, a list): opened
+            // now, closed with the document's data sets.
+            QStringList nomeados = kv::report::DataSetsNamed(it->second);
+            for (const kv::report::ReportQuery& q : it->second.queries)
+                nomeados.removeAll(q.name);
+            m_dataSets->AbrirNomeados(nomeados);
             for (auto d = dados.constBegin(); d != dados.constEnd(); ++d)
                 report->setDataSet(d.key(), d.value());
             if (!it->second.queries.empty()) {
@@ -410,10 +417,14 @@ void RegisterReportDM() {
              categoria, QStringLiteral("function FILTER_DOC_GRELHAS(DataSourceName: string): Boolean"),
              U("FILTER_DOC_GRELHAS(<Tabela>), Abre a grelha da linha actual da tabela de linhas; verdadeiro "
                "quando a linha tem grelha.")});
-        // The orders' grids come with the orders.
         kv::report::AddReportFunction(
             {QStringLiteral("FILTER_ENC_GRELHAS"), 1, 1,
-             [](kv::report::ExprContext&, Args) -> QVariant { return false; }, categoria,
+             [](kv::report::ExprContext& c, Args a) -> QVariant {
+                 TMyDM* dm = CurrentDataModule();
+                 kv::DataSet* linhas = c.dataSet(a[0].toString().trimmed());
+                 return dm && TReportDM::Of(*dm).DataSets().FiltrarGrelhasEnc(linhas);
+             },
+             categoria,
              QStringLiteral("function FILTER_ENC_GRELHAS(DataSourceName: string): Boolean"),
              U("FILTER_ENC_GRELHAS(<Tabela>), Abre a grelha da linha actual da tabela de linhas da "
                "encomenda.")});

@@ -160,7 +160,7 @@ bool TReportEditorForm::Execute(const QString& nome, int categoria) {
     const TAnaliseMembro* lista = TAnaliseMembros::instance().comDadosDoRelatorio(categoria);
     Documento->setVisible(!lista);
     lbDados->setVisible(lista);
-    if (lista) lbDados->setText(QStringLiteral("Dados: %1").arg(lista->dadosRelatorio));
+    if (lista) lbDados->setText(QStringLiteral("Dados: %1").arg(NomesDoRelatorio(*lista).join(QStringLiteral(", "))));
     edNome->setText(nome);
     edTipo->setText(QStringLiteral("FT"));
     edSerie->setText(DataModule().Serie());
@@ -201,7 +201,7 @@ QString TReportEditorForm::Verificar(bool mostrar) {
 
 QStringList TReportEditorForm::DadosDisponiveis() const {
     if (const TAnaliseMembro* lista = TAnaliseMembros::instance().comDadosDoRelatorio(m_categoria))
-        return {lista->dadosRelatorio};
+        return NomesDoRelatorio(*lista);
     QStringList nomes = TReportDM::Of(DataModule()).DataSets().Named().keys();
     nomes.sort();
     return nomes;
@@ -215,7 +215,7 @@ bool TReportEditorForm::preVisualizarLista(const QString& nome) {
         std::unique_ptr<kv::FibDataSet> lista;
         if (!DataModule().Guard([&] { lista = AbrirListaDoRelatorio(DataModule(), *membro); })) return false;
         kv::report::Report r(kv::report::ParseReportTemplate(Texto->toPlainText().toUtf8(), nome));
-        r.setDataSet(membro->dadosRelatorio, lista.get());
+        for (const QString& n : NomesDoRelatorio(*membro)) r.setDataSet(n, lista.get());
         QVariantHash variaveis = ReportDefaultVariables(DataModule());
         variaveis.insert(QStringLiteral("Filtro"), QString());
         return MostrarPreVisualizacao(r, variaveis, this);
@@ -240,8 +240,12 @@ bool TReportEditorForm::PreVisualizar() {
         ~Fecho() { d.Close(11); }
     } fecho{dados};
     try {
-        kv::report::Report r(
-            kv::report::ParseReportTemplate(Texto->toPlainText().toUtf8(), edNome->text().trimmed()));
+        const kv::report::ReportTemplate modelo =
+            kv::report::ParseReportTemplate(Texto->toPlainText().toUtf8(), edNome->text().trimmed());
+        kv::report::Report r(modelo);
+        QStringList nomeados = kv::report::DataSetsNamed(modelo);
+        for (const kv::report::ReportQuery& q : modelo.queries) nomeados.removeAll(q.name);
+        dados.AbrirNomeados(nomeados);
         const auto named = dados.Named();
         for (auto it = named.constBegin(); it != named.constEnd(); ++it) r.setDataSet(it.key(), it.value());
         const QVariantHash variaveis = modulo.Variaveis(1);

@@ -60,6 +60,8 @@ TAnaliseMembro MembroVencimentosResumo() {
     m.titulo = QStringLiteral("APURAMENTO DE VENCIMENTOS DE PESSOAL");
     m.query = QStringLiteral("VENCIMENTOS_RESUMO");
     m.sql = &WorksStatements();
+    m.dadosRelatorio = QStringLiteral("DBListVencimentos");
+    m.outrosDadosRelatorio = {QStringLiteral("DBListHorasAnoMes")}; // the tab shown is the one printed
     m.colunaChave = QStringLiteral("PESSOAL_ID");
     m.preview = QStringLiteral("OBS");
     m.accoes = AccaoEntidade | AccaoObra;

@@ -245,6 +245,29 @@ TEST_F(ImportLoop, RefusedCellsAreToldAndOtherFailuresTakeTheImportBack) {
                           "a concluir."});
 }
 
+// A row its table refuses with a message (shown, then aborted) is told in the result with
+// that message, not in a box for each row; a message of a row that goes in is still shown,
+// and a question still asked as it comes.
+TEST_F(ImportLoop, ARefusalsMessageIsTheRowsReasonNotABoxPerRow) {
+    run.Settings.primeiraLinha = 2;
+    target.beforePost.add([](DataSet& ds) {
+        const QString codigo = ds.value("CODIGO").toString();
+        if (codigo == QLatin1String("C3") || codigo == QLatin1String("C7")) {
+            ReportError(QStringLiteral("O código %1 está bloqueado.").arg(codigo));
+            throw Abort();
+        }
+        if (codigo == QLatin1String("C4")) ReportError(QStringLiteral("Aviso de C4."));
+        if (codigo == QLatin1String("C5") && !AskConfirm(QStringLiteral("Importar C5?"))) throw Abort();
+    });
+    answer = AnswerNo;
+    ASSERT_TRUE(run.ImportRows(sheet, {}, &target));
+    EXPECT_EQ(codes(), QStringList({"C2", "C4", "C8", "C9", "C10"}));
+    EXPECT_EQ(run.Erros,
+              QStringList({"Linha 3: O código C3 está bloqueado.", "Linha 5: a linha foi recusada.",
+                           "Linha 7: O código C7 está bloqueado."}));
+    EXPECT_EQ(texts, QStringList({"Aviso de C4.", "Importar C5?"}));
+}
+
 TEST_F(ImportLoop, NoLinksWarnsAndImportsNothing) {
     run.Settings.Items.clear();
     EXPECT_FALSE(run.ImportRows(sheet, {}, &target));

@@ -2,7 +2,6 @@
 #include "SystemFixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -198,6 +197,14 @@ TEST(DBSetup, FirstRunCreatesBothDatabasesTheAdministratorAndTheFirstCompany) {
     EXPECT_TRUE(r.createdCompanyFile);
     EXPECT_EQ(r.companyFile, loc.folder + QStringLiteral("/Empresa.fdb"));
     EXPECT_TRUE(QFileInfo::exists(r.companyFile));
+    // Built without forced writes, each database has them once it takes its name.
+    for (const ConnectParams& p : {loc.systemParams(), loc.generalParams(), loc.params(r.companyFile)}) {
+        Database made;
+        made.attach(p);
+        EXPECT_EQ(scalar(made, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt(), 1)
+            << p.database.toStdString();
+        made.detach();
+    }
 
     Database general;
     general.attach(loc.generalParams());
@@ -435,65 +442,64 @@ TEST(DBSetup, NewUpgradeScriptsReachTheSystemDatabaseAndTheCompany) {
     EXPECT_THROW(setup.SyncScripts(f.system()), DBSchemaError);
 }
 
-// The first run and a company creation killed at moments spread over their length:
-// every start after it reaches a usable installation, and the creation is retried.
-// The killed children, then their next starts, run side by side, each in its own folder.
+// The first run and a company creation killed at steps spread over their length: every
+// start after it reaches a usable installation, and the creation is retried. The moments
+// are steps of the work the child reports (it waits at the chosen one to be killed), so
+// that a loaded machine only makes the test longer. The killed children, then their next
+// starts, run side by side, each in its own folder.
 TEST(DBSetupCrash, KilledFirstRunsAndCreationsStartAgainIntoUsableInstallations) {
     const QString extra = QStringLiteral("Nova");
     // The engine's shared memory of the children stays in their own lock folder: a
     // kill while it is locked must not stop other programs using the engine.
-    auto startChild = [&](QProcess& child, const kvtest::TempDir& dir) {
+    auto startChild = [&](QProcess& child, const kvtest::TempDir& dir, int stopAt = 0) {
         QDir().mkpath(dir.file(QStringLiteral("lock")));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FIREBIRD_LOCK"), dir.file(QStringLiteral("lock")));
+        env.insert(QStringLiteral("KV_SETUP_STOP_AT"), QString::number(stopAt));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(KV_SETUP_CHILD), {dir.file(QStringLiteral("dados")), kSqlDir, extra});
         return child.waitForStarted();
     };
+    // Its exit code once it ends, however long that takes (ctest's limit stops a hang).
     auto exitOf = [](QProcess& child) {
-        if (!child.waitForFinished(120000)) {
-            child.kill();
-            child.waitForFinished();
-            return -2;
-        }
+        child.waitForFinished(-1);
         return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -3;
     };
-    qint64 whole = 0;
+    int steps = 0;
     {
         kvtest::TempDir dir;
-        QElapsedTimer timer;
-        timer.start();
         QProcess child;
         ASSERT_TRUE(startChild(child, dir));
         ASSERT_EQ(exitOf(child), 0);
-        whole = timer.elapsed();
+        const QByteArray out = child.readAllStandardOutput().trimmed();
+        ASSERT_TRUE(out.startsWith("steps ")) << out.toStdString();
+        steps = out.mid(6).toInt();
+        ASSERT_GT(steps, 8);
         EXPECT_TRUE(expectUsableInstallation(local(dir.file(QStringLiteral("dados"))), extra));
     }
     constexpr int kKills = 4;
     std::array<kvtest::TempDir, kKills> dirs;
-    std::array<qint64, kKills> delays{};
+    std::array<int, kKills> at{};
     {
         std::array<QProcess, kKills> children;
-        QElapsedTimer timer;
-        timer.start();
         for (int k = 0; k < kKills; ++k) {
-            delays[k] = whole * (2 * k + 1) / (2 * kKills);
-            ASSERT_TRUE(startChild(children[k], dirs[k]));
+            at[k] = steps * (2 * k + 1) / (2 * kKills);
+            ASSERT_TRUE(startChild(children[k], dirs[k], at[k]));
         }
-        // In the order of their delays, which grow with k.
         for (int k = 0; k < kKills; ++k) {
-            const qint64 left = delays[k] - timer.elapsed();
-            if (left <= 0 || !children[k].waitForFinished(static_cast<int>(left))) {
-                children[k].kill(); // SIGKILL: nothing of the program runs after it
-                children[k].waitForFinished();
+            QProcess& c = children[k];
+            while (!c.canReadLine() && c.waitForReadyRead(-1)) {
             }
+            EXPECT_EQ(c.readLine().trimmed(), QByteArray("stopped")) << "step " << at[k];
+            c.kill(); // SIGKILL: nothing of the program runs after it
+            c.waitForFinished(-1);
         }
     }
     std::array<QProcess, kKills> nextStarts;
     for (int k = 0; k < kKills; ++k) ASSERT_TRUE(startChild(nextStarts[k], dirs[k]));
     for (int k = 0; k < kKills; ++k) {
-        SCOPED_TRACE(QStringLiteral("killed after %1 of %2 ms").arg(delays[k]).arg(whole).toStdString());
+        SCOPED_TRACE(QStringLiteral("killed at step %1 of %2").arg(at[k]).arg(steps).toStdString());
         EXPECT_EQ(exitOf(nextStarts[k]), 0);
         EXPECT_TRUE(expectUsableInstallation(local(dirs[k].file(QStringLiteral("dados"))), extra));
     }

@@ -1,3 +1,4 @@
+#include "ModalWindows.h"
 #include "SystemFixture.h"
 #include "core/common/engine/Environment.h"
 #include "core/forms/windows/OpenUrl.h"
@@ -8,10 +9,8 @@
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/MessageBoxes.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -54,9 +53,7 @@ TEST(About, ShowsTheBuildsVersionAndOpensTheContactPoints) {
     SetUrlLauncher(previous);
 
     // "Ok" closes the box with the OK result; the one instance is kept.
-    QTimer::singleShot(50, [] {
-        if (auto* w = qobject_cast<TAboutForm*>(QApplication::activeModalWidget())) w->okButton()->click();
-    });
+    kvtest::onModal<TAboutForm>([](TAboutForm* w) { w->okButton()->click(); });
     EXPECT_EQ(EnsureAboutForm()->Execute(), int(QDialog::Accepted));
     EXPECT_EQ(EnsureAboutForm(), EnsureAboutForm());
 }

@@ -77,8 +77,9 @@ TEST_F(NumSeries, NegativeOrMissingQuantitiesAreRefused) {
 }
 
 TEST_F(NumSeries, TypedNumbersAreCheckedAgainstTheStock) {
+    // 0: an exit, 1: an entry, 2: a count.
     struct Case {
-        bool entrada;
+        int entrada;
         const char* numero;
         bool added;
         const char* message; // empty: none
@@ -98,10 +99,24 @@ TEST_F(NumSeries, TypedNumbersAreCheckedAgainstTheStock) {
         {true, "SN1", false, "v", 0},
         {true, "SN3", false, "v", 0},
         {true, "SN4", false, "v", 0}, // no stock here, but in stock in warehouse 2
+        // Counts: what is found is counted, at its entry value when in stock here.
+        {2, "SN1", true, "", 100},
+        {2, "SN3", true, "", 50},
+        {2, "SN4", true, "", 33.5}, // in stock in warehouse 2: the posting brings it here
+        {2, "SN5", true, "", 33.5},
+        {2, "NOVO1", true, "", 33.5},
     };
     for (const Case& c : cases) {
         auto linhas = kvtest::docLinhas({5}, 1, 33.5);
-        auto sel = picker(*linhas, c.entrada);
+        std::unique_ptr<TNumSeriesSelecao> sel;
+        if (c.entrada == 2) {
+            sel = std::make_unique<TNumSeriesSelecao>(sys.company());
+            ASSERT_EQ(sel->PrepararContagem(*linhas, *series, true, QVariant()), Inicio::Mostrar) << shown();
+            // It offers what is in stock where the line counts.
+            EXPECT_EQ(sel->Livres().recordCount(), 3);
+        } else {
+            sel = picker(*linhas, c.entrada == 1);
+        }
         texts.clear();
         EXPECT_EQ(sel->Digitar(QString::fromLatin1(c.numero)), c.added) << c.numero;
         const QString message = QString::fromLatin1(c.message);

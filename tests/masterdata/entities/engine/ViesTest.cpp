@@ -17,7 +17,7 @@ namespace {
 // The loopback stand-in, answering every request with the same status and body.
 struct FakeService : kvtest::FakeHttpService {
     using kvtest::FakeHttpService::FakeHttpService;
-    ViesConfig config(int seconds = 5) const { return {url(QStringLiteral("/vies")), seconds}; }
+    ViesConfig config(int seconds = 30) const { return {url(QStringLiteral("/vies")), seconds}; }
 };
 
 QByteArray Resposta(const char* valid, const char* name = "", const char* address = "") {
@@ -72,7 +72,7 @@ TEST(Vies, EachAnswerShowsWhatItSaysAndAFailureNeverLooksLikeASuccess) {
          QStringLiteral("NIF Não Validado"), QString()},
         {"falha", 500, kFalha, 0, ViesResposta::Erro, QStringLiteral("NIF não verificado"),
          QStringLiteral("Erro: INVALID_INPUT")},
-        {"sem resposta a tempo", 200, Resposta("true", "X", "Y"), 1300, ViesResposta::Erro,
+        {"sem resposta a tempo", 200, Resposta("true", "X", "Y"), kvtest::kNoAnswer, ViesResposta::Erro,
          QStringLiteral("NIF não verificado"), QStringLiteral("Erro: O serviço não respondeu a tempo.")},
         {"outra coisa", 502, "<html>Bad gateway</html>", 0, ViesResposta::Erro,
          QStringLiteral("NIF não verificado"), QStringLiteral("Erro: O serviço respondeu com o estado 502.")},
@@ -82,7 +82,9 @@ TEST(Vies, EachAnswerShowsWhatItSaysAndAFailureNeverLooksLikeASuccess) {
         ViesResposta r;
         {
             FakeService servico(c.status, c.corpo, c.atraso);
-            r = VerificarNIF(servico.config(1), QString(), QStringLiteral(" PT 123.456.789 "));
+            // A short time-out only where no answer comes.
+            r = VerificarNIF(servico.config(c.atraso == kvtest::kNoAnswer ? 1 : 30), QString(),
+                             QStringLiteral(" PT 123.456.789 "));
         }
         EXPECT_EQ(r.estado, c.estado) << r.erro.toStdString();
         EXPECT_EQ(InstrucaoVies(r), c.instrucao);

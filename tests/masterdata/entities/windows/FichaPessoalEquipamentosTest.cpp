@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -91,10 +90,7 @@ TEST_F(FichaPessoalTest, ClearButtonsActOnlyInEditAndACancelledPickerLeavesTheEm
     EXPECT_EQ(p().state(), DataSetState::Browse);
     EXPECT_EQ(form->lblPatrono->text(), QStringLiteral("Subempreiteiro"));
     ASSERT_TRUE(form->alPrincipal->run(A::Edit));
-    QTimer::singleShot(50, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* s = qobject_cast<TForSearchForm*>(w); s && s->isVisible()) s->reject();
-    });
+    kvtest::onModal<TForSearchForm>([](TForSearchForm* s) { s->reject(); });
     form->PesquisarPatrono();
     EXPECT_EQ(p().value("PATRONO_ID").toInt(), 7);
     form->Campo(QStringLiteral("DATA_CESSACAO"))->Button(QStringLiteral("X"))->click();

@@ -143,6 +143,28 @@ TEST_F(FichaVendedoresTest, ItOpensFromItsCommandTheTableOpenerAndThePicker) {
     EXPECT_TRUE(mostrado);
 }
 
+// Notes, spreadsheet and attachments are pages of the record, after "Geral"; the outer
+// pages are the record and the list of all.
+TEST_F(FichaVendedoresTest, NotesSpreadsheetAndAttachmentsArePagesOfTheRecord) {
+    const auto titulos = [](const QTabWidget* t) {
+        QStringList r;
+        for (int i = 0; t && i < t->count(); ++i) r << t->tabText(i);
+        return r;
+    };
+    auto* registo = form->findChild<QTabWidget*>(QStringLiteral("pcRegisto"));
+    ASSERT_TRUE(registo);
+    EXPECT_EQ(titulos(registo),
+              (QStringList{QStringLiteral("Geral"), QString::fromUtf8("Anotações"),
+                           QString::fromUtf8("Folha de Cálculo"), QStringLiteral("Anexos")}));
+    EXPECT_EQ(titulos(form->pcMain),
+              (QStringList{QString::fromUtf8("Identificação"), QStringLiteral("Todos os Vendedores")}));
+    // Shown, the notes page reads the seller's notes.
+    registo->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->NotasGrid->dataSet());
+    EXPECT_TRUE(form->NotasGrid->dataSet()->active());
+}
+
 TEST_F(FichaVendedoresTest, Screenshot) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";

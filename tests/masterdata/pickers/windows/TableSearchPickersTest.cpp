@@ -193,6 +193,7 @@ TEST_F(PickersFixture, ArticleCodePrefixAndWarehouseStock) {
         {"ab", 2, {"AB1", "AB2"}, {"3", ""}},
         {"50%", QVariant(), {"50%A"}, {}},                          // "%" is a plain character
         {"", QVariant(), {"AB1", "AB2", "XAB", "50%A", "50X"}, {}}, // an earlier prefix dropped
+        {QString(35, QLatin1Char('A')), QVariant(), {}, {}},        // longer than any code
     };
     for (const Case& c : cases) {
         QStringList codes, stock;

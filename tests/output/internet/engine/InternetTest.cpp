@@ -132,9 +132,10 @@ TEST(PaginaInternet, PagesComeWithinTheirBounds) {
     EXPECT_EQ(BuscarPagina(QUrl(servico.url("/salto2")), limites).endereco.path(), QStringLiteral("/fim"));
 }
 
+// The answer never comes while the service runs: only the stop ends the fetch.
 TEST(PaginaInternet, AStopEndsASlowAnswer) {
     kvtest::FakeHttpService servico([](const kvtest::HttpAsked&) {
-        return kvtest::HttpAnswer{200, "<p>tarde</p>", "text/html", {}, 2500};
+        return kvtest::HttpAnswer{200, "<p>tarde</p>", "text/html", {}, kvtest::kNoAnswer};
     });
     const auto inicio = std::chrono::steady_clock::now();
     const TPaginaInternet p =
@@ -143,7 +144,6 @@ TEST(PaginaInternet, AStopEndsASlowAnswer) {
         });
     EXPECT_FALSE(p.ok);
     EXPECT_EQ(p.estado, QStringLiteral("Carregamento interrompido."));
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(2300));
 }
 
 TEST(PaginaInternet, LocalFilesAndTheirPictures) {

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -41,7 +40,7 @@ struct InternetFormTest : CompanyUserFixture {
         const QByteArray p = a.path;
         if (p == "/lento") {
             r.body = "<p>tarde</p>";
-            r.delayMs = 2500;
+            r.delayMs = kvtest::kNoAnswer;
         } else if (p == "/sem-titulo") {
             r.body = "<p>sem título</p>";
         } else if (p == "/script") {
@@ -134,14 +133,11 @@ TEST_F(InternetFormTest, CaptionStatusScriptsPicturesAndAStop) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Internet"));
 
     QSignalSpy mostrada(form.get(), &TInternetForm::PaginaMostrada);
-    QElapsedTimer t;
-    t.start();
     form->Navegar(url("/lento"));
     EXPECT_TRUE(form->ACarregar());
     QTest::qWait(200);
     form->actParar->trigger();
-    ASSERT_TRUE(mostrada.wait(8000));
-    EXPECT_LT(t.elapsed(), 2300);
+    ASSERT_TRUE(mostrada.wait(8000)); // the page never comes: only the stop ends the wait
     EXPECT_EQ(form->lblEstado->text(), QStringLiteral("Carregamento interrompido."));
     EXPECT_FALSE(form->ACarregar());
 }

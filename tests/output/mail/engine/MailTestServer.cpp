@@ -53,7 +53,7 @@ void MailTestServer::Configure(TbvCustomMailTransporter& t, Smtp kind) const {
     t.POP3Password = QStringLiteral("segredo");
     t.CAFile = CertificateFile();
     t.ConnectTimeout = 5;
-    t.Timeout = 20;
+    t.Timeout = kTimeOut;
 }
 
 int MailTestServer::MessageCount() const {

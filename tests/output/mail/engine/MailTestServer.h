@@ -18,8 +18,12 @@ namespace kv::test {
 
 class MailTestServer {
 public:
-    // Slow: reads 3 MB a second; Silent: never answers a message's end.
+    // Slow: pauses half a second after each of a message's first eight 256 KB (then
+    // reads the rest as it comes); Silent: never answers a message's end.
     enum Smtp { Plain, Ssl, StartTls, Slow, Silent };
+    // The silence, in seconds, after which Configure's transporters give up: long, so that
+    // a test's shorter one is told from it whatever the load.
+    static constexpr int kTimeOut = 60;
 
     MailTestServer();
     ~MailTestServer();

@@ -167,18 +167,22 @@ TEST_F(MailTransporterTest, FailuresAnswerFalseWithTheirReasonAndSendNothing) {
 }
 
 // The time-out is the longest silence: a server reading slowly takes a message that
-// needs several times the time-out to pass, one that stops answering fails at it, and
-// a send reports how far it went and stops when told to.
+// needs more than the time-out to pass, one that stops answering fails at it, and a send
+// reports how far it went and stops when told to. The slow server's pauses come from its
+// own clock (half a second each, four seconds in all; see the fixture), so a loaded
+// machine only lengthens the send, and the silent one is told from the settings' longer
+// time-out by a wide margin.
 TEST_F(MailTransporterTest, TheTimeOutIsASilenceNotTheWholeSend) {
-    // About 12 MB as base64: 4 s at the slow server's rate, against a time-out of 3 s
-    // that is longer than what the sockets' buffers (up to 4 MB here) hold at that rate.
+    // About 12 MB as base64: more than the slow server's paced part plus what the sockets'
+    // buffers (up to 4 MB here) hold, so the sender is still writing through every pause.
     QByteArray data(9 << 20, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i) data[i] = char((i * 131) >> 3);
     const QString file = Write(QStringLiteral("grande.bin"), data);
+    constexpr int kTimeOut = 3;
     const auto make = [&](MailTestServer::Smtp kind) {
         auto t = CreateMailTransporter();
         server->Configure(*t, kind);
-        t->Timeout = 3;
+        t->Timeout = kTimeOut;
         t->MailMessage().From = QStringLiteral("joao@exemplo.pt");
         t->MailMessage().ToList = {QStringLiteral("ana@exemplo.pt")};
         t->MailMessage().TextBody = QStringLiteral("Segue o ficheiro.");
@@ -199,7 +203,9 @@ TEST_F(MailTransporterTest, TheTimeOutIsASilenceNotTheWholeSend) {
         QElapsedTimer clock;
         clock.start();
         EXPECT_TRUE(t->SendMessage(false, t->MailMessage())) << t->LastErrorText.toStdString();
-        EXPECT_GT(clock.elapsed(), 3500); // longer than the time-out, yet no byte stood still that long
+        // Longer than the time-out, yet no byte stood still that long (a lower bound: load
+        // only adds to it).
+        EXPECT_GT(clock.elapsed(), kTimeOut * 1000);
         EXPECT_TRUE(forward);
         EXPECT_GT(total, data.size() * 4 / 3);
         EXPECT_GT(last, total * 9 / 10);
@@ -217,18 +223,24 @@ TEST_F(MailTransporterTest, TheTimeOutIsASilenceNotTheWholeSend) {
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(t->SendMessage(false, t->MailMessage()));
-        EXPECT_GE(clock.elapsed(), 2900);
-        EXPECT_LT(clock.elapsed(), 6000);
+        EXPECT_GE(clock.elapsed(), kTimeOut * 1000);
+        // Well before the settings' own time-out, which this one replaced.
+        EXPECT_LT(clock.elapsed(), MailTestServer::kTimeOut * 1000 / 2);
         EXPECT_EQ(t->LastErrorText,
                   QStringLiteral("Erro: [SMTP] O servidor localhost não respondeu a tempo."));
     }
     {
         auto t = make(MailTestServer::Slow);
-        t->SendProgress = [](qint64 sent, qint64) { return sent < 500000; };
-        QElapsedTimer clock;
-        clock.start();
+        int asked = 0, afterNo = 0;
+        t->SendProgress = [&](qint64 sent, qint64) {
+            afterNo += asked > 0;
+            if (sent < 500000) return true;
+            ++asked;
+            return false;
+        };
         EXPECT_FALSE(t->SendMessage(false, t->MailMessage()));
-        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(afterNo, 0); // stopped at the first no
         EXPECT_EQ(t->LastErrorText, QStringLiteral("Erro: [SMTP] O envio da mensagem foi cancelado."));
     }
     EXPECT_EQ(server->MessageCount(), before + 1);

@@ -18,7 +18,6 @@
 #include "platform/ui/ReportPreview.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,10 +119,8 @@ TEST_F(ReportsRegFormTest, ThePickerOffersRegularFilesAndTheEditorRefusesTheRest
             aberto = true;
             e->reject();
         });
-        QElapsedTimer relogio;
-        relogio.start();
+        // Refused before any read: one of the device or the FIFO would never return.
         EXPECT_FALSE(editor->Execute(QString::fromUtf8(nome)));
-        EXPECT_LT(relogio.elapsed(), 2000);
         EXPECT_FALSE(aberto);
         kvtest::cancelModalWaits();
         ASSERT_EQ(texts.size(), 1) << shown();

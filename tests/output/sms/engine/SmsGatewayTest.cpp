@@ -11,7 +11,7 @@ using namespace kv;
 
 namespace {
 
-TSmsGatewayConfig Config(const kvtest::FakeHttpService& s, int seconds = 3) {
+TSmsGatewayConfig Config(const kvtest::FakeHttpService& s, int seconds = 30) {
     TSmsGatewayConfig c;
     c.host = QStringLiteral("127.0.0.1");
     c.port = s.port();
@@ -45,7 +45,7 @@ TEST(SmsGateway, EachAnswerGivesItsResult) {
         {"sem msgid", "Result=1|X;resto", "Result=OK", 0, true, "1|X", 2, "Result=1|X;resto\r\nResult=OK"},
         {"sem Result", "<html>erro 500</html>", "", 0, false, "", 1,
          "A resposta do servidor de SMS não foi compreendida: <html>erro 500</html>"},
-        {"relatório sem resposta", "Result=1|msgid=Z9;", "Result=X", 2500, true, "Z9", 2,
+        {"relatório sem resposta", "Result=1|msgid=Z9;", "Result=X", kvtest::kNoAnswer, true, "Z9", 2,
          "Result=1|msgid=Z9;\r\nO serviço não respondeu a tempo."},
         // An answer that is no success says nothing of the message, whatever its body reads.
         {"erro 500", "Result=1|msgid=X1;", "", 0, false, "", 1,
@@ -69,7 +69,8 @@ TEST(SmsGateway, EachAnswerGivesItsResult) {
         });
         TbvSMSMessage m = Mensagem();
         QString resultado;
-        TbvSMSHttp http(Config(s, 1));
+        // A short time-out only where no answer comes.
+        TbvSMSHttp http(Config(s, c.atrasoRelatorio == kvtest::kNoAnswer ? 1 : 30));
         EXPECT_EQ(http.SendMessage(m, resultado), c.aceite) << c.nome;
         EXPECT_EQ(m.IsOk, c.aceite) << c.nome;
         EXPECT_EQ(m.MsgID, QByteArray(c.msgId)) << c.nome;
@@ -100,7 +101,7 @@ TEST(SmsGateway, NoAnswerIsAFailureWithTheTransportsText) {
     EXPECT_FALSE(TbvSMSHttp(c).SendMessage(m, resultado));
     EXPECT_EQ(resultado, QString::fromUtf8("Não foi possível contactar o serviço: o serviço não aceitou a ligação."));
 
-    kvtest::FakeHttpService lento(200, "Result=1|msgid=A;", 2500);
+    kvtest::FakeHttpService lento(200, "Result=1|msgid=A;", kvtest::kNoAnswer);
     EXPECT_FALSE(TbvSMSHttp(Config(lento, 1)).SendMessage(m, resultado));
     EXPECT_EQ(resultado, QStringLiteral("O serviço não respondeu a tempo."));
     lento.stop();
