@@ -5,18 +5,64 @@
 -- reports (MEDICOES.ORC_OK 1, in ORC_SEQ order). ORCAMENTOS_CONTROLO and the budget's
 -- totals are rebuilt from them; a report's balances before and after are refreshed when
 -- it is applied, against what the reports applied before it left; reports are taken back
--- last first. Over-measurement is refused, so nothing pending goes below 0 beyond the
--- rounding of the decimals.
+-- last first. A report is applied only when every line fits what is left of its budget
+-- line (MEDICAO_FORA_DO_SALDO, the rule the editor applies while typing), so nothing
+-- pending goes below 0. The control keeps its figures to 6 decimals (the most a type
+-- has): what is left of a line of 12.5 measured by a type without decimals is 0.5, not 1.
 
 -- Raised inside PROCESSAR_MEDICAO to take a refused application back; never reaches a caller.
 CREATE EXCEPTION E_MEDICAO_EXCEDE_SALDO 'A medição excede o saldo do orçamento.';
 
 SET TERM ^ ;
 
+-- 1 when the budget line heads other lines of its version (a chapter: other lines name it
+-- their PARENT_LINHA, or stand under its chapter code, 001 over 001.01), else 0. A
+-- composite line, whose components are cost rows, heads none: it is measured, counted
+-- and posted as any other line.
+CREATE OR ALTER FUNCTION ORCAMENTO_LINHA_CAPITULO (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER,
+                                                   NUMERO INTEGER, VERSAO CHAR(1), LINHA INTEGER)
+RETURNS SMALLINT
+AS
+BEGIN
+    IF (EXISTS (SELECT 1 FROM ORCAMENTOS_LINHAS F
+                 WHERE F.TIPO_DOC = :TIPO_DOC AND F.SERIE = :SERIE AND F.ANO = :ANO AND F.NUMERO = :NUMERO
+                   AND F.VERSAO = :VERSAO AND F.PARENT_LINHA = :LINHA)) THEN
+        RETURN 1;
+    IF (EXISTS (SELECT 1 FROM ORCAMENTOS_LINHAS L JOIN ORCAMENTOS_LINHAS F
+                    ON (F.TIPO_DOC = L.TIPO_DOC AND F.SERIE = L.SERIE AND F.ANO = L.ANO AND F.NUMERO = L.NUMERO
+                        AND F.VERSAO = L.VERSAO AND F.LINHA <> L.LINHA
+                        AND F.CAPITULO STARTING WITH TRIM(L.CAPITULO) || '.')
+                 WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
+                   AND L.VERSAO = :VERSAO AND L.LINHA = :LINHA AND TRIM(COALESCE(L.CAPITULO, '')) <> '')) THEN
+        RETURN 1;
+    RETURN 0;
+END^
+
+-- Why one measured line cannot be applied, by the rule the editor applies while typing:
+-- 0 it fits; 1 a quantity beyond what is left of the budget line; 2 a value beyond what is
+-- left; 3 a quantity the report type's decimals (Q) cannot hold exactly; 4 a quantity or
+-- 5 a value that takes back more than was measured before. What is left is the line's
+-- total less what the reports applied before measured (SQ, SV), unrounded. The percentage
+-- follows the quantity and is not checked.
+CREATE OR ALTER FUNCTION MEDICAO_FORA_DO_SALDO (MQ DOUBLE PRECISION, MV DOUBLE PRECISION, QT DOUBLE PRECISION,
+                                                VT DOUBLE PRECISION, SQ DOUBLE PRECISION, SV DOUBLE PRECISION,
+                                                Q SMALLINT)
+RETURNS SMALLINT
+AS
+BEGIN
+    IF (ABS(MQ - ARREDONDAR(MQ, Q)) > 1E-7) THEN RETURN 3;
+    IF (MQ - (QT - SQ) > 1E-7) THEN RETURN 1;
+    IF (MV - (VT - SV) > 1E-7) THEN RETURN 2;
+    IF (SQ + MQ < -1E-7) THEN RETURN 4;
+    IF (SV + MV < -1E-7) THEN RETURN 5;
+    RETURN 0;
+END^
+
 -- The version's totals from its control rows, over the lines that head no other lines (a
--- chapter would count its children twice): quantities and values to the decimals of the
--- budget's type, PER_SATISFEITA the value measured over the total (0 for a total of 0).
--- SITUACAO 0 nothing measured, 2 every such line's pending quantity at 0 or below, else 1.
+-- chapter would count its children twice; a composite line counts): quantities and values
+-- to the decimals of the budget's type, PER_SATISFEITA the value measured over the total
+-- (0 for a total of 0). SITUACAO 0 nothing measured, 2 every such line's pending quantity
+-- at 0 or below, else 1.
 CREATE OR ALTER PROCEDURE ORCAMENTO_CONTROLO_TOTAIS (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER,
                                                      NUMERO INTEGER, VERSAO CHAR(1))
 AS
@@ -40,7 +86,8 @@ BEGIN
       JOIN ORCAMENTOS_LINHAS L ON (L.TIPO_DOC = C.TIPO_DOC AND L.SERIE = C.SERIE AND L.ANO = C.ANO
                                    AND L.NUMERO = C.NUMERO AND L.VERSAO = C.VERSAO AND L.LINHA = C.LINHA)
      WHERE C.TIPO_DOC = :TIPO_DOC AND C.SERIE = :SERIE AND C.ANO = :ANO AND C.NUMERO = :NUMERO
-       AND C.VERSAO = :VERSAO AND COALESCE(L.TEM_LINHAS, 0) = 0
+       AND C.VERSAO = :VERSAO
+       AND ORCAMENTO_LINHA_CAPITULO(L.TIPO_DOC, L.SERIE, L.ANO, L.NUMERO, L.VERSAO, L.LINHA) = 0
       INTO :HQT, :HQS, :HVT, :HVS, :FOLHAS, :FEITAS;
     HPS = IIF(HVT = 0, 0, ARREDONDAR(HVS / HVT * 100, 2));
     UPDATE ORCAMENTOS O
@@ -54,14 +101,12 @@ BEGIN
 END^
 
 -- Rebuilds the version's control rows from its lines and the applied reports (quantities
--- and values to the decimals of the budget's type, percentages to 2), then its totals.
--- Pure recomputation: the award's builder and a repair; it gives what the applications
--- and take-backs left, since each of them moves the rows by the report's deltas.
+-- and values to 6 decimals, percentages to 2), then its totals. Pure recomputation: the
+-- award's builder and a repair; it gives what the applications and take-backs left, since
+-- each of them moves the rows by the report's deltas.
 CREATE OR ALTER PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER,
                                                          NUMERO INTEGER, VERSAO CHAR(1))
 AS
-DECLARE VARIABLE Q SMALLINT;
-DECLARE VARIABLE P SMALLINT;
 DECLARE VARIABLE LINHA INTEGER;
 DECLARE VARIABLE QT DOUBLE PRECISION;
 DECLARE VARIABLE VT DOUBLE PRECISION;
@@ -69,10 +114,6 @@ DECLARE VARIABLE SQ DOUBLE PRECISION;
 DECLARE VARIABLE SV DOUBLE PRECISION;
 DECLARE VARIABLE SP DOUBLE PRECISION;
 BEGIN
-    SELECT COALESCE(T.DECIMAIS_QTD, 2), COALESCE(T.DECIMAIS_PRECO, 2) FROM TAB_TIPODOC T WHERE T.CODIGO = :TIPO_DOC
-      INTO :Q, :P;
-    Q = COALESCE(Q, 2);
-    P = COALESCE(P, 2);
     -- Rows of lines the version no longer has.
     DELETE FROM ORCAMENTOS_CONTROLO C
      WHERE C.TIPO_DOC = :TIPO_DOC AND C.SERIE = :SERIE AND C.ANO = :ANO AND C.NUMERO = :NUMERO
@@ -98,14 +139,14 @@ BEGIN
           INTO :LINHA, :QT, :VT, :SQ, :SV, :SP
     DO
     BEGIN
-        SQ = ARREDONDAR(SQ, Q);
-        SV = ARREDONDAR(SV, P);
+        SQ = ARREDONDAR(SQ, 6);
+        SV = ARREDONDAR(SV, 6);
         SP = ARREDONDAR(SP, 2);
         UPDATE OR INSERT INTO ORCAMENTOS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, QTD_TOTAL,
                                                    VALOR_TOTAL, QTD_SATISFEITA, VALOR_SATISFEITO, PER_SATISFEITA,
                                                    QTD_PENDENTE, VALOR_PENDENTE, PER_PENDENTE)
         VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :VERSAO, :LINHA, :QT, :VT, :SQ, :SV, :SP,
-                ARREDONDAR(:QT - :SQ, :Q), ARREDONDAR(:VT - :SV, :P), ARREDONDAR(100 - :SP, 2))
+                ARREDONDAR(:QT - :SQ, 6), ARREDONDAR(:VT - :SV, 6), ARREDONDAR(100 - :SP, 2))
         MATCHING (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA);
     END
     EXECUTE PROCEDURE ORCAMENTO_CONTROLO_TOTAIS :TIPO_DOC, :SERIE, :ANO, :NUMERO, :VERSAO;
@@ -115,11 +156,12 @@ END^
 -- Locks the report row, then the budget version's row (every application to one version
 -- is serialised). Applying checks each line against what the reports applied before it
 -- left (the control row: the line's total less the sum of their deltas, kept by every
--- application and take-back), refreshes the line's balances and moves the control row by
--- the line's delta; taking back moves it back. RESULTADO: 1 done; 2 already applied; 1
--- taking back a report not applied; 0 refused, nothing changed (a report not closed, a
--- version missing or not awarded, a delta beyond what is left or taking what was
--- measured below 0, a later report of the version still applied); -1 no such report.
+-- application and take-back) with MEDICAO_FORA_DO_SALDO, refreshes the line's balances and
+-- moves the control row by the line's delta; taking back moves it back. RESULTADO: 1 done;
+-- 2 already applied; 1 taking back a report not applied; 0 refused, nothing changed (a
+-- report not closed, a version missing or not awarded, a line that does not fit what is
+-- left, a later report of the version still applied: MEDICAO_MOTIVO_RECUSA says which);
+-- -1 no such report.
 CREATE OR ALTER PROCEDURE PROCESSAR_MEDICAO (NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3), TIPO_DOC VARCHAR(5),
                                              DELTA SMALLINT)
 RETURNS (RESULTADO SMALLINT)
@@ -235,28 +277,28 @@ BEGIN
                       INTO :ID_LINHA, :REF_LINHA, :MQ, :MV, :MP, :QT, :VT, :SQ, :SV, :SP, :ID_CONTROLO
                 DO
                 BEGIN
-                    -- ARREDONDAR written out (ROUND of the NUMERIC(18,8) value): the same
-                    -- rounding without a function call per figure.
                     D = DELTA;
                     -- Measured so far (before this report, when applying) and after the call,
-                    -- and what is then left, which is the line's balance after.
-                    AQ = ROUND(CAST(SQ + D * MQ AS NUMERIC(18,8)), Q);
-                    AV = ROUND(CAST(SV + D * MV AS NUMERIC(18,8)), P);
-                    AP = ROUND(CAST(SP + D * MP AS NUMERIC(18,8)), 2);
-                    DQ = ROUND(CAST(QT - AQ AS NUMERIC(18,8)), Q);
-                    DV = ROUND(CAST(VT - AV AS NUMERIC(18,8)), P);
-                    DP = ROUND(CAST(100 - AP AS NUMERIC(18,8)), 2);
+                    -- and what is then left of the line.
+                    AQ = ARREDONDAR(SQ + D * MQ, 6);
+                    AV = ARREDONDAR(SV + D * MV, 6);
+                    AP = ARREDONDAR(SP + D * MP, 2);
+                    DQ = ARREDONDAR(QT - AQ, 6);
+                    DV = ARREDONDAR(VT - AV, 6);
+                    DP = ARREDONDAR(100 - AP, 2);
                     IF (D = 1) THEN
                     BEGIN
-                        BQ = ROUND(CAST(QT - SQ AS NUMERIC(18,8)), Q);
-                        BV = ROUND(CAST(VT - SV AS NUMERIC(18,8)), P);
-                        BP = ROUND(CAST(100 - SP AS NUMERIC(18,8)), 2);
-                        IF (ROUND(CAST(MQ AS NUMERIC(18,8)), Q) > BQ OR ROUND(CAST(MV AS NUMERIC(18,8)), P) > BV
-                            OR ROUND(CAST(MP AS NUMERIC(18,8)), 2) > BP OR AQ < 0 OR AV < 0 OR AP < 0) THEN
+                        IF (MEDICAO_FORA_DO_SALDO(MQ, MV, QT, VT, SQ, SV, Q) <> 0) THEN
                             EXCEPTION E_MEDICAO_EXCEDE_SALDO;
+                        -- The balances as the editor makes them: before as it is left, after
+                        -- to the report's decimals.
+                        BQ = ARREDONDAR(QT - SQ, 6);
+                        BV = ARREDONDAR(VT - SV, 6);
+                        BP = ARREDONDAR(100 - SP, 2);
                         UPDATE MEDICOES_LINHAS
                            SET SALDO_ANT_QTD = :BQ, SALDO_ANT_VALOR = :BV, SALDO_ANT_PERCENT = :BP,
-                               SALDO_DEP_QTD = :DQ, SALDO_DEP_VALOR = :DV, SALDO_DEP_PERCENT = :DP
+                               SALDO_DEP_QTD = ARREDONDAR(:BQ - :MQ, :Q), SALDO_DEP_VALOR = ARREDONDAR(:BV - :MV, :P),
+                               SALDO_DEP_PERCENT = ARREDONDAR(:BP - :MP, 2)
                          WHERE ID = :ID_LINHA;
                     END
                     -- A line the budget does not have moves no control row.
@@ -295,9 +337,107 @@ BEGIN
     END
 END^
 
+-- Why PROCESSAR_MEDICAO would refuse the report now (read only; nothing when it would not):
+-- MOTIVO 1 no such report; 2 the report is not closed; 3 its budget version does not
+-- exist; 4 the version is not awarded; 11 to 15 a line that does not fit what is left
+-- (MEDICAO_FORA_DO_SALDO's answer + 10), one row per such line with its chapter and text,
+-- what it measures and what was left of it; 20 taking it back: a later report of the
+-- version is still applied, one row per such report (AUTO_*), oldest first. The budget's
+-- key comes in every row of 3 and 4.
+CREATE OR ALTER PROCEDURE MEDICAO_MOTIVO_RECUSA (NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3),
+                                                 TIPO_DOC VARCHAR(5), DELTA SMALLINT)
+RETURNS (MOTIVO SMALLINT, CAPITULO VARCHAR(30), DESCRICAO VARCHAR(1024), MEDIDO_QTD DOUBLE PRECISION,
+         MEDIDO_VALOR DOUBLE PRECISION, SALDO_QTD DOUBLE PRECISION, SALDO_VALOR DOUBLE PRECISION,
+         CASAS_QTD SMALLINT, AUTO_TIPO VARCHAR(5), AUTO_SERIE VARCHAR(3), AUTO_NUMERO INTEGER,
+         AUTO_ANO INTEGER, ORC_TIPO VARCHAR(5), ORC_SERIE VARCHAR(3), ORC_NUMERO INTEGER, ORC_ANO INTEGER,
+         ORC_VERSAO CHAR(1))
+AS
+DECLARE VARIABLE ESTADO SMALLINT;
+DECLARE VARIABLE ORC_OK SMALLINT;
+DECLARE VARIABLE ORC_SEQ INTEGER;
+DECLARE VARIABLE ADJUDICADO SMALLINT;
+DECLARE VARIABLE ACHADO SMALLINT;
+DECLARE VARIABLE QT DOUBLE PRECISION;
+DECLARE VARIABLE VT DOUBLE PRECISION;
+DECLARE VARIABLE SQ DOUBLE PRECISION;
+DECLARE VARIABLE SV DOUBLE PRECISION;
+DECLARE VARIABLE R SMALLINT;
+BEGIN
+    ACHADO = 0;
+    SELECT 1, M.ESTADO, M.ORC_OK, M.ORC_SEQ, M.REF_ORC_TIPO_DOC, M.REF_ORC_SERIE, M.REF_ORC_NUMERO,
+           M.REF_ORC_ANO, M.REF_ORC_VERSAO
+      FROM MEDICOES M
+     WHERE M.TIPO_DOC = :TIPO_DOC AND M.SERIE = :SERIE AND M.ANO = :ANO AND M.NUMERO = :NUMERO
+      INTO :ACHADO, :ESTADO, :ORC_OK, :ORC_SEQ, :ORC_TIPO, :ORC_SERIE, :ORC_NUMERO, :ORC_ANO, :ORC_VERSAO;
+    IF (COALESCE(ACHADO, 0) = 0) THEN
+    BEGIN
+        MOTIVO = 1;
+        SUSPEND;
+        EXIT;
+    END
+    IF (DELTA = -1) THEN
+    BEGIN
+        IF (COALESCE(ORC_OK, 0) = 0) THEN EXIT;
+        MOTIVO = 20;
+        FOR SELECT M.TIPO_DOC, M.SERIE, M.NUMERO, M.ANO FROM MEDICOES M
+             WHERE M.REF_ORC_TIPO_DOC = :ORC_TIPO AND M.REF_ORC_SERIE = :ORC_SERIE AND M.REF_ORC_ANO = :ORC_ANO
+               AND M.REF_ORC_NUMERO = :ORC_NUMERO AND M.REF_ORC_VERSAO = :ORC_VERSAO AND M.ORC_OK = 1
+               AND M.ORC_SEQ > :ORC_SEQ
+             ORDER BY M.ORC_SEQ
+              INTO :AUTO_TIPO, :AUTO_SERIE, :AUTO_NUMERO, :AUTO_ANO
+        DO
+            SUSPEND;
+        EXIT;
+    END
+    IF (ESTADO <> 1) THEN
+    BEGIN
+        MOTIVO = 2;
+        SUSPEND;
+        EXIT;
+    END
+    IF (ORC_OK = 1) THEN EXIT;
+    ADJUDICADO = NULL;
+    SELECT COALESCE(O.ADJUDICADO, 0) FROM ORCAMENTOS O
+     WHERE O.TIPO_DOC = :ORC_TIPO AND O.SERIE = :ORC_SERIE AND O.ANO = :ORC_ANO AND O.NUMERO = :ORC_NUMERO
+       AND O.VERSAO = :ORC_VERSAO
+      INTO :ADJUDICADO;
+    IF (ADJUDICADO IS NULL OR ADJUDICADO <> 1) THEN
+    BEGIN
+        MOTIVO = IIF(ADJUDICADO IS NULL, 3, 4);
+        SUSPEND;
+        EXIT;
+    END
+    SELECT COALESCE(T.DECIMAIS_QTD, 2) FROM TAB_TIPODOC T WHERE T.CODIGO = :TIPO_DOC INTO :CASAS_QTD;
+    CASAS_QTD = COALESCE(CASAS_QTD, 2);
+    FOR SELECT ML.CAPITULO, ML.DESCRICAO, COALESCE(ML.MEDICAO_QTD, 0), COALESCE(ML.MEDICAO_VALOR, 0),
+               COALESCE(L.QTD_TOTAL, 0), COALESCE(L.TOTAL, 0), COALESCE(C.QTD_SATISFEITA, 0),
+               COALESCE(C.VALOR_SATISFEITO, 0)
+          FROM MEDICOES_LINHAS ML
+          LEFT JOIN ORCAMENTOS_LINHAS L ON (L.TIPO_DOC = :ORC_TIPO AND L.SERIE = :ORC_SERIE AND L.ANO = :ORC_ANO
+                                            AND L.NUMERO = :ORC_NUMERO AND L.VERSAO = :ORC_VERSAO
+                                            AND L.LINHA = ML.REF_ORC_LINHA)
+          LEFT JOIN ORCAMENTOS_CONTROLO C ON (C.TIPO_DOC = :ORC_TIPO AND C.SERIE = :ORC_SERIE AND C.ANO = :ORC_ANO
+                                              AND C.NUMERO = :ORC_NUMERO AND C.VERSAO = :ORC_VERSAO
+                                              AND C.LINHA = ML.REF_ORC_LINHA)
+         WHERE ML.TIPO_DOC = :TIPO_DOC AND ML.SERIE = :SERIE AND ML.ANO = :ANO AND ML.NUMERO = :NUMERO
+         ORDER BY ML.CAPITULO, ML.LINHA
+          INTO :CAPITULO, :DESCRICAO, :MEDIDO_QTD, :MEDIDO_VALOR, :QT, :VT, :SQ, :SV
+    DO
+    BEGIN
+        R = MEDICAO_FORA_DO_SALDO(MEDIDO_QTD, MEDIDO_VALOR, QT, VT, SQ, SV, CASAS_QTD);
+        IF (R <> 0) THEN
+        BEGIN
+            MOTIVO = 10 + R;
+            SALDO_QTD = ARREDONDAR(QT - SQ, 6);
+            SALDO_VALOR = ARREDONDAR(VT - SV, 6);
+            SUSPEND;
+        END
+    END
+END^
+
 -- Posts a closed measurement report into its works: replaces the report's movement
 -- (REF2TIPO 18, REF2ID) with one OBRAS_MOVIMENTOS row of the report's TOTAL (no VAT) and a
--- detail row per measured line that heads no other lines. Kind: the type's TIPOVALOR,
+-- detail row per measured line that is no chapter of its budget (composite lines are). Kind: the type's TIPOVALOR,
 -- else 7 for a client report and 6 for a supplier report. RESULTADO 1 posted, 2 no works
 -- (earlier rows removed), 0 not closed, -1 no such report.
 CREATE OR ALTER PROCEDURE SAVE_MEDICAO_EM_OBRA (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
@@ -378,7 +518,9 @@ BEGIN
       FROM MEDICOES M
       JOIN MEDICOES_LINHAS L ON L.TIPO_DOC = M.TIPO_DOC AND L.SERIE = M.SERIE AND L.ANO = M.ANO
                             AND L.NUMERO = M.NUMERO
-     WHERE M.ID = :DOC_ID AND COALESCE(L.TEM_LINHAS, 0) = 0 AND COALESCE(L.MEDICAO_VALOR, 0) <> 0
+     WHERE M.ID = :DOC_ID AND COALESCE(L.MEDICAO_VALOR, 0) <> 0
+       AND ORCAMENTO_LINHA_CAPITULO(M.REF_ORC_TIPO_DOC, M.REF_ORC_SERIE, M.REF_ORC_ANO, M.REF_ORC_NUMERO,
+                                    M.REF_ORC_VERSAO, L.REF_ORC_LINHA) = 0
      ORDER BY L.CAPITULO, L.LINHA;
     RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
     RESULTADO = 1;

@@ -76,7 +76,7 @@ END^
 -- Posts a closed, awarded budget version into its works: the rows of every version of the
 -- budget (REF2TIPO 11, its type, series and number/year) are replaced by one
 -- OBRAS_MOVIMENTOS row of the version's totals and a detail row per line that heads no
--- other lines, its chapter in REFERENCIA. Kind: the type's TIPOVALOR, else 5 for a
+-- other lines (ORCAMENTO_LINHA_CAPITULO: a composite line has one), its chapter in REFERENCIA. Kind: the type's TIPOVALOR, else 5 for a
 -- customer budget and 4 for a supplier one. RESULTADO 1 posted, 2 no works (the earlier
 -- rows removed), 0 not closed or not awarded, -1 no such version.
 CREATE OR ALTER PROCEDURE SAVE_ORCAMENTO_EM_OBRA (NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3), TIPO VARCHAR(5),
@@ -137,7 +137,7 @@ BEGIN
     SELECT COALESCE(LANCA_IVA_OBRAS, 0) FROM TAB_GERAL WHERE FILIAL = '' INTO :SEM_IVA;
     SELECT COUNT(DISTINCT COALESCE(IVA_TAXA, 0)), MAX(COALESCE(IVA_TAXA, 0)) FROM ORCAMENTOS_LINHAS
      WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND VERSAO = :VERSAO
-       AND COALESCE(TEM_LINHAS, 0) = 0
+       AND ORCAMENTO_LINHA_CAPITULO(TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA) = 0
       INTO :TAXAS, :TAXA;
     IF (TAXAS <> 1) THEN TAXA = 0;
     SELECT COALESCE(T_DESCONTO, 0) + COALESCE(T_DESCONTO_FINAL, 0),
@@ -185,7 +185,8 @@ BEGIN
       FROM ORCAMENTOS O
       JOIN ORCAMENTOS_LINHAS L ON L.TIPO_DOC = O.TIPO_DOC AND L.SERIE = O.SERIE AND L.ANO = O.ANO
                               AND L.NUMERO = O.NUMERO AND L.VERSAO = O.VERSAO
-     WHERE O.ID = :DOC_ID AND COALESCE(L.TEM_LINHAS, 0) = 0
+     WHERE O.ID = :DOC_ID
+       AND ORCAMENTO_LINHA_CAPITULO(L.TIPO_DOC, L.SERIE, L.ANO, L.NUMERO, L.VERSAO, L.LINHA) = 0
      ORDER BY L.CAPITULO, L.LINHA;
     RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
     RESULTADO = 1;

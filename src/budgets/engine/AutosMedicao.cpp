@@ -63,7 +63,8 @@ bool RetirarDoOrcamento(TMyDM&, db::Transaction& tr, const TDocReabertura& d, TA
     // Another user's lock: the whole unit runs again.
     if (movs.LastError() && db::isRetryable(*movs.LastError())) throw *movs.LastError();
     if (movs.LastError()) qWarning().noquote() << movs.LastError()->message();
-    // A later report of the budget is applied: the window says it was not done.
+    // A later report of the budget is applied: the window says which.
+    if (!movs.Motivo().isEmpty()) throw TRecusaReabertura{movs.Motivo()};
     return false;
 }
 
@@ -71,7 +72,7 @@ void AplicarNoOrcamento(db::Database& database, const QString&, const TDocItem& 
     TMedicoesMovs movs(database);
     if (movs.Processar(d.Numero, d.Ano, d.Tipo, d.Serie, 1)) return;
     if (movs.LastError() && movs.LastError()->kind() != db::ErrorKind::Other) throw *movs.LastError();
-    throw db::DbError(db::ErrorKind::Other, TMedicoesMovs::MensagemRecusa());
+    throw db::DbError(db::ErrorKind::Other, TMedicoesMovs::MensagemRecusa(movs.Motivo()));
 }
 
 void LancarNaObra(db::Database& database, const QString&, const TDocItem& d) {
@@ -459,9 +460,10 @@ void TAutosMedicao::SetDocFieldFormats() {
     for (const char* f : {"SALDO_ANT_VALOR", "SALDO_DEP_VALOR", "Medicao_Valor", "Preco", "Preco_Base", "Total",
                           "Total_Base", "ACUM_ANT_VALOR", "ACUM_DEP_VALOR"})
         SetFieldFormat(FieldOf(l, L(f)), Doc_PDecimais());
-    for (const char* f :
-         {"SALDO_ANT_PERCENT", "SALDO_DEP_PERCENT", "Medicao_Percent", "ACUM_ANT_PERCENT", "ACUM_DEP_PERCENT"})
+    for (const char* f : {"SALDO_ANT_PERCENT", "SALDO_DEP_PERCENT", "ACUM_ANT_PERCENT", "ACUM_DEP_PERCENT"})
         SetFieldFormat(FieldOf(l, L(f)), 2);
+    // The measured percentage as its spin editor shows it.
+    if (Field* f = FieldOf(l, QStringLiteral("Medicao_Percent"))) f->setDisplayFormat(QStringLiteral("#0.00"));
     for (const char* f : {"TOTAL", "TOTAL_BASE"})
         SetFieldFormat(FieldOf(TblDocMaster(), L(f)), Doc_TDecimais());
 }
@@ -488,7 +490,7 @@ bool TAutosMedicao::SaveOtherTables() {
     // Another user's application held the budget: the save runs again and sees it.
     if (erro && db::isRetryable(*erro)) throw *erro;
     const bool falhou = erro && erro->kind() != db::ErrorKind::Other;
-    FalhaGravar(TMedicoesMovs::MensagemRecusa(), falhou ? &*erro : nullptr);
+    FalhaGravar(TMedicoesMovs::MensagemRecusa(movs.Motivo()), falhou ? &*erro : nullptr);
     return false;
 }
 

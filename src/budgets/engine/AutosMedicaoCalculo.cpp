@@ -3,6 +3,8 @@
 #include "core/common/engine/Numbers.h"
 #include "documents/engine/DocUtils.h"
 
+#include <cmath>
+
 using kv::RoundToDecimals;
 
 namespace {
@@ -90,6 +92,26 @@ void MedicaoMedir(TMedicaoLinha& l, TMedicaoCampo campo, const TMedicaoDecimais&
         break;
     }
     MedicaoCalcularSaldos(l, d);
+}
+
+namespace {
+// Below the finest decimal a type has (6): what double arithmetic leaves over.
+constexpr double kFolga = 1e-7;
+} // namespace
+
+TMedicaoFora MedicaoForaDoSaldo(const TMedicaoLinha& l, int decimaisQtd) {
+    const double medidoQtd = l.QtdTotal - l.SaldoAntQtd, medidoValor = l.Total - l.SaldoAntValor;
+    if (std::abs(l.MedicaoQtd - RoundToDecimals(decimaisQtd, l.MedicaoQtd)) > kFolga) return TMedicaoFora::QtdCasas;
+    if (l.MedicaoQtd - l.SaldoAntQtd > kFolga) return TMedicaoFora::QtdAcima;
+    if (l.MedicaoValor - l.SaldoAntValor > kFolga) return TMedicaoFora::ValorAcima;
+    if (medidoQtd + l.MedicaoQtd < -kFolga) return TMedicaoFora::QtdAbaixo;
+    if (medidoValor + l.MedicaoValor < -kFolga) return TMedicaoFora::ValorAbaixo;
+    return TMedicaoFora::Nada;
+}
+
+bool MedicaoQtdArredondada(const TMedicaoLinha& l) {
+    if (l.Total == 0 || l.QtdTotal == 0) return false;
+    return std::abs(l.QtdTotal * l.MedicaoValor / l.Total - l.MedicaoQtd) > kFolga;
 }
 
 double MedicaoTotal(const std::vector<double>& valoresMedidos, int decimaisTotal) {

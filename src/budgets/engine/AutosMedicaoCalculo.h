@@ -60,5 +60,18 @@ void MedicaoCalcularSaldos(TMedicaoLinha& l, const TMedicaoDecimais& d);
 enum class TMedicaoCampo { Qtd, Valor, Percent };
 void MedicaoMedir(TMedicaoLinha& l, TMedicaoCampo campo, const TMedicaoDecimais& d);
 
+// Why a measured line cannot be taken: the rule the closing applies too (the database's
+// MEDICAO_FORA_DO_SALDO), so that what is accepted while typing is closed. What was left
+// before the report is compared as it is, unrounded (a line of 12.5 takes 12 in a type
+// without decimals, not 13); a quantity the type's decimals cannot hold is beyond it;
+// neither figure may take back more than was measured before. The percentage follows the
+// quantity and is not checked.
+enum class TMedicaoFora { Nada, QtdAcima, ValorAcima, QtdCasas, QtdAbaixo, ValorAbaixo };
+TMedicaoFora MedicaoForaDoSaldo(const TMedicaoLinha& l, int decimaisQtd);
+
+// A value typed whose quantity had to be rounded: the budget's unit value times the
+// quantity no longer gives the value (which stays as typed).
+bool MedicaoQtdArredondada(const TMedicaoLinha& l);
+
 // The report's total: Σ measured values, R(T, …).
 double MedicaoTotal(const std::vector<double>& valoresMedidos, int decimaisTotal);

@@ -9,7 +9,8 @@
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
-#include <cmath>
+#include <QLocale>
+#include <algorithm>
 
 using namespace kv;
 using namespace kv::docfields;
@@ -18,11 +19,6 @@ namespace regras_medicao_int {
 
 double Num(DataSet* ds, const char* campo) {
     return ValueOf(ds, QString::fromLatin1(campo)).toDouble();
-}
-
-// Above by more than the rounding of the figure's decimals.
-bool Acima(double valor, double limite, int decimais) {
-    return valor - limite > 0.5 * std::pow(10.0, -std::max(0, decimais));
 }
 
 struct Fim {
@@ -58,6 +54,7 @@ QList<TDocItem> OrcamentosAdjudicados(TMyDM& dm, bool fornecedores) {
 
 TRegrasMedicao::TRegrasMedicao(TAutosMedicao& doc) : m_doc(doc) {
     Avisar = [](const QString& t) { ReportWarning(t); };
+    Informar = [](const QString& t) { ReportInfo(t); };
     MemTable* l = m_doc.TblMemDocLinhas();
     if (!l) return;
     const auto silencioso = [this, l] { return m_repondo || m_doc.IsWorking() || l->controlsDisabled(); };
@@ -116,6 +113,20 @@ QString TRegrasMedicao::MensagemValor() {
     return QStringLiteral("O valor medido não pode ser superior ao valor por medir!");
 }
 
+QString TRegrasMedicao::MensagemQuantidadeAbaixo() {
+    return QStringLiteral("A Quantidade medida não pode retirar mais do que a quantidade já medida!");
+}
+
+QString TRegrasMedicao::MensagemValorAbaixo() {
+    return QStringLiteral("O valor medido não pode retirar mais do que o valor já medido!");
+}
+
+QString TRegrasMedicao::MensagemQtdArredondada(double qtd, double valor, const TMedicaoDecimais& d) {
+    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    return QStringLiteral("A quantidade medida foi arredondada para %1; o valor medido fica %2, como foi escrito.")
+        .arg(pt.toString(qtd, 'f', std::max(0, d.Q)), pt.toString(valor, 'f', std::max(0, d.P)));
+}
+
 void TRegrasMedicao::LembrarLinha() {
     MemTable* l = m_doc.TblMemDocLinhas();
     m_qtd = rmi::Num(l, "Medicao_Qtd");
@@ -151,30 +162,43 @@ void TRegrasMedicao::MedidaAlterada(const QString& campo) {
         qual = TMedicaoCampo::Percent;
     else if (campo != QLatin1String("MEDICAO_QTD"))
         return;
-    const double saldoQtd = rmi::Num(l, "SALDO_ANT_QTD"), saldoValor = rmi::Num(l, "SALDO_ANT_VALOR");
-    // What the figure typed measures once the other two follow from it; a percentage
-    // is held to the quantity it gives.
-    TMedicaoLinha v;
-    v.QtdTotal = rmi::Num(l, "Qtd_Total");
-    v.Total = rmi::Num(l, "Total");
-    v.SaldoAntQtd = saldoQtd;
-    v.SaldoAntValor = saldoValor;
-    v.SaldoAntPercent = rmi::Num(l, "SALDO_ANT_PERCENT");
-    v.AcumAntQtd = rmi::Num(l, "ACUM_ANT_QTD");
-    v.AcumAntValor = rmi::Num(l, "ACUM_ANT_VALOR");
-    v.AcumAntPercent = rmi::Num(l, "ACUM_ANT_PERCENT");
-    v.MedicaoQtd = rmi::Num(l, "Medicao_Qtd");
-    v.MedicaoValor = rmi::Num(l, "Medicao_Valor");
-    v.MedicaoPercent = rmi::Num(l, "Medicao_Percent");
-    if (qual == TMedicaoCampo::Valor) {
-        if (rmi::Acima(v.MedicaoValor, saldoValor, d.P)) Recusar(MensagemValor());
-    } else {
-        TMedicaoLinha r = v;
-        MedicaoMedir(r, qual, d);
-        if (rmi::Acima(r.MedicaoQtd, saldoQtd, d.Q)) Recusar(MensagemQuantidade());
+    // What the figure typed measures once the other two follow from it, held to the rule
+    // the closing applies.
+    TMedicaoLinha r;
+    r.QtdTotal = rmi::Num(l, "Qtd_Total");
+    r.Total = rmi::Num(l, "Total");
+    r.SaldoAntQtd = rmi::Num(l, "SALDO_ANT_QTD");
+    r.SaldoAntValor = rmi::Num(l, "SALDO_ANT_VALOR");
+    r.SaldoAntPercent = rmi::Num(l, "SALDO_ANT_PERCENT");
+    r.AcumAntQtd = rmi::Num(l, "ACUM_ANT_QTD");
+    r.AcumAntValor = rmi::Num(l, "ACUM_ANT_VALOR");
+    r.AcumAntPercent = rmi::Num(l, "ACUM_ANT_PERCENT");
+    r.MedicaoQtd = rmi::Num(l, "Medicao_Qtd");
+    r.MedicaoValor = rmi::Num(l, "Medicao_Valor");
+    r.MedicaoPercent = rmi::Num(l, "Medicao_Percent");
+    MedicaoMedir(r, qual, d);
+    switch (MedicaoForaDoSaldo(r, d.Q)) {
+    case TMedicaoFora::QtdAcima:
+    case TMedicaoFora::QtdCasas:
+        Recusar(MensagemQuantidade());
+        break;
+    case TMedicaoFora::ValorAcima:
+        Recusar(MensagemValor());
+        break;
+    case TMedicaoFora::QtdAbaixo:
+        Recusar(MensagemQuantidadeAbaixo());
+        break;
+    case TMedicaoFora::ValorAbaixo:
+        Recusar(MensagemValorAbaixo());
+        break;
+    case TMedicaoFora::Nada:
+        break;
     }
     m_doc.Medir(qual);
     LembrarLinha();
+    // A value typed stays the line's value; the quantity that goes with it may not.
+    if (qual == TMedicaoCampo::Valor && MedicaoQtdArredondada(r) && Informar)
+        Informar(MensagemQtdArredondada(r.MedicaoQtd, r.MedicaoValor, d));
 }
 
 bool TRegrasMedicao::EscolherOrcamento(const TDocItem& orcamento) {

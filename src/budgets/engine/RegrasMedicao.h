@@ -3,10 +3,11 @@
 // What typing into a measurement report does, without a window: the budget a report
 // measures (only a closed, awarded version of its side) with its lines and what is left
 // of each; the measured quantity, value or percentage of a line checked against what was
-// left before the report and the other two figures derived; a line that heads others
+// left before the report (by the rule the closing applies) and the other two derived; a line that heads others
 // deleted with them. The rules hook into the report's memory lines; the editor and the
 // tests drive them alike.
 
+#include "budgets/engine/AutosMedicaoCalculo.h"
 #include "documents/engine/DocUtils.h"
 
 #include <QList>
@@ -27,11 +28,17 @@ public:
     TRegrasMedicao(const TRegrasMedicao&) = delete;
     TRegrasMedicao& operator=(const TRegrasMedicao&) = delete;
 
-    // How a refusal is told (a warning box by default).
+    // How a refusal is told (a warning box by default), and what the user should know of
+    // a figure taken (an information box by default).
     std::function<void(const QString&)> Avisar;
+    std::function<void(const QString&)> Informar;
 
     static QString MensagemQuantidade();
     static QString MensagemValor();
+    static QString MensagemQuantidadeAbaixo();
+    static QString MensagemValorAbaixo();
+    // A value typed kept while its quantity was rounded to the type's decimals.
+    static QString MensagemQtdArredondada(double qtd, double valor, const TMedicaoDecimais& d);
 
     // The report being typed measures this budget version: its link, entity, works and
     // internal number, and the version's lines with what is left of each (all the lines

@@ -164,10 +164,17 @@ bool TAutosMedicaoForm::InitiateDlg(const QString& ATipoDoc, const QString& ASer
             close();
             return false;
         }
-        if (!Regras) Regras = std::make_unique<TRegrasMedicao>(*Medicao);
+        if (!Regras) {
+            Regras = std::make_unique<TRegrasMedicao>(*Medicao);
+            // Said once the cell is written and the grid has moved on.
+            Regras->Informar = [this](const QString& texto) {
+                QMetaObject::invokeMethod(this, [texto] { kv::ReportInfo(texto); }, Qt::QueuedConnection);
+            };
+        }
         LinhasGridView->setRowEditing(true);
         LigarNotasAnexos();
         if (m_desligar.isEmpty()) LigarCabecalho();
+        ActualizarCamposUtilizador();
         PreencherFormularios(TipoRelatorioSaida());
     }
     // The user's types of the side as they are now: with none, nothing opens and

@@ -92,6 +92,7 @@ public:
     TLookupField* ResponsavelField = nullptr;
     // The captions of the user fields (the company's own when it has them).
     QMap<QString, QLabel*> CamposUtilizador;
+    void ActualizarCamposUtilizador();
 
 protected:
     TDocumento* CriarDocumento() override;

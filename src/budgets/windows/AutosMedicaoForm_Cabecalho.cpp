@@ -9,6 +9,7 @@
 #include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
+#include "invoicing/engine/CabecalhoDoc.h"
 #include "masterdata/pickers/windows/TableSearch_Pessoal.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -21,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,10 +42,6 @@ namespace autos_medicao_cab_int {
 
 const char* const kCamposUtilizador[] = {"USER1N", "USER2N", "USER3N", "USER1D", "USER2D", "USER3D",
                                          "USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C"};
-
-QString Texto(kv::DataSet* ds, const char* campo) {
-    return ds && ds->active() ? ds->value(QString::fromLatin1(campo)).toString().trimmed() : QString();
-}
 
 QLabel* Valor(const char* nome) {
     auto* l = new QLabel;
@@ -205,11 +203,6 @@ void TAutosMedicaoForm::LigarCabecalho() {
         RubricaField = CriarArvoreRubricas(holder);
         btnLimparRubrica = holder->findChild<QToolButton*>(QStringLiteral("btnLimparRubrica"));
     }
-    // The company's own captions of the user fields.
-    for (auto it = CamposUtilizador.begin(); it != CamposUtilizador.end(); ++it) {
-        const QString legenda = amc::Texto(Tabelas->CfgGeral, ("D_" + it.key().toLatin1()).constData());
-        if (!legenda.isEmpty()) it.value()->setText(legenda + QLatin1Char(':'));
-    }
     const auto campo = m->onFieldChange.add([this](kv::Field& f) { CampoDoCabecalho(f.name().toUpper()); });
     m_desligar << [m, campo] { m->onFieldChange.remove(campo); };
     const auto novo = m->onNewRecord.add([this](kv::DataSet&) {
@@ -235,6 +228,25 @@ void TAutosMedicaoForm::LigarCabecalho() {
     connect(LinhasGridView, &kv::ui::TDBGrid::columnButtonClicked, this, [this](const QString& campo, int) {
         if (campo.compare(QLatin1String("Obs"), Qt::CaseInsensitive) == 0) EditarObservacao();
     });
+    // The measured percentage is spun between 0 and 100.
+    LinhasGridView->editorOf = [](const QString& campo, QWidget* parent) -> QWidget* {
+        if (campo.compare(QLatin1String("Medicao_Percent"), Qt::CaseInsensitive) != 0) return nullptr;
+        auto* spin = new QDoubleSpinBox(parent);
+        spin->setFrame(false);
+        spin->setDecimals(2);
+        spin->setRange(0, 100);
+        spin->setSingleStep(1);
+        spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        spin->setLocale(QLocale(QLocale::Portuguese, QLocale::Portugal));
+        return spin;
+    };
+}
+
+void TAutosMedicaoForm::ActualizarCamposUtilizador() {
+    if (!Tabelas) return;
+    const QHash<QString, QString> nomes = NomesCamposUtilizador(Tabelas->CfgGeral, QStringLiteral("D_"));
+    for (auto it = CamposUtilizador.begin(); it != CamposUtilizador.end(); ++it)
+        if (nomes.contains(it.key())) it.value()->setText(nomes.value(it.key()) + QLatin1Char(':'));
 }
 
 // ---------------------------------------------------------------- reactions

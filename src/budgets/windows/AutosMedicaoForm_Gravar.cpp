@@ -140,13 +140,15 @@ void TAutosMedicaoForm::LancarMedicaoEmOrcamento() {
     if (!UserAcessos().Altera(HelpContext)) return;
     const TDocItem k = Documento->ChaveDocMaster();
     bool aplicado = false;
+    QString motivo;
     {
         kv::ui::WaitCursor a;
         TMedicoesMovs movs(DataModule().WorkDatabase());
         // An applied report is left as it is.
         aplicado = movs.Processar(k.Numero, k.Ano, k.Tipo, k.Serie, 1);
+        motivo = movs.Motivo();
     }
-    if (!aplicado) kv::ReportWarning(TMedicoesMovs::MensagemRecusa());
+    if (!aplicado) kv::ReportWarning(TMedicoesMovs::MensagemRecusa(motivo));
     DataModule().Guard([m] { m->refreshRecord(); });
     MostrarCabecalho();
 }

@@ -78,6 +78,8 @@ void ColunasAutos(TGridView& v) {
             c->customizable = false;
         }
     inserirDepois(v, "NUMERO", coluna("NUMERO_AUTO", "NUMERO do AUTO", "DOCUMENTO"));
+    // A report a document not void invoices: the invoicing editor's link shows it.
+    inserirDepois(v, "TOTAL", coluna("FACTURADO", "FACTURADO?", "DOCUMENTO", true, true));
     inserirDepois(v, "NOME_OBRA", coluna("NUM_OBRA", "NUM. OBRA", "DIVERSOS"));
     for (const TGridViewColumn& c :
          {coluna("REF_ORC_NUMERO", "ORC. NUMERO", "ORÇAMENTO"),

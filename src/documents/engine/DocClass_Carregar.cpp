@@ -5,12 +5,15 @@
 #include "documents/DocumentsSql.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
+#include "documents/engine/LinhaMedida.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
+#include "platform/data/Rounding.h"
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -128,6 +131,36 @@ void CopiarColunas(DataSet* from, DataSet* to, std::initializer_list<const char*
 
 bool Editando(DataSet* ds) {
     return ds && ds->isEditing();
+}
+
+// The lines of a measurement report an invoice takes: those that measured something and
+// the chapters they stand under (by chapter code: 001 over 001.02 and 001.02.03).
+QSet<int> LinhasMedidas(DataSet* q) {
+    struct Linha {
+        int linha;
+        QString capitulo;
+        bool eCapitulo, medida;
+    };
+    QVector<Linha> todas;
+    for (q->first(); !q->eof(); q->next())
+        todas.append({q->value(QStringLiteral("LINHA")).toInt(),
+                      q->value(QStringLiteral("CAPITULO")).toString().trimmed(),
+                      q->value(QStringLiteral("CAPITULO_ORC")).toInt() != 0,
+                      q->value(QStringLiteral("MEDICAO_QTD")).toDouble() != 0 ||
+                          q->value(QStringLiteral("MEDICAO_VALOR")).toDouble() != 0});
+    QSet<int> r;
+    for (const Linha& a : todas)
+        if (!a.eCapitulo && a.medida) r.insert(a.linha);
+    for (const Linha& c : todas) {
+        if (!c.eCapitulo || c.capitulo.isEmpty()) continue;
+        const QString prefixo = c.capitulo + QLatin1Char('.');
+        for (const Linha& a : todas)
+            if (!a.eCapitulo && a.medida && a.capitulo.startsWith(prefixo)) {
+                r.insert(c.linha);
+                break;
+            }
+    }
+    return r;
 }
 
 // A stretch in which the engine writes one memory table by itself: the document is
@@ -702,7 +735,7 @@ QString TDocumento::TextoCabecalhoOrigem(const QString& ANomeDoc, DataSet* AOrig
     return s;
 }
 
-void TDocumento::HeaderLoadLinhasFrom(TTipoDocumento AOrigem, const QString& ANomeDoc, DataSet* AFromQuery) {
+void TDocumento::HeaderLoadLinhasFrom(TTipoDocumento, const QString& ANomeDoc, DataSet* AFromQuery) {
     if (!IsOpen(AFromQuery) || AFromQuery->isEmpty()) return;
     AFromQuery->first();
     MemTable* l = fTblMemDocLinhas;
@@ -710,12 +743,6 @@ void TDocumento::HeaderLoadLinhasFrom(TTipoDocumento AOrigem, const QString& ANo
         l->append();
         InitTblMemDocLinhas();
         SetIf(l, QStringLiteral("Descricao"), TextoCabecalhoOrigem(ANomeDoc, AFromQuery));
-        if (AOrigem == tdMedicoes) {
-            const double preco = ValueOf(AFromQuery, QStringLiteral("TOTAL_BASE")).toDouble() * Cambio();
-            SetIf(l, QStringLiteral("Qtd"), 1.0);
-            SetIf(l, QStringLiteral("Preco"), preco);
-            SetIf(l, QStringLiteral("Total"), preco);
-        }
         l->post();
         ++MaxNumOrdem;
     }
@@ -750,15 +777,38 @@ void TDocumento::LoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, c
             MaxNumOrdem = std::max(MaxNumOrdem,
                                    l->rowValue(r, l->fieldByName(QStringLiteral("Linha")).index()).toInt());
         ++MaxNumOrdem;
-        QString nome = ANomeDoc ? GetDocNome(ATipo) : QString();
-        // A measurement report is copied as its header line alone, so it always has one.
-        if (AOrigem == tdMedicoes && nome.isEmpty()) nome = GetDocNome(ATipo);
-        if (AOrigem == tdMedicoes && nome.isEmpty()) nome = ATipo;
+        const QString nome = ANomeDoc ? GetDocNome(ATipo) : QString();
         InitLoadLinhasFrom(AOrigem, ANumero, AAno, ATipo, ASerie, AVersao);
         q = SelectQuery();
         q->open();
         HeaderLoadLinhasFrom(AOrigem, nome, q);
-        if (AOrigem == tdMedicoes) return;
+        // A measurement report gives what it measured, each line totalling the value
+        // measured, and the chapters over those lines as text; the rest stays out.
+        const bool medicao = AOrigem == tdMedicoes;
+        const QSet<int> medidas = medicao ? LinhasMedidas(q) : QSet<int>();
+        const auto valorMedido = [&] {
+            if (ValueOf(q, QStringLiteral("CAPITULO_ORC")).toInt() != 0) {
+                const QString capitulo = ValueOf(q, QStringLiteral("CAPITULO")).toString().trimmed();
+                const QString texto = ValueOf(q, QStringLiteral("DESCRICAO")).toString().trimmed();
+                SetIf(l, QStringLiteral("Codigo"), QString());
+                SetIf(l, QStringLiteral("Descricao"),
+                      capitulo.isEmpty() ? texto : capitulo + QLatin1Char(' ') + texto);
+                SetIf(l, QStringLiteral("Qtd"), 0.0);
+                SetIf(l, QStringLiteral("Preco"), 0.0);
+            } else {
+                const double cambio = ValueOf(q, QStringLiteral("CAMBIO_ORIGEM")).toDouble();
+                const double valor = RoundToDecimals(
+                    Doc_TDecimais(),
+                    ValueOf(q, QStringLiteral("MEDICAO_VALOR")).toDouble() / (cambio > 0 ? cambio : 1) * Cambio());
+                const TLinhaMedida m =
+                    LinhaDoValorMedido(ValueOf(q, QStringLiteral("MEDICAO_QTD")).toDouble(), valor,
+                                       Doc_QDecimais(), Doc_PDecimais(), Doc_TDecimais());
+                SetIf(l, QStringLiteral("Qtd"), m.Qtd);
+                SetIf(l, QStringLiteral("Preco"), m.Preco);
+                SetIf(l, QStringLiteral("Desconto_3"), m.Desconto3);
+            }
+            if (Editando(fTblDocMaster)) CalcularDocLinhaChanges(nullptr);
+        };
 
         // Origin line number to the number its copy takes, for the composite lines'
         // links to their parents.
@@ -766,11 +816,13 @@ void TDocumento::LoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, c
         QVector<std::pair<int, int>> filhas; // copy's number, origin parent's number
         for (q->first(); !q->eof(); q->next()) {
             const int linhaOrigem = q->value(QStringLiteral("LINHA")).toInt();
+            if (medicao && !medidas.contains(linhaOrigem)) continue;
             try {
                 l->append();
                 MaxNumOrdem = std::max(MaxNumOrdem, ValueOf(l, QStringLiteral("Linha")).toInt());
                 SetLoadLinhasFields();
                 SetLoadLinhasFromFields(AOrigem);
+                if (medicao) valorMedido();
                 SetIf(l, QStringLiteral("Linha"), MaxNumOrdem);
                 l->post();
                 novaLinha.insert(linhaOrigem, MaxNumOrdem);

@@ -37,6 +37,8 @@ public:
     void SetRetryOptions(const kv::db::RetryOptions& options) { m_retry = options; }
 
 protected:
+    // The transaction the calls run in (the caller's, or the processor's own).
+    kv::db::Transaction& Transaccao() { return m_tr; }
     // Runs the procedure (prepared once in proc, kept for later calls) with its inputs;
     // true when its RESULTADO is 1 (or above 0 with successAbove0). RESULTADO -1 reads
     // as an unknown document type.

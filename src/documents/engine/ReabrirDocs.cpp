@@ -162,8 +162,12 @@ TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc
     try {
         db::runWithRetry(dm.WorkDatabase(), [&](db::Transaction& tr) {
             avisoAssinatura.clear();
-            if (cat.passo && !cat.passo(dm, tr, doc, accao))
-                throw Parar{TResultadoReabertura::Recusado, Falha(kFalhaPasso, {})};
+            try {
+                if (cat.passo && !cat.passo(dm, tr, doc, accao))
+                    throw Parar{TResultadoReabertura::Recusado, Falha(kFalhaPasso, {})};
+            } catch (const TRecusaReabertura& r) {
+                throw Parar{TResultadoReabertura::Recusado, Falha(kFalhaPasso, r.porque)};
+            }
             // A certified document voided while still open is signed first: its number
             // keeps its place in the chain.
             if (anular && (categoria == 0 || categoria == 3 || categoria == 5) && destino == 0) {

@@ -24,9 +24,16 @@ struct TDocReabertura {
     QString versao; // budgets only
 };
 
+// What a category's step throws to stop the action with its reason, told after
+// "O documento não foi Reaberto/Anulado!".
+struct TRecusaReabertura {
+    QString porque;
+};
+
 struct TCategoriaReabertura {
     // Runs before the procedure in the action's transaction; false stops the action (a
-    // warning of its own already said why). None: nothing to take back.
+    // warning of its own already said why), TRecusaReabertura stops it saying why. None:
+    // nothing to take back.
     std::function<bool(TMyDM&, kv::db::Transaction&, const TDocReabertura&, TAccaoReabertura)> passo;
     // The procedure by side (0 customers, 1 suppliers); empty: the category has none.
     std::function<QString(int destino)> procedimento;

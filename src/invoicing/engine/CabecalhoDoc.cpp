@@ -67,3 +67,16 @@ TCambioDaData AplicarDataAoCabecalho(TDocumento& doc, TMyDM& dm) {
     doc.CalcularDocLinhas(true);
     return TCambioDaData::Alterado;
 }
+
+QHash<QString, QString> NomesCamposUtilizador(kv::DataSet* cfgGeral, const QString& prefixo) {
+    QHash<QString, QString> r;
+    if (!cfgGeral || !cfgGeral->active() || cfgGeral->isEmpty()) return r;
+    for (const char* tipo : {"N", "D", "C"})
+        for (int i = 1; i <= (tipo[0] == 'C' ? 6 : 3); ++i) {
+            const QString campo = QStringLiteral("USER%1%2").arg(i).arg(QLatin1String(tipo));
+            const kv::Field* f = cfgGeral->findField(prefixo + campo);
+            const QString nome = f ? f->value().toString().trimmed() : QString();
+            if (!nome.isEmpty()) r.insert(campo, nome);
+        }
+    return r;
+}

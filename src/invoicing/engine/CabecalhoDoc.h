@@ -4,6 +4,7 @@
 // document engine's own defaults.
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -34,3 +35,8 @@ QVariant DescontoFinanceiroDaCondicao(kv::db::Database& db, const QVariant& cond
 // says so: the user with the right to change rates types it (`AlterarCambio`).
 enum class TCambioDaData { Igual, Alterado, EmFalta };
 TCambioDaData AplicarDataAoCabecalho(TDocumento& doc, TMyDM& dm);
+
+// The company's own names of the user fields of a document (TAB_GERAL: D_USER1N …
+// D_USER6C for the header, A_USER1N … A_USER6C for the lines, by `prefixo` "D_" or "A_"):
+// field (USER1N …) → name, for the fields the company named.
+QHash<QString, QString> NomesCamposUtilizador(kv::DataSet* cfgGeral, const QString& prefixo);

@@ -4,8 +4,11 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocUtils.h"
+#include "invoicing/InvoicingSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Db.h"
 
 #include <memory>
 
@@ -79,17 +82,78 @@ bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOri
     return true;
 }
 
+QStringList DocumentosQueLigam(TDocumento& doc, TTipoDocumento categoria, const TDocItem& origem) {
+    QStringList r;
+    const auto nome = [](const QVariant& tipo, const QVariant& serie, const QVariant& numero) {
+        return tipo.toString().trimmed() + QLatin1Char(' ') + serie.toString().trimmed() + QLatin1Char('/') +
+               numero.toString();
+    };
+    // The lines on screen, which the document's stored ones give way to.
+    if (kv::MemTable* l = doc.TblMemDocLinhas(); l && l->active() && l->findField(QStringLiteral("REF_DOCUMENTO"))) {
+        const auto coluna = [l](const char* c) { return l->fieldByName(QString::fromLatin1(c)).index(); };
+        const int cat = coluna("REF_DOCUMENTO"), tipo = coluna("REF_TIPO_DOC"), serie = coluna("REF_SERIE"),
+                  ano = coluna("REF_ANO"), numero = coluna("REF_NUMERO");
+        for (int i = 0; i < l->recordCount(); ++i)
+            if (l->rowValue(i, cat).toInt() == int(categoria) &&
+                l->rowValue(i, tipo).toString().trimmed() == origem.Tipo.trimmed() &&
+                l->rowValue(i, serie).toString().trimmed() == origem.Serie.trimmed() &&
+                l->rowValue(i, ano).toInt() == origem.Ano && l->rowValue(i, numero).toInt() == origem.Numero) {
+                r << nome(doc.DocTipo(), doc.DocSerie(), doc.DocNumero());
+                break;
+            }
+    }
+    kv::db::Transaction tr(doc.DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
+    kv::db::Query q(tr, InvoicingSql("CopiarDocumento.DocumentosDaOrigem"));
+    q.setParam(QStringLiteral("REF_TIPO"), origem.Tipo);
+    q.setParam(QStringLiteral("REF_SERIE"), origem.Serie);
+    q.setParam(QStringLiteral("REF_ANO"), origem.Ano);
+    q.setParam(QStringLiteral("REF_NUMERO"), origem.Numero);
+    q.setParam(QStringLiteral("CATEGORIA"), int(categoria));
+    q.setParam(QStringLiteral("TIPO_DOC"), doc.DocTipo());
+    q.setParam(QStringLiteral("SERIE"), doc.DocSerie());
+    q.setParam(QStringLiteral("ANO"), doc.DocAno());
+    q.setParam(QStringLiteral("NUMERO"), doc.DocNumero());
+    q.execute();
+    while (q.next()) {
+        const QString n = nome(q.value(0), q.value(1), q.value(2));
+        if (!r.contains(n)) r << n;
+    }
+    tr.commit();
+    return r;
+}
+
 void LigarDocumentos(TDocumento& doc, TTipoDocumento categoria, const QList<TDocItem>& docs, bool importar,
                      bool comNome) {
+    QVariant obra;
     for (const TDocItem& d : docs) {
+        // A measurement report is invoiced once, unless the user says otherwise.
+        if (categoria == tdMedicoes) {
+            const QStringList ja = DocumentosQueLigam(doc, categoria, d);
+            if (!ja.isEmpty() &&
+                !kv::AskConfirmDefaultNo(
+                    QStringLiteral("O auto de medição %1 %2/%3 já está facturado (%4). Quer facturá-lo de novo?")
+                        .arg(d.Tipo.trimmed(), d.Serie.trimmed())
+                        .arg(d.Numero)
+                        .arg(ja.join(QStringLiteral(", ")))))
+                continue;
+        }
         doc.REF_DOCUMENTO = static_cast<int>(categoria);
         doc.REF_ANO = d.Ano;
         doc.REF_NUMERO = d.Numero;
         doc.REF_TIPO_DOC = d.Tipo;
         doc.REF_SERIE = d.Serie;
+        if (obra.isNull() && !d.Obra.isNull() && !d.Obra.toString().trimmed().isEmpty()) obra = d.Obra;
         if (!importar) continue;
         Carga carga(doc, false);
         doc.LoadLinhasFrom(categoria, d.Numero, d.Ano, d.Tipo, d.Serie, d.Versao, comNome);
+    }
+    // A document without works is the linked documents' works' (the editor hears of the
+    // change as of one typed).
+    kv::FibDataSet* m = doc.TblDocMaster();
+    if (!obra.isNull() && m && m->isEditing() && m->findField(QStringLiteral("OBRA_ID")) &&
+        m->value(QStringLiteral("OBRA_ID")).isNull()) {
+        doc.SetObra(obra);
+        m->setValue(QStringLiteral("OBRA_ID"), obra);
     }
 }
 

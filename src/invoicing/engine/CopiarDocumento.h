@@ -57,9 +57,15 @@ bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOri
 
 // Links the chosen documents of a category in their order: the origin record takes each
 // in turn and, when importar, its lines are appended (a heading line with its name when
-// comNome). Nothing for an empty list.
+// comNome). A measurement report already linked by another document that is not void, or
+// by this one's lines, is linked again only after Yes to the question naming them. A
+// document without works takes the first works of the documents linked. Nothing for an
+// empty list.
 void LigarDocumentos(TDocumento& doc, TTipoDocumento categoria, const QList<TDocItem>& docs, bool importar,
                      bool comNome);
+// The documents (void ones aside; "FT A/3") whose lines link an origin document of a
+// category: this one's lines on screen and the other stored documents.
+QStringList DocumentosQueLigam(TDocumento& doc, TTipoDocumento categoria, const TDocItem& origem);
 
 // Whether the document's memory lines hold anything worth asking about before they are
 // emptied: two lines or more, or one with a code.

@@ -65,8 +65,7 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
     connect(ImportLinhasExcelButton, &QAction::triggered, this, [this] { btnImportLinhasExcelClick(); });
     AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
-    // "Ligação a outros Documentos": each button links its category; measurement reports
-    // are not linked from here.
+    // "Ligação a outros Documentos": each button links its category.
     LigarDocMenu = new QMenu(QString::fromUtf8("Ligação a outros Documentos"), this);
     LigarDocMenu->setObjectName(QStringLiteral("LigarDocMenu"));
     const auto ligar = [this](const QString& texto, TTipoDocumento categoria) {
@@ -82,8 +81,6 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     LigarGuiasBtn = ligar(QStringLiteral("Ligar a Guias de Remessa"), tdGuiasRemessa);
     LigarDiversosBtn = ligar(QStringLiteral("Ligar a Documentos Diversos"), tdDiversos);
     LigarAutosBtn = ligar(QString::fromUtf8("Ligar a Autos de Medição"), tdMedicoes);
-    LigarAutosBtn->setVisible(false);
-    LigarAutosBtn->setEnabled(false);
     LigarDocMenu->setIcon(kv::ui::ImageList::glyphIcon(
         QString::fromUtf8("⇄"), kv::ui::ImageList::colourFor(QStringLiteral("Ligar")), 32));
     AccoesMenu->insertMenu(ImportLinhasButton, LigarDocMenu);
@@ -114,11 +111,11 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
         LigarCoresLinhas();
         LigarCabecalho();
     }
-    if (TrocarUtilizador()) {
-        PreencherFormularios(kTipoRelatorioDocumentos);
-    }
+    if (TrocarUtilizador()) PreencherFormularios(kTipoRelatorioDocumentos);
     ActualizarVisibilidadeLucro();
     EscolherTipoInicial(ATipoDoc, ASerieDoc);
+    // The company's names of the user fields as they are now, over what a stored layout kept.
+    ActualizarCamposUtilizador();
     return true;
 }
 

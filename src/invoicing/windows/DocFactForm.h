@@ -9,6 +9,7 @@
 #include "invoicing/windows/DocBaseForm.h"
 
 #include <QList>
+#include <QMap>
 #include <functional>
 #include <memory>
 
@@ -97,6 +98,10 @@ public:
     void DataExpedicaoButtonClick(int botao);
     // What the header shows of the document as it stands (no writes).
     void MostrarCabecalho();
+    // The company's names of the user fields on the header's boxes and the lines' columns.
+    void ActualizarCamposUtilizador();
+    // The captions of the header's user fields, by field.
+    QMap<QString, QLabel*> CamposUtilizador;
 
     QTabWidget* pcMain_Header;
     QWidget* tsPagamentos;

@@ -95,10 +95,10 @@ kv::ui::TGridView VistaPagamentos() {
     };
     col("CAIXA_PK", "CAIXA", 80);
     col("CAIXA_SESSAO", "SESSÃO", 70);
-    col("PRESTACAO", "PAGAMENTO", 80);
-    col("FORMA_PAG_ID", "DESIGNAÇÃO", 140);
+    col("FORMA_PAG_ID", "PAGAMENTO", 80);
+    col("FORMA_PAG_NOME", "DESIGNAÇÃO", 140);
     col("VALOR", "TOTAL", 90);
-    col("TERMINAL", "TERMINAL", 90);
+    col("TERMINAL", "TERMINAL", 120);
     return v;
 }
 
@@ -232,12 +232,15 @@ void TDocFactForm::CriarCabecalho() {
     }
     {
         TRecordLayout u(Pagina(pcMain_Header, QStringLiteral("Campos do Utilizador")), b, 3);
+        const auto legenda = [&](const char* c, QWidget* w) {
+            if (QLabel* l = u.captionOf(w)) CamposUtilizador.insert(QString::fromLatin1(c), l);
+        };
         for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C"})
-            u.text(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':'));
+            legenda(c, u.text(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':')));
         for (const char* c : {"USER1N", "USER2N", "USER3N"})
-            u.number(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':'));
+            legenda(c, u.number(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':')));
         for (const char* c : {"USER1D", "USER2D", "USER3D"})
-            u.date(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':'));
+            legenda(c, u.date(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':')));
         u.finish();
     }
     for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
@@ -289,6 +292,8 @@ void TDocFactForm::CriarCabecalho() {
         PagamentosGrid->setReadOnly(true);
         l->addWidget(PagamentosGrid);
         pcMain_Header->addTab(tsPagamentos, QStringLiteral("POS Pagamentos"));
+        // A supplier's document has no point-of-sale payments.
+        pcMain_Header->setTabVisible(pcMain_Header->indexOf(tsPagamentos), ModoClientes);
     }
     connect(pcMain_Header, &QTabWidget::currentChanged, this, [this] { ActualizarPagamentosPOS(); });
 
@@ -318,6 +323,8 @@ void TDocFactForm::LigarCabecalho() {
     if (RubricaHolder && !RubricaField) RubricaField = CriarArvoreRubricas(RubricaHolder);
 
     kv::ui::AssignView(*IvasGrid, VistaIvas(), Tabelas->MemIvas);
+    // The payments with what the document and the tables say of them.
+    Tabelas->Pagamentos->setSelectSql(InvoicingSql("DocFact.PagamentosPOS"));
     kv::ui::AssignView(*PagamentosGrid, VistaPagamentos(), Tabelas->Pagamentos);
     // With the lock given up around a note's own write (the base's).
     LigarNotasAnexos();
@@ -326,6 +333,16 @@ void TDocFactForm::LigarCabecalho() {
     kv::FibDataSet* m = Tabelas->Master;
     const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoDoCabecalho(f.name().toUpper()); });
     m_desligarLinhas << [m, id] { m->onFieldChange.remove(id); };
+}
+
+void TDocFactForm::ActualizarCamposUtilizador() {
+    if (!Tabelas) return;
+    const QHash<QString, QString> cabecalho = NomesCamposUtilizador(Tabelas->CfgGeral, QStringLiteral("D_"));
+    for (auto it = cabecalho.cbegin(); it != cabecalho.cend(); ++it)
+        if (QLabel* l = CamposUtilizador.value(it.key())) l->setText(it.value() + QLatin1Char(':'));
+    const QHash<QString, QString> linhas = NomesCamposUtilizador(Tabelas->CfgGeral, QStringLiteral("A_"));
+    for (auto it = linhas.cbegin(); it != linhas.cend(); ++it)
+        if (LinhasGridView->columnOf(it.key()) >= 0) LinhasGridView->setColumnCaption(it.key(), it.value());
 }
 
 // ---------------------------------------------------------------- reactions
@@ -360,9 +377,11 @@ void TDocFactForm::ActualizarPagamentosPOS() {
     const bool mostrar =
         pcMain->currentWidget() == tsCabecalho && pcMain_Header->currentWidget() == tsPagamentos;
     try {
-        if (mostrar && !p->active())
+        if (mostrar && !p->active()) {
             p->open();
-        else if (!mostrar && p->active())
+            // Its columns in the view's order, now that the data set has them all.
+            kv::ui::AssignView(*PagamentosGrid, VistaPagamentos(), p);
+        } else if (!mostrar && p->active())
             p->close();
     } catch (const std::exception& e) {
         p->close();

@@ -954,7 +954,7 @@ void DataSet::setState(DataSetState s) {
     if (m_disableCount == 0)
         emit stateChanged();
     else
-        m_missedNotice = true;
+        m_missedState = true;
 }
 
 void DataSet::append() {
@@ -1400,15 +1400,29 @@ bool DataSet::gotoBookmark(Bookmark b) {
 // ---------------------------------------------------------------- controls and notices
 
 void DataSet::disableControls() {
-    ++m_disableCount;
+    if (m_disableCount++ == 0) {
+        m_disabledAtRow = active() ? currentDisplayRow() : -1;
+        m_disabledAtState = static_cast<int>(m_state);
+    }
 }
 
 void DataSet::enableControls() {
     if (m_disableCount == 0) return;
-    if (--m_disableCount == 0 && m_missedNotice) {
-        m_missedNotice = false;
+    if (--m_disableCount > 0) return;
+    const bool reset = m_missedNotice, state = m_missedState;
+    const int first = m_missedFirst, last = m_missedLast;
+    m_missedNotice = m_missedState = false;
+    m_missedFirst = m_missedLast = -1;
+    // The cursor left where it was: the views read everything again.
+    const bool moveu = (active() ? currentDisplayRow() : -1) != m_disabledAtRow;
+    if (reset || moveu) {
         emit dataSetReset();
+        return;
     }
+    const int rows = active() ? displayRowCount() : 0;
+    for (int r = std::max(first, 0); first >= 0 && r <= last && r < rows; ++r) emit rowChanged(r);
+    // Whoever follows the record as a whole (a header's figures) hears of it as of a state.
+    if (state || first >= 0) emit stateChanged();
 }
 
 void DataSet::notifyReset() {
@@ -1437,7 +1451,12 @@ void DataSet::notifyRowsRemoved(int first, int count) {
 
 void DataSet::notifyRowChanged(int row) {
     if (m_disableCount > 0) {
-        m_missedNotice = true;
+        if (row < 0) {
+            m_missedNotice = true;
+        } else {
+            m_missedFirst = m_missedFirst < 0 ? row : std::min(m_missedFirst, row);
+            m_missedLast = std::max(m_missedLast, row);
+        }
         return;
     }
     if (row >= 0) emit rowChanged(row);
@@ -1452,10 +1471,8 @@ void DataSet::notifyRowMoved(int from, int to) {
 }
 
 void DataSet::notifyCurrent() {
-    if (m_disableCount > 0) {
-        m_missedNotice = true;
-        return;
-    }
+    // Where the cursor ends is seen when the controls come back (enableControls).
+    if (m_disableCount > 0) return;
     emit currentRowChanged(currentDisplayRow());
 }
 

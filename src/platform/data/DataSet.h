@@ -485,7 +485,14 @@ private:
     mutable QVector<QVariant>* m_calcOut = nullptr;
 
     int m_disableCount = 0;
-    bool m_missedNotice = false;
+    // What the views missed while the controls were off. Rows only changed in place, on
+    // the same current row, come back as those rows' changes (a view keeps its current
+    // cell and the editor open in it); anything else as one reset.
+    bool m_missedNotice = false; // a reset is owed
+    bool m_missedState = false;
+    int m_missedFirst = -1, m_missedLast = -1;
+    int m_disabledAtRow = -1;
+    int m_disabledAtState = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)

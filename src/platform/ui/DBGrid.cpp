@@ -167,6 +167,18 @@ void watchInGrid(const QObject* delegate, QWidget* editor) {
         }
 }
 
+// The editor the grid's window makes for a field's cells (none: the grid's own), watched
+// as the grid's own.
+QWidget* OwnEditor(const QObject* delegate, const Field* field, QWidget* parent) {
+    for (QObject* o = delegate ? delegate->parent() : nullptr; o; o = o->parent())
+        if (auto* grid = qobject_cast<TDBGrid*>(o)) {
+            QWidget* e = field && grid->editorOf ? grid->editorOf(field->name(), parent) : nullptr;
+            if (e) grid->watchEditor(e);
+            return e;
+        }
+    return nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -415,6 +427,7 @@ QVariant NumberValue(const QString& typed, const Field& f) {
 QWidget* TFieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     const Field* f = m_fieldOf ? m_fieldOf(index.column()) : nullptr;
+    if (QWidget* own = OwnEditor(this, f, parent)) return own;
     if (f && IsNumberField(*f)) {
         auto* number = new QLineEdit(parent);
         number->setProperty(kNumberEditor, true);

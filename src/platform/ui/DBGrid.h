@@ -545,6 +545,9 @@ public:
     void moveToNextCell();
     // An editor the grid's delegates made: its keys go to editKeyDown.
     void watchEditor(QWidget* editor);
+    // A window's own editor for a field's cells (nullptr: the grid's), filled and read
+    // through its user property.
+    std::function<QWidget*(const QString& field, QWidget* parent)> editorOf;
 
     // ---- layout: column widths, order, visibility and the captions the user gave
     void SaveLayout(TMyIniFile& ini, const QString& section) const;

@@ -159,3 +159,72 @@ TEST(AutosMedicaoCalculo, TotalAosDecimaisDoTotal) {
 }
 
 } // namespace
+
+// The rule that holds a measured line to what is left, the closing's as well as the
+// entry's: quantity and value against what was left unrounded, the percentage free.
+TEST(AutosMedicaoCalculo, OQueSeMedeCabeNoQueResta) {
+    using C = TMedicaoCampo;
+    using F = TMedicaoFora;
+    struct Fora {
+        const char* nome;
+        double qtdTotal, total, saldoQtd, saldoValor, saldoPercent;
+        int q;
+        C campo;
+        double digitado;
+        F esperado;
+    };
+    const Fora casos[] = {
+        // Three reports of 2 on 300 left 97.99 %: the last 293.99 rounds to 98.00 %.
+        {"293.99 dos 294 que restam", 300, 3000, 294, 2940, 97.99, 2, C::Qtd, 293.99, F::Nada},
+        {"os 294 todos", 300, 3000, 294, 2940, 97.99, 2, C::Qtd, 294, F::Nada},
+        {"294.01", 300, 3000, 294, 2940, 97.99, 2, C::Qtd, 294.01, F::QtdAcima},
+        // A line of 12.5 in a type without decimals: 12 fits, 13 is half a unit too many.
+        {"12 de 12.5 sem decimais", 12.5, 125, -1, 0, 0, 0, C::Qtd, 12, F::Nada},
+        {"13 de 12.5 sem decimais", 12.5, 125, -1, 0, 0, 0, C::Qtd, 13, F::QtdAcima},
+        // The whole value left asks for 12.5 units, which the type rounds to 13.
+        {"o valor todo de 12.5 sem decimais", 12.5, 125, -1, 0, 0, 0, C::Valor, 125, F::QtdAcima},
+        {"um valor acima", 10, 250, -1, 0, 0, 2, C::Valor, 250.01, F::ValorAcima},
+        {"100 % de uma linha a meio", 10, 250, 4, 100, 40, 2, C::Percent, 100, F::QtdAcima},
+        // Taking back: down to what was measured, not below.
+        {"menos 6 de 6 medidos", 10, 250, 4, 100, 40, 2, C::Qtd, -6, F::Nada},
+        {"menos 7 de 6 medidos", 10, 250, 4, 100, 40, 2, C::Qtd, -7, F::QtdAbaixo},
+    };
+    for (const Fora& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TMedicaoLinha l;
+        l.QtdTotal = c.qtdTotal;
+        l.Total = c.total;
+        if (c.saldoQtd < 0)
+            MedicaoInicial(l, {});
+        else
+            MedicaoInicial(l, {c.saldoQtd, c.saldoValor, c.saldoPercent});
+        (c.campo == C::Qtd ? l.MedicaoQtd : c.campo == C::Valor ? l.MedicaoValor : l.MedicaoPercent) = c.digitado;
+        MedicaoMedir(l, c.campo, {c.q, 2, 2});
+        EXPECT_EQ(MedicaoForaDoSaldo(l, c.q), c.esperado);
+    }
+    // A quantity with more decimals than the type holds is beyond what is left too.
+    TMedicaoLinha l;
+    l.QtdTotal = 10;
+    l.Total = 100;
+    MedicaoInicial(l, {});
+    l.MedicaoQtd = 1.005;
+    l.MedicaoValor = 10.05;
+    EXPECT_EQ(MedicaoForaDoSaldo(l, 2), F::QtdCasas);
+}
+
+// A value typed whose quantity had to be rounded: 60.00 at 5.76 a unit is 10.4166… units.
+TEST(AutosMedicaoCalculo, UmValorDigitadoFicaMesmoComAQuantidadeArredondada) {
+    TMedicaoLinha l;
+    l.QtdTotal = 100;
+    l.Total = 576;
+    MedicaoInicial(l, {});
+    l.MedicaoValor = 60;
+    MedicaoMedir(l, TMedicaoCampo::Valor, {2, 2, 2});
+    EXPECT_DOUBLE_EQ(l.MedicaoValor, 60);
+    EXPECT_DOUBLE_EQ(l.MedicaoQtd, 10.42);
+    EXPECT_TRUE(MedicaoQtdArredondada(l));
+    l.MedicaoValor = 57.6;
+    MedicaoMedir(l, TMedicaoCampo::Valor, {2, 2, 2});
+    EXPECT_DOUBLE_EQ(l.MedicaoQtd, 10);
+    EXPECT_FALSE(MedicaoQtdArredondada(l));
+}

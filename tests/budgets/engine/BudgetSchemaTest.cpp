@@ -243,5 +243,5 @@ TEST_F(BudgetSchema, FastListsShowEachSideNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, BudgetsStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 32);
+    EXPECT_EQ(prepared, 33);
 }

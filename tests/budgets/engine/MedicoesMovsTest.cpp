@@ -63,15 +63,41 @@ QString empresaComControlo() {
     linha(2, 1, 7, 100);
     orc(3, 0);
     linha(3, 1, 10, 100);
+    // Budget 4, awarded: chapter 001 over a composite line (4 units, 400.00; its components
+    // are cost rows) and a plain line (10 units, 100.00); both the chapter and the composite
+    // line are marked as heading others, as the budget editor and its import mark them.
+    orc(4, 1);
+    s += QStringLiteral(
+        "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, DESCRICAO, "
+        "QTD_TOTAL, TOTAL, TOTAL_BASE, TEM_LINHAS, PARENT_LINHA) VALUES ('OR', 'A', 2026, 4, 'A', 1, '001', "
+        "'Estrutura', 0, 0, 0, 1, -1);\n"
+        "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, CODIGO, "
+        "DESCRICAO, QTD_TOTAL, PRECO, TOTAL, TOTAL_BASE, TEM_LINHAS, PARENT_LINHA) VALUES ('OR', 'A', 2026, 4, "
+        "'A', 2, '001.01', 'PAREDE', 'Parede composta', 4, 100, 400, 400, 1, 1);\n"
+        "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, CODIGO, "
+        "DESCRICAO, QTD_TOTAL, PRECO, TOTAL, TOTAL_BASE, TEM_LINHAS, PARENT_LINHA) VALUES ('OR', 'A', 2026, 4, "
+        "'A', 3, '001.02', 'PINTURA', 'Pintura', 10, 10, 100, 100, 0, 1);\n"
+        "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, CODIGO, "
+        "DESCRICAO, QTD, TOTAL, TEM_LINHAS, INDEXAR_QTD) VALUES ('OR', 'A', 2026, 4, 'A', 2, 1, 'TIJOLO', "
+        "'Tijolo', 10, 60, 0, 1);\n");
+    // Budget 5, awarded: a line of 300 units, 3,000.00; budget 6, awarded: 12.5 units, 125.00.
+    orc(5, 1);
+    linha(5, 1, 300, 3000);
+    orc(6, 1);
+    linha(6, 1, 12.5, 125);
+    s += QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPOVALOR, DECIMAIS_QTD) "
+                        "VALUES ('AM0', 'Auto de medição em unidades', 8, 0, 7, 0);\n");
     // The award's control rows: everything pending.
-    s += QStringLiteral("EXECUTE PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR 'OR', 'A', 2026, 1, 'A';\n"
-                        "EXECUTE PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR 'OR', 'A', 2026, 2, 'A';\n");
+    for (int n : {1, 2, 4, 5, 6})
+        s += QStringLiteral("EXECUTE PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR 'OR', 'A', 2026, %1, 'A';\n").arg(n);
     return s;
 }
 
 struct MedicoesMovsTest : kvtest::CompanyFixture {
     TDocTables* t = nullptr;
     std::unique_ptr<TAutosMedicao> doc;
+    // The reports' type: AM, or AM0 without quantity decimals.
+    QString tipo = QStringLiteral("AM");
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(openCompany(empresaComControlo()));
@@ -120,7 +146,7 @@ struct MedicoesMovsTest : kvtest::CompanyFixture {
     void abrir(int numero) {
         m()->cancel();
         m()->close();
-        m()->setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("AM"));
+        m()->setParam(QStringLiteral("TIPO_DOC"), tipo);
         m()->setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
         m()->setParam(QStringLiteral("NUMERO"), numero);
         m()->setParam(QStringLiteral("ANO"), 2026);
@@ -135,7 +161,7 @@ struct MedicoesMovsTest : kvtest::CompanyFixture {
     }
     bool movs(int numero, int delta) {
         TMedicoesMovs mv(db());
-        return mv.Processar(numero, 2026, QStringLiteral("AM"), QStringLiteral("A"), delta);
+        return mv.Processar(numero, 2026, tipo, QStringLiteral("A"), delta);
     }
     QString scalar(const QString& sql, const QVariantMap& p = {}) {
         return kvtest::rows(db(), sql, p).value(0);
@@ -155,14 +181,14 @@ struct MedicoesMovsTest : kvtest::CompanyFixture {
                            "NUMERIC(9,2)) || ' / ' || CAST(SALDO_ANT_PERCENT AS NUMERIC(9,2)) || ' -> ' || "
                            "CAST(SALDO_DEP_QTD AS NUMERIC(9,2)) || ' / ' || CAST(SALDO_DEP_VALOR AS "
                            "NUMERIC(9,2)) || ' / ' || CAST(SALDO_DEP_PERCENT AS NUMERIC(9,2)) FROM "
-                           "MEDICOES_LINHAS WHERE TIPO_DOC = 'AM' AND NUMERO = :N AND REF_ORC_LINHA = :L"),
-            {{QStringLiteral("N"), numero}, {QStringLiteral("L"), linha}});
+                           "MEDICOES_LINHAS WHERE TIPO_DOC = :T AND NUMERO = :N AND REF_ORC_LINHA = :L"),
+            {{QStringLiteral("N"), numero}, {QStringLiteral("L"), linha}, {QStringLiteral("T"), tipo}});
     }
     QString estado(int numero) {
         return scalar(
             QStringLiteral(
-                "SELECT ESTADO || '|' || ORC_OK FROM MEDICOES WHERE TIPO_DOC = 'AM' AND NUMERO = :N"),
-            {{QStringLiteral("N"), numero}});
+                "SELECT ESTADO || '|' || ORC_OK FROM MEDICOES WHERE TIPO_DOC = :T AND NUMERO = :N"),
+            {{QStringLiteral("N"), numero}, {QStringLiteral("T"), tipo}});
     }
     QString controlo(int orc) {
         return kvtest::rows(
@@ -523,6 +549,113 @@ TEST_F(MedicoesMovsTest, DoisFechosAoMesmoTempo) {
     }
     doc2.reset();
     t2.reset();
+}
+
+// A closing applies the rule the entry applies: quantity and value within what is left,
+// unrounded, the percentage following them. Three reports of 2 on a line of 300 leave
+// 97.99 %; a fourth of 293.99 of the 294 left rounds to 98.00 % and still closes. A line of
+// 12.5 in a type without decimals takes 12, not 13, and then not 1 of the 0.5 left.
+TEST_F(MedicoesMovsTest, OFechoEAEntradaTemAMesmaRegra) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(fechar(criar(5, 1, 2))) << shown();
+    EXPECT_EQ(pendente(5, 1), "294.00 / 2940.00 / 97.99");
+    ASSERT_TRUE(fechar(criar(5, 1, 293.99))) << shown();
+    EXPECT_EQ(pendente(5, 1), "0.01 / 0.10 / -0.01");
+
+    tipo = QStringLiteral("AM0");
+    doc->SetTipoDoc(tipo);
+    const int treze = criar(6, 1, 13);
+    texts.clear();
+    EXPECT_FALSE(fechar(treze));
+    EXPECT_EQ(estado(treze), "0|0");
+    EXPECT_EQ(texts.filter(QStringLiteral("Linha 001: a quantidade medida (13) é superior à quantidade por "
+                                          "medir (12,5).")).size(),
+              1)
+        << shown();
+    ASSERT_TRUE(fechar(criar(6, 1, 12))) << shown();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT QTD_PENDENTE FROM ORCAMENTOS_CONTROLO WHERE NUMERO = 6")), "0.5");
+    const int um = criar(6, 1, 1);
+    EXPECT_FALSE(fechar(um)) << "one unit of the half left";
+    EXPECT_EQ(pendente(6, 1), "0.50 / 5.00 / 4.00");
+}
+
+// Why a report is not applied or taken back, told as the user reads it.
+TEST_F(MedicoesMovsTest, ARecusaDizPorque) {
+    const int r1 = criar(1, 1, 30);
+    ASSERT_TRUE(fechar(r1)) << shown();
+    const int r2 = criar(1, 1, 10);
+    ASSERT_TRUE(fechar(r2)) << shown();
+    const int naoAdjudicado = criar(3, 1, 1);
+    exec(QStringLiteral("UPDATE MEDICOES SET ESTADO = 1 WHERE NUMERO = %1;").arg(naoAdjudicado));
+    const int aberto = criar(1, 2, 1);
+    const int demais = criar(1, 2, 11);
+    exec(QStringLiteral("UPDATE MEDICOES SET ESTADO = 1 WHERE NUMERO = %1;").arg(demais));
+    struct Caso {
+        const char* nome;
+        int numero, delta;
+        QString motivo;
+    } casos[] = {
+        {"um auto que não existe", 999, 1, QStringLiteral("O auto de medição que indicou não existe!")},
+        {"um auto aberto", aberto, 1, QStringLiteral("O auto de medição não está fechado.")},
+        {"um orçamento não adjudicado", naoAdjudicado, 1,
+         QStringLiteral("O orçamento OR A/3, versão A, não está adjudicado.")},
+        {"uma linha acima do que resta", demais, 1,
+         QStringLiteral("Linha 002: a quantidade medida (11) é superior à quantidade por medir (10).")},
+        {"tirar o primeiro de dois", r1, -1,
+         QStringLiteral("Reabra primeiro os autos posteriores deste orçamento: AM A/%1.").arg(r2)},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TMedicoesMovs mv(db());
+        EXPECT_FALSE(mv.Processar(c.numero, 2026, tipo, QStringLiteral("A"), c.delta));
+        EXPECT_EQ(mv.Motivo(), c.motivo);
+    }
+    // In the caller's transaction (the reopen window's), and with the window's sentence.
+    texts.clear();
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, {tipo, r1, 2026, QStringLiteral("A")}, TAccaoReabertura::Anular),
+              TResultadoReabertura::Recusado);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("O documento não foi Reaberto/Anulado!\nReabra primeiro os autos "
+                                                "posteriores deste orçamento: AM A/%1.")
+                                     .arg(r2)});
+    EXPECT_EQ(estado(r1), "1|1");
+}
+
+// A composite line is measured and counted like any other: only the chapter over it is
+// left out. Measuring 2 of the composite line (4 × 100.00) and 5 of the plain one
+// (10 × 10.00): the budget's totals say 500.00 / 250.00, its list too, and the works
+// posting's rows add up to its header.
+TEST_F(MedicoesMovsTest, UmaLinhaCompostaContaComoAsOutras) {
+    const int r = criar(4, 2, 2);
+    abrir(r);
+    m()->edit();
+    m()->setValue(QStringLiteral("OBRA_ID"), 7);
+    ASSERT_TRUE(l()->locate(QStringLiteral("REF_ORC_LINHA"), 3));
+    l()->edit();
+    l()->setValue("Medicao_Qtd", 5.0);
+    doc->Medir(TMedicaoCampo::Qtd);
+    l()->post();
+    ASSERT_TRUE(doc->SaveDocumento(true, true, true, true)) << shown();
+    EXPECT_EQ(estado(r), "1|1");
+    const QString totais = QStringLiteral(
+        "SELECT CAST(VALOR_TOTAL AS NUMERIC(9,2)) || ' / ' || CAST(VALOR_SATISFEITO AS NUMERIC(9,2)) || ' / ' || "
+        "CAST(QTD_TOTAL AS NUMERIC(9,2)) || ' / ' || CAST(QTD_SATISFEITA AS NUMERIC(9,2)) || ' / ' || "
+        "CAST(PER_SATISFEITA AS NUMERIC(9,2)) || ' / ' || SITUACAO FROM %1 WHERE NUMERO = 4");
+    EXPECT_EQ(scalar(totais.arg(QStringLiteral("ORCAMENTOS"))), "500.00 / 250.00 / 14.00 / 7.00 / 50.00 / 1");
+    EXPECT_EQ(scalar(totais.arg(QStringLiteral("V_FASTLISTORCS_CLI V"))), "500.00 / 250.00 / 14.00 / 7.00 / 50.00 / 1");
+
+    ASSERT_TRUE(doc->LancarEmMovimentosDeObra()) << shown();
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral(
+                                     "SELECT CAST(M.TOTAL AS NUMERIC(9,2)) || ' = ' || (SELECT CAST(SUM(D.TOTAL) "
+                                     "AS NUMERIC(9,2)) || ' em ' || COUNT(*) FROM OBRAS_MOVIMENTOS_DETALHE D "
+                                     "WHERE D.PARENT_ID = M.ID) FROM OBRAS_MOVIMENTOS M WHERE M.REF2TIPO = 18")),
+              QStringList{QStringLiteral("250.00 = 250.00 em 2")});
+    // The budget's own works posting: its lines, the chapter aside, add up to its total.
+    exec(QStringLiteral("UPDATE ORCAMENTOS SET OBRA_ID = 7, TOTAL = 500, TOTAL_BASE = 500 WHERE NUMERO = 4;\n"
+                        "EXECUTE PROCEDURE SAVE_ORCAMENTO_EM_OBRA 4, 2026, 'A', 'OR', 'A';"));
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral(
+                                     "SELECT CAST(M.TOTAL AS NUMERIC(9,2)) || ' = ' || (SELECT CAST(SUM(D.TOTAL) "
+                                     "AS NUMERIC(9,2)) || ' em ' || COUNT(*) FROM OBRAS_MOVIMENTOS_DETALHE D "
+                                     "WHERE D.PARENT_ID = M.ID) FROM OBRAS_MOVIMENTOS M WHERE M.REF2TIPO = 11")),
+              QStringList{QStringLiteral("500.00 = 500.00 em 2")});
 }
 
 } // namespace

@@ -212,4 +212,56 @@ TEST_F(RegrasMedicaoTest, ChoosingAnotherBudgetReplacesTheLinesAndAHeadLineTakes
     EXPECT_EQ(coluna(l(), {"REF_ORC_LINHA"}), QStringList{"1"});
 }
 
+// A type without quantity decimals on a line of 12.5 units, 125.00: what the closing would
+// refuse is refused while typing (13 units, or the whole value, which asks for 13); a value
+// typed stays the line's value, and a quantity rounded to go with it is said.
+TEST_F(RegrasMedicaoTest, ATypeWithoutDecimalsHoldsALineOfTwelveAndAHalf) {
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET DECIMAIS_QTD = 0 WHERE CODIGO = 'AUT';\n"
+                        "UPDATE ORCAMENTOS_LINHAS SET QTD_TOTAL = 12.5, TOTAL = 125, TOTAL_BASE = 125, PRECO = 10 "
+                        "WHERE TIPO_DOC = 'OR' AND NUMERO = 5 AND VERSAO = 'B' AND LINHA = 3;\n"
+                        "EXECUTE PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR 'OR', 'A', %1, 5, 'B';")
+             .arg(autos_medicao_teste::kAno));
+    abrir(teCliente, QStringLiteral("AUT"));
+    QStringList informado;
+    regras->Informar = [&informado](const QString& t) { informado << t; };
+    ASSERT_TRUE(regras->EscolherOrcamento(orcamento("OR", 5, "B")));
+    const QString qtd = TRegrasMedicao::MensagemQuantidade();
+    struct Caso {
+        const char* campo;
+        double valor;
+        const char* aviso; // null: accepted
+        double qtdMedida, valorMedido;
+        const char* informa;
+    } casos[] = {
+        {"Medicao_Qtd", 13, "q", 0, 0, nullptr},
+        {"Medicao_Valor", 125, "q", 0, 0, nullptr},
+        {"Medicao_Qtd", 12, nullptr, 12, 120, nullptr},
+        {"Medicao_Valor", 60, nullptr, 6, 60, nullptr},
+        {"Medicao_Valor", 65, nullptr, 7, 65,
+         "A quantidade medida foi arredondada para 7; o valor medido fica 65,00, como foi escrito."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.campo) + " " + std::to_string(c.valor));
+        ASSERT_TRUE(l()->locate(QStringLiteral("REF_ORC_LINHA"), 3));
+        l()->edit();
+        l()->setValue("Medicao_Qtd", 0.0);
+        l()->post();
+        avisos.clear();
+        informado.clear();
+        l()->edit();
+        bool recusado = false;
+        try {
+            l()->setValue(QString::fromLatin1(c.campo), c.valor);
+        } catch (const Abort&) {
+            recusado = true;
+        }
+        EXPECT_EQ(recusado, c.aviso != nullptr);
+        EXPECT_EQ(avisos, c.aviso ? QStringList{qtd} : QStringList());
+        EXPECT_DOUBLE_EQ(l()->value("Medicao_Qtd").toDouble(), c.qtdMedida);
+        EXPECT_DOUBLE_EQ(l()->value("Medicao_Valor").toDouble(), c.valorMedido);
+        EXPECT_EQ(informado, c.informa ? QStringList{QString::fromUtf8(c.informa)} : QStringList());
+        l()->post();
+    }
+}
+
 } // namespace

@@ -126,7 +126,7 @@ TEST_F(AutosMedicaoCopiarTest, ClosingACopyThatMeasuresMoreThanIsLeftIsRefused) 
     texts.clear();
     QTest::keyClick(f, Qt::Key_F8);
     EXPECT_TRUE(texts.contains(QString::fromUtf8(
-        "O auto não foi lançado no orçamento: excede o saldo ou o orçamento não está adjudicado.")))
+        "O auto não foi lançado no orçamento:\nLinha 001 Linha 1: a quantidade medida (15) é superior à quantidade por medir (10).")))
         << texts.join('|').toStdString();
     EXPECT_DOUBLE_EQ(pendente(), 10);
     EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM MEDICOES WHERE TIPO_DOC = 'AUT' AND ESTADO = 1"))

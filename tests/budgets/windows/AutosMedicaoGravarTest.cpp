@@ -297,7 +297,7 @@ TEST_F(AutosMedicaoGravarTest, AClosingThatNoLongerFitsIsRefusedWholeAndTheRepor
     texts.clear();
     QTest::keyClick(f, Qt::Key_F8);
     EXPECT_TRUE(texts.contains(QString::fromUtf8(
-        "O auto não foi lançado no orçamento: excede o saldo ou o orçamento não está adjudicado.")))
+        "O auto não foi lançado no orçamento:\nLinha 002 Betão armado: a quantidade medida (6) é superior à quantidade por medir (4).")))
         << shown();
     EXPECT_EQ(estado(f), "ABERTO");
     EXPECT_TRUE(f->EmEdicao());

@@ -455,27 +455,64 @@ TEST_F(DocCarregarTest, BudgetCopyNamesItsVersion) {
     EXPECT_EQ(em(2, "Qtd").toDouble(), 7.0);
 }
 
-TEST_F(DocCarregarTest, MeasurementReportCopiesAsOneLine) {
-    exec(QStringLiteral("INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, TOTAL_BASE) "
-                        "VALUES ('AM', '-', %1, 4, '%1-04-30', 150);"
-                        "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DESCRICAO, QTD_TOTAL) "
-                        "VALUES ('AM', '-', %1, 4, 1, 'Betão', 3);"
-                        "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DESCRICAO, QTD_TOTAL) "
-                        "VALUES ('AM', '-', %1, 4, 2, 'Cofragem', 2);")
-             .arg(kCarregarAno));
+// A measurement report gives what it measured: each measured line with its quantity and a
+// total that is the value measured (in the document's currency), the VAT of the budget
+// line it measures, and the chapters over the measured lines as text; chapters and lines
+// with nothing measured stay out.
+TEST_F(DocCarregarTest, AMeasurementReportGivesWhatItMeasured) {
+    QString s = QStringLiteral(
+        "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO) VALUES ('ORC', '-', %1, 9, 'A');"
+        "INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, CAMBIO, REF_ORC_TIPO_DOC, REF_ORC_SERIE, "
+        "REF_ORC_ANO, REF_ORC_NUMERO, REF_ORC_VERSAO) VALUES ('AM', '-', %1, 4, '%1-04-30', 1, 'ORC', '-', %1, 9, "
+        "'A');")
+                    .arg(kCarregarAno);
+    // Budget line: number, chapter, parent, VAT; the report measures quantity / value.
+    struct L {
+        int linha;
+        const char *capitulo, *descricao;
+        int pai, iva;
+        double qtd, valor;
+    };
+    const L linhasOrc[] = {{1, "001", "Estrutura", -1, 1, 0, 0},   {2, "001.01", "Betão", 1, 3, 3, 60},
+                           {3, "001.02", "Cofragem", 1, 1, 0, 0},  {4, "002", "Acabamentos", -1, 1, 0, 0},
+                           {5, "002.01", "Pintura", 4, 1, 0, 0},   {6, "001.03", "Reboco", 1, 1, 10.42, 60}};
+    for (const L& x : linhasOrc)
+        s += QStringLiteral(
+                 "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, DESCRICAO, "
+                 "PARENT_LINHA, IVA_ID) VALUES ('ORC', '-', %1, 9, 'A', %2, '%3', '%4', %5, %6);"
+                 "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CAPITULO, DESCRICAO, "
+                 "MEDICAO_QTD, MEDICAO_VALOR, REF_ORC_TIPO_DOC, REF_ORC_SERIE, REF_ORC_ANO, REF_ORC_NUMERO, "
+                 "REF_ORC_VERSAO, REF_ORC_LINHA) VALUES ('AM', '-', %1, 4, %2, '%3', '%4', %7, %8, 'ORC', '-', %1, "
+                 "9, 'A', %2);")
+                 .arg(kCarregarAno)
+                 .arg(x.linha)
+                 .arg(QString::fromLatin1(x.capitulo), QString::fromUtf8(x.descricao))
+                 .arg(x.pai)
+                 .arg(x.iva)
+                 .arg(x.qtd)
+                 .arg(x.valor);
+    exec(s);
     novo(QStringLiteral("FT"));
     doc->SetCambio(2);
 
     doc->LoadLinhasFrom(tdMedicoes, 4, kCarregarAno, QStringLiteral("AM"), QStringLiteral("-"), QString(),
                         false);
 
-    ASSERT_EQ(linhas->recordCount(), 1);
-    linhas->first();
-    EXPECT_EQ(linhas->value("Descricao").toString(),
-              QStringLiteral("Auto de Medição, Nº4, de 30-04-%1").arg(kCarregarAno));
-    EXPECT_EQ(linhas->value("Qtd").toDouble(), 1.0);
-    EXPECT_EQ(linhas->value("Preco").toDouble(), 300.0);
-    EXPECT_EQ(linhas->value("Total").toDouble(), 300.0);
+    QStringList r;
+    for (linhas->first(); !linhas->eof(); linhas->next())
+        r << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                 .arg(linhas->value("Descricao").toString())
+                 .arg(linhas->value("Qtd").toDouble())
+                 .arg(linhas->value("Preco").toDouble())
+                 .arg(linhas->value("Desconto_3").toDouble())
+                 .arg(linhas->value("Total").toDouble())
+                 .arg(linhas->value("Iva").toInt())
+                 .arg(linhas->value("REF_DOC_LINHA").toInt());
+    // 10.42 units of 60.00 (120.00 here) cannot be a price of two decimals: 11.52 a unit
+    // and 0.04 off keep the 120.00 measured.
+    EXPECT_EQ(r, QStringList({"001 Estrutura|0|0|0|0|1|1", "Betão|3|40|0|120|3|2",
+                              "Reboco|10.42|11.52|0.04|120|1|6"}));
+    EXPECT_EQ(em(2, "REF_DOCUMENTO").toInt(), int(tdMedicoes));
 }
 
 // Stock the origin moved the same way is not moved again by the copy.

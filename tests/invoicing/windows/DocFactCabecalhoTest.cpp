@@ -346,6 +346,55 @@ TEST_F(DocFactCabecalhoTest, NotesNeedAStoredDocumentAndTheRightsAndTheRateButto
     }
 }
 
+// The company's names of the user fields on the header's boxes and the lines' columns; a
+// name the company did not give keeps the field's.
+TEST_F(DocFactCabecalhoTest, TheUserFieldsTakeTheCompanysNames) {
+    exec(QStringLiteral("UPDATE TAB_GERAL SET D_USER1C = 'Contrato', D_USER2N = 'Área', D_USER3D = 'Vistoria', "
+                        "A_USER1C = 'Lote do fornecedor', A_USER1N = 'Peso' WHERE FILIAL = '';"));
+    f->close();
+    abrir("DocumentosCli", QStringLiteral("FT"));
+    const std::pair<const char*, const char*> cabecalho[] = {
+        {"USER1C", "Contrato:"}, {"USER2N", "Área:"}, {"USER3D", "Vistoria:"}, {"USER2C", "USER2C:"}};
+    for (const auto& [campo, legenda] : cabecalho) {
+        SCOPED_TRACE(campo);
+        QLabel* l = f->CamposUtilizador.value(QString::fromLatin1(campo));
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->text(), QString::fromUtf8(legenda));
+    }
+    EXPECT_EQ(f->LinhasGridView->columnCaption(QStringLiteral("USER1C")), QStringLiteral("Lote do fornecedor"));
+    EXPECT_EQ(f->LinhasGridView->columnCaption(QStringLiteral("USER1N")), QStringLiteral("Peso"));
+    EXPECT_EQ(f->LinhasGridView->columnCaption(QStringLiteral("USER2N")), QStringLiteral("USER2N"));
+}
+
+// "POS Pagamentos": a customer's document shows its payments in six columns (the register,
+// its session, the payment form and its name, the value, the terminal); a supplier's
+// document has no such page.
+TEST_F(DocFactCabecalhoTest, PosPaymentsShowTheirSixColumnsToCustomersOnly) {
+    exec(QStringLiteral("INSERT INTO POS_CAIXAS (ID, PK, DESIGNACAO) VALUES (1, 'CX1', 'Caixa 1');\n"
+                        "INSERT INTO POS_TERMINAIS (ID, PK, DESIGNACAO, CAIXA_PK) VALUES (1, 'T1', 'Balcão', "
+                        "'CX1');\n"
+                        "UPDATE DOCUMENTOS SET CAIXA_PK = 'CX1', CAIXA_SESSAO = 4 WHERE ID = 301;\n"
+                        "INSERT INTO DOCUMENTOS_PAGAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, PRESTACAO, FORMA_PAG_ID, "
+                        "VALOR) VALUES ('FT', 'A', %1, 1, 1, 31, 50);")
+             .arg(kAnoCab));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoCab)) << shown();
+    const int pagina = f->pcMain_Header->indexOf(f->tsPagamentos);
+    EXPECT_TRUE(f->pcMain_Header->isTabVisible(pagina));
+    f->pcMain->setCurrentWidget(f->tsCabecalho);
+    f->pcMain_Header->setCurrentIndex(pagina);
+    FibDataSet* p = f->Tabelas->Pagamentos;
+    ASSERT_TRUE(p->active());
+    QStringList visiveis;
+    for (const QString& c : f->PagamentosGrid->columnsInViewOrder())
+        if (f->PagamentosGrid->isColumnVisible(c)) visiveis << f->PagamentosGrid->columnCaption(c) + '=' +
+                                                                  p->value(c).toString();
+    EXPECT_EQ(visiveis, QStringList({"CAIXA=CX1", "SESSÃO=4", "PAGAMENTO=31", "DESIGNAÇÃO=Numerário",
+                                     "TOTAL=50", "TERMINAL=Balcão"}));
+
+    abrir("DocumentosFor", QStringLiteral("VFT"));
+    EXPECT_FALSE(f->pcMain_Header->isTabVisible(f->pcMain_Header->indexOf(f->tsPagamentos)));
+}
+
 // "Ligação a outros Documentos" is a sub-menu of "&Acções", before the line imports; not
 // a button of its own.
 TEST_F(DocFactCabecalhoTest, TheLinksToOtherDocumentsAreInTheActionsMenu) {
